@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Events;
+
+// One record of events.dat: 112 bytes, little-endian, no gaps.
+struct EventFileStruct {
+    static constexpr std::size_t kSize = 112;
+
+    std::uint16_t month = 0;
+    std::uint16_t day = 0;
+    std::uint16_t year = 0;
+    std::int16_t days = 0;
+    char name[21] = {};
+    char type[15] = {};
+    std::uint16_t disable = 0;
+    std::uint16_t monthly = 0;
+    std::uint16_t yearly = 0;
+    std::uint16_t year_blank = 0;
+    std::uint16_t once = 0;
+    char buffer[56] = {};
+    std::int16_t version = 1;
+
+    void Decode(const unsigned char* bytes);
+    void Encode(unsigned char* bytes) const;
+};
+
+// Reads events.dat into the event list and writes the list back over it.
+class EventsFile {
+public:
+    explicit EventsFile(const char* name);
+
+    // Appends every whole record of the file to the list; sets file_not_found.
+    void ReadFile(Events* events_array);
+    // Replaces the file with the list. 1 on success; 0 leaves the old file as it was.
+    int WriteFile(Events* events_array);
+
+    EventFileStruct filedata;
+    char filename[40] = {};
+};

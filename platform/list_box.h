@@ -1,0 +1,89 @@
+#pragma once
+
+// The lines of a list box, kept apart from any window so that the data code can fill a
+// list and the window layer shows the same list. Lines are cp1252 text.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The order of a sorted list box: letter case is ignored (A-Z and the cp1252 capitals fold
+// to lower case), then character codes are compared.
+int CompareListText(std::string_view a, std::string_view b);
+
+class TListBox {
+public:
+    // Told of every change, so that a view can follow the lines.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void LinesInserted(int index, int count) = 0;
+        virtual void LinesRemoved(int index, int count) = 0;
+        virtual void SelectionChanged(int index) = 0;
+        virtual void TopIndexChanged(int index) = 0;
+    };
+
+    static constexpr int kError = -1;
+
+    explicit TListBox(bool sorted = true) : sorted_(sorted) {}
+
+    // Adds a line: in a sorted list at its place (after any equal lines), otherwise at the
+    // end. Returns its index.
+    int AddString(std::string_view line);
+    // Adds many lines, as calling AddString for each in turn would.
+    void AddStrings(std::vector<std::string> lines);
+    // Inserts at index (-1: at the end) without sorting. Returns the index or kError.
+    int InsertString(std::string_view line, int index);
+    // Returns the number of lines left, or kError for a bad index.
+    int DeleteString(int index);
+    void ClearList();
+
+    int GetCount() const { return static_cast<int>(lines_.size()); }
+    // The text of a line; empty for a bad index.
+    const std::string& GetString(int index) const;
+    // Index of the first line from start + 1 on (wrapping) that begins with prefix, case
+    // ignored as in sorting; kError when none.
+    int FindString(std::string_view prefix, int start = -1) const;
+
+    int GetSelIndex() const { return selection_; }
+    // Selects a line (-1: none). Returns kError for a bad index.
+    int SetSelIndex(int index);
+
+    int GetTopIndex() const { return top_; }
+    int SetTopIndex(int index);
+
+    bool IsSorted() const { return sorted_; }
+
+    void SetObserver(Observer* observer) { observer_ = observer; }
+
+private:
+    void Inserted(int index, int count);
+
+    bool sorted_;
+    std::vector<std::string> lines_;
+    int selection_ = -1;
+    int top_ = 0;
+    Observer* observer_ = nullptr;
+};
+
+// The data of a combo box that a dialog transfer exchanges: its list, the text in its edit
+// field and the index of the selected list entry (-1: none).
+class TComboBoxData {
+public:
+    void AddString(std::string_view text, bool select = false);
+    void Clear();
+    // Selects the first entry equal to text (case-sensitive); the selection text becomes
+    // text whether or not an entry matches.
+    void SelectString(std::string_view text);
+    void Select(int index);
+
+    const std::vector<std::string>& GetStrings() const { return strings_; }
+    const std::string& GetSelection() const { return selection_; }
+    int GetSelIndex() const { return sel_index_; }
+    void SetSelection(std::string_view text) { selection_ = text; }
+
+private:
+    std::vector<std::string> strings_;
+    std::string selection_;
+    int sel_index_ = -1;
+};

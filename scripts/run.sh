@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the program and runs it on the user's data directory,
+# $XDG_DATA_HOME/quillane (~/.local/share/quillane), which it creates when missing.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+"$root/scripts/install-deps.sh" build
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target quillane-list
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/quillane"
+mkdir -p "$data"
+cd "$data"
+exec "$root/build/quillane-list" "$@"

@@ -1,0 +1,108 @@
+#include "platform/list_box.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(const TListBox& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetString(i));
+    return out;
+}
+
+TEST(ListBoxOrder, IgnoresCaseThenComparesCodes) {
+    EXPECT_EQ(CompareListText("abc", "ABC"), 0);
+    EXPECT_LT(CompareListText("apple", "Banana"), 0);
+    EXPECT_LT(CompareListText("03/15/    \tWed.", "03/15/1995\tWed."), 0); // blank before digits
+    EXPECT_LT(CompareListText("Zebra", "\xE9t\xE9"), 0);                     // codes above 127 last
+    EXPECT_EQ(CompareListText("\xC9T\xC9", "\xE9t\xE9"), 0);                 // cp1252 capitals fold
+    EXPECT_EQ(CompareListText("\x8A", "\x9A"), 0);
+    EXPECT_EQ(CompareListText("\x9F", "\xFF"), 0);
+    EXPECT_NE(CompareListText("\xD7", "\xF7"), 0); // multiplication and division signs
+    EXPECT_LT(CompareListText("ab", "abc"), 0);
+    EXPECT_LT(CompareListText("[", "A"), 0); // capitals compare as lower case, after "["
+}
+
+TEST(ListBox, AddStringInsertsAtTheSortedPlaceAfterEqualLines) {
+    TListBox list;
+    EXPECT_EQ(list.AddString("b"), 0);
+    EXPECT_EQ(list.AddString("A"), 0);
+    EXPECT_EQ(list.AddString("a"), 1); // equal to "A": goes after it
+    EXPECT_EQ(list.AddString("C"), 3);
+    EXPECT_EQ(list.AddString("B"), 3);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"A", "a", "b", "B", "C"}));
+}
+
+TEST(ListBox, AddStringsPlacesLinesAsOneAddStringAfterAnother) {
+    std::mt19937 rng(11);
+    const char* pool[] = {"a", "A", "b", "B", "ab", "Ab", "aB", "\xE9", "\xC9", "0", " "};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> lines;
+        const int n = static_cast<int>(rng() % 30);
+        for (int i = 0; i < n; ++i)
+            lines.push_back(std::string(pool[rng() % std::size(pool)]) + pool[rng() % std::size(pool)]);
+        TListBox one_by_one, bulk;
+        for (const auto& l : lines)
+            one_by_one.AddString(l);
+        bulk.AddStrings(lines);
+        ASSERT_EQ(Lines(bulk), Lines(one_by_one));
+        // and on a list that already holds lines
+        bulk.AddStrings(lines);
+        for (const auto& l : lines)
+            one_by_one.AddString(l);
+        ASSERT_EQ(Lines(bulk), Lines(one_by_one));
+    }
+}
+
+TEST(ListBox, SelectionStaysWithItsLine) {
+    TListBox list;
+    list.AddString("m");
+    ASSERT_EQ(list.SetSelIndex(0), 0);
+    list.AddString("a");
+    EXPECT_EQ(list.GetSelIndex(), 1);
+    list.AddString("z");
+    EXPECT_EQ(list.GetSelIndex(), 1);
+    EXPECT_EQ(list.DeleteString(0), 2);
+    EXPECT_EQ(list.GetSelIndex(), 0);
+    EXPECT_EQ(list.DeleteString(0), 1);
+    EXPECT_EQ(list.GetSelIndex(), -1);
+    EXPECT_EQ(list.SetSelIndex(5), TListBox::kError);
+}
+
+TEST(ListBox, InsertDeleteAndBadIndices) {
+    TListBox list;
+    list.AddString("b");
+    list.AddString("d");
+    EXPECT_EQ(list.InsertString("z", 0), 0); // no sorting on insert
+    EXPECT_EQ(list.InsertString("a", -1), 3);
+    EXPECT_EQ(list.InsertString("x", 9), TListBox::kError);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"z", "b", "d", "a"}));
+    EXPECT_EQ(list.DeleteString(4), TListBox::kError);
+    EXPECT_EQ(list.GetString(-1), "");
+    EXPECT_EQ(list.FindString("D"), 2);
+    EXPECT_EQ(list.FindString("q"), TListBox::kError);
+    list.ClearList();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetSelIndex(), -1);
+}
+
+TEST(ComboBoxData, SelectsOnlyAnExactEntry) {
+    TComboBoxData combo;
+    combo.AddString("Birthday");
+    combo.AddString("Bill");
+    combo.SelectString("Bill");
+    EXPECT_EQ(combo.GetSelIndex(), 1);
+    EXPECT_EQ(combo.GetSelection(), "Bill");
+    combo.SelectString("bill");
+    EXPECT_EQ(combo.GetSelIndex(), -1);
+    EXPECT_EQ(combo.GetSelection(), "bill");
+    combo.Select(0);
+    EXPECT_EQ(combo.GetSelection(), "Birthday");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "events/events.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using R = Event::Recurrence;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class QuillaneListTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    Result List(const std::string& args) {
+        const std::string out = dir.File("stdout"), err = dir.File("stderr");
+        const std::string command =
+            std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("data") + "' " + args + " >'" + out +
+            "' 2>'" + err + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(out), ReadBytes(err)};
+    }
+
+    void SetUp() override { fs::create_directory(dir.File("data")); }
+
+    void WriteEvents(Events& list) {
+        WorkingDir cwd(dir.File("data"));
+        EventsFile file("events.dat");
+        ASSERT_EQ(file.WriteFile(&list), 1);
+    }
+
+    void WriteExampleEvents() {
+        Events list;
+        list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
+        list.Add(MakeEvent(R::kOnce, 1, 3, 1995, 14, "Dentist", "Meeting"));
+        list.Add(MakeEvent(R::kMonthly, 29, 0, 0, 14, "Rent", "Bill"));
+        list.Add(MakeEvent(R::kYearly, 15, 3, 0, 14, "Mum", "Birthday"));
+        list.Add(MakeEvent(R::kYearly, 10, 3, 1960, 14, "Zo\xEB", "Birthday"));
+        WriteEvents(list);
+    }
+};
+
+TEST_F(QuillaneListTest, PrintsTheReminderListInItsSortedOrder) {
+    WriteExampleEvents();
+    const std::string before = ReadBytes(dir.File("data/events.dat"));
+    const Result run = List("--date 1995-03-15");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-14\n"
+                       "03/15/    \tWed.\tMum                 \t    \tBirthday      \tToday!!\n"
+                       "03/15/1995\tWed.\t-- Current Date --\n"
+                       "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5\n"
+                       "03/29/1995\tWed.\tRent                \t    \tBill          \t14\n");
+    // It writes nothing, not even the monthly event's new month.
+    EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("data")), fs::directory_iterator()), 1);
+}
+
+TEST_F(QuillaneListTest, AllListsEveryEnabledEventAsUtf8) {
+    WriteExampleEvents();
+    const Result run = List("--all --date=1995-03-15");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-14\n"
+                       "03/10/1960\tSun.\tZoë" + std::string(17, ' ') + "\t  36\tBirthday      \t361\n"
+                       "03/15/    \tWed.\tMum                 \t    \tBirthday      \tToday!!\n"
+                       "03/15/1995\tWed.\t-- Current Date --\n"
+                       "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5\n"
+                       "03/29/1995\tWed.\tRent                \t    \tBill          \t14\n");
+}
+
+TEST_F(QuillaneListTest, AMissingFileListsOnlyTheCurrentDate) {
+    const Result run = List("--date 2026-12-21");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "12/21/2026\tMon.\t-- Current Date --\n");
+    WriteBytes(dir.File("data/events.dat"), "short");
+    EXPECT_EQ(List("--date 2026-12-21").out, "12/21/2026\tMon.\t-- Current Date --\n");
+}
+
+TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
+    for (const char* args : {"--bogus", "--date", "--date 1995-02-29", "--date 95-03-15",
+                             "--date 1995-3-15", "--date=tomorrow", "extra", "--all=1"}) {
+        const Result run = List(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_FALSE(run.err.empty()) << args;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << args;
+    }
+    const std::string missing = std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("nope") +
+                                "' >/dev/null 2>&1";
+    const int raw = std::system(missing.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+
+    const Result help = List("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--date YYYY-MM-DD"), std::string::npos);
+}
+
+} // namespace

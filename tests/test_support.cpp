@@ -1,0 +1,62 @@
+#include "test_support.h"
+
+#include "platform/crt.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillane-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+WorkingDir::WorkingDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+}
+
+WorkingDir::~WorkingDir() {
+    std::filesystem::current_path(old_);
+}
+
+void LimitFileSize(long bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned month, unsigned year,
+                                 int notice_days, std::string_view name, std::string_view type) {
+    auto e = std::make_unique<Event>();
+    e->Day = static_cast<std::uint16_t>(day);
+    e->Month = static_cast<std::uint16_t>(month);
+    e->Year = static_cast<std::uint16_t>(year);
+    e->year_blank = year == 0 ? 1 : 0;
+    e->days = static_cast<std::int16_t>(notice_days);
+    CopyText(e->name, name);
+    CopyText(e->type, type);
+    e->once = kind == Event::Recurrence::kOnce;
+    e->monthly = kind == Event::Recurrence::kMonthly;
+    e->yearly = kind == Event::Recurrence::kYearly;
+    return e;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "events/event.h"
+#include "platform/clock.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Fixes the program's today for the life of the object.
+class FixedToday {
+public:
+    FixedToday(unsigned day, unsigned month, unsigned year) { ProgramClock::SetToday(TDate(day, month, year)); }
+    explicit FixedToday(TDate day) { ProgramClock::SetToday(day); }
+    ~FixedToday() { ProgramClock::SetToday(std::nullopt); }
+    FixedToday(const FixedToday&) = delete;
+    FixedToday& operator=(const FixedToday&) = delete;
+};
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs the test body's file work inside a directory, restoring the working directory after.
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::filesystem::path& dir);
+    ~WorkingDir();
+
+private:
+    std::filesystem::path old_;
+};
+
+// Makes every later write of this process fail past bytes, as on a full disk (for a child
+// process of a death test).
+void LimitFileSize(long bytes);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, std::string_view bytes);
+
+// An event as the entry dialog would make it.
+std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned month, unsigned year,
+                                 int notice_days, std::string_view name, std::string_view type);
