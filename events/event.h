@@ -40,8 +40,10 @@ public:
     // damaged record's several flags the first of once, monthly, yearly holds.
     enum class Recurrence { kNone, kOnce, kMonthly, kYearly };
     Recurrence Kind() const {
-        return once ? Recurrence::kOnce
-                    : monthly ? Recurrence::kMonthly : yearly ? Recurrence::kYearly : Recurrence::kNone;
+        return once      ? Recurrence::kOnce
+               : monthly ? Recurrence::kMonthly
+               : yearly  ? Recurrence::kYearly
+                         : Recurrence::kNone;
     }
 
     void FillBuffer();
@@ -92,8 +94,9 @@ public:
     // Destroys every event for which drop(event) holds, keeping the order of the rest;
     // returns how many went.
     template <class Pred> int DestroyIf(Pred drop) {
-        const auto first = std::remove_if(items_.begin(), items_.end(),
-                                          [&](const std::unique_ptr<Event>& e) { return drop(*e); });
+        const auto first =
+            std::remove_if(items_.begin(), items_.end(),
+                           [&](const std::unique_ptr<Event>& e) { return drop(*e); });
         const int removed = static_cast<int>(items_.end() - first);
         items_.erase(first, items_.end());
         return removed;

@@ -79,7 +79,8 @@ void EventsFile::ReadFile(Events* events_array) {
     events_array->file_not_found = 0;
     std::vector<unsigned char> chunk(kRecordsPerRead * EventFileStruct::kSize);
     for (;;) {
-        const std::size_t records = std::fread(chunk.data(), EventFileStruct::kSize, kRecordsPerRead, file);
+        const std::size_t records =
+            std::fread(chunk.data(), EventFileStruct::kSize, kRecordsPerRead, file);
         for (std::size_t r = 0; r < records; ++r) {
             filedata.Decode(chunk.data() + r * EventFileStruct::kSize);
             auto event = std::make_unique<Event>();

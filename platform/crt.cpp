@@ -87,8 +87,7 @@ LineWriter& LineWriter::Int(long value, int width, bool zero_pad) {
         magnitude /= 10;
     } while (magnitude != 0);
     const std::size_t used = n + (value < 0 ? 1 : 0);
-    const std::size_t pad =
-        width > 0 && used < static_cast<std::size_t>(width) ? width - used : 0;
+    const std::size_t pad = width > 0 && used < static_cast<std::size_t>(width) ? width - used : 0;
     if (!zero_pad)
         Put(' ', pad);
     if (value < 0)

@@ -48,8 +48,9 @@ void TListBox::Inserted(int index, int count) {
 int TListBox::AddString(std::string_view line) {
     auto at = lines_.end();
     if (sorted_)
-        at = std::upper_bound(lines_.begin(), lines_.end(), line,
-                              [](std::string_view l, const std::string& r) { return LessText(l, r); });
+        at = std::upper_bound(
+            lines_.begin(), lines_.end(), line,
+            [](std::string_view l, const std::string& r) { return LessText(l, r); });
     const int index = static_cast<int>(at - lines_.begin());
     lines_.emplace(at, line);
     Inserted(index, 1);

@@ -24,9 +24,9 @@ const long kMaxJulnum = JulnumOf(year{TDate::kMaxYear} / December / 31);
 
 const char* const kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                  "Friday", "Saturday", "Sunday"};
-const char* const kMonthNames[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 } // namespace
 
@@ -37,14 +37,15 @@ TDate::TDate(unsigned day, unsigned month, unsigned year) {
         year += 1900;
     if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 || day > 31)
         return;
-    const year_month_day ymd{std::chrono::year{static_cast<int>(year)},
-                             std::chrono::month{month}, std::chrono::day{day}};
+    const year_month_day ymd{std::chrono::year{static_cast<int>(year)}, std::chrono::month{month},
+                             std::chrono::day{day}};
     if (ymd.ok())
         julnum_ = static_cast<JulTy>(JulnumOf(ymd));
 }
 
 TDate TDate::FromJulnum(JulTy julnum) {
-    const bool held = static_cast<long>(julnum) >= kMinJulnum && static_cast<long>(julnum) <= kMaxJulnum;
+    const bool held =
+        static_cast<long>(julnum) >= kMinJulnum && static_cast<long>(julnum) <= kMaxJulnum;
     return TDate(Raw{}, held ? julnum : 0);
 }
 

@@ -4,13 +4,14 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillane-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillane-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
@@ -45,8 +46,9 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned month, unsigned year,
-                                 int notice_days, std::string_view name, std::string_view type) {
+std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned month,
+                                 unsigned year, int notice_days, std::string_view name,
+                                 std::string_view type) {
     auto e = std::make_unique<Event>();
     e->Day = static_cast<std::uint16_t>(day);
     e->Month = static_cast<std::uint16_t>(month);

@@ -11,7 +11,9 @@
 // Fixes the program's today for the life of the object.
 class FixedToday {
 public:
-    FixedToday(unsigned day, unsigned month, unsigned year) { ProgramClock::SetToday(TDate(day, month, year)); }
+    FixedToday(unsigned day, unsigned month, unsigned year) {
+        ProgramClock::SetToday(TDate(day, month, year));
+    }
     explicit FixedToday(TDate day) { ProgramClock::SetToday(day); }
     ~FixedToday() { ProgramClock::SetToday(std::nullopt); }
     FixedToday(const FixedToday&) = delete;
@@ -48,5 +50,6 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 
 // An event as the entry dialog would make it.
-std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned month, unsigned year,
-                                 int notice_days, std::string_view name, std::string_view type);
+std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned month,
+                                 unsigned year, int notice_days, std::string_view name,
+                                 std::string_view type);

@@ -42,12 +42,15 @@ TEST(CheckDates, WorkedExamples) {
         {"yearly 20 March 1960", R::kYearly, 20, 3, 1960, 14, 15, 3, 1995, 0, 5, 1, "Monday", 35},
         {"yearly 10 March 1960", R::kYearly, 10, 3, 1960, 14, 15, 3, 1995, 0, 361, 0, "", -1},
         {"the same, show all", R::kYearly, 10, 3, 1960, 14, 15, 3, 1995, 1, 361, 1, "Sunday", 36},
-        {"yearly 15 March, no year", R::kYearly, 15, 3, 0, 14, 15, 3, 1995, 0, 0, 1, "Wednesday", -1},
+        {"yearly 15 March, no year", R::kYearly, 15, 3, 0, 14, 15, 3, 1995, 0, 0, 1, "Wednesday",
+         -1},
         {"monthly day 10", R::kMonthly, 10, 0, 0, 14, 15, 3, 1995, 0, 26, 0, "", -1},
         {"monthly day 29", R::kMonthly, 29, 0, 0, 14, 15, 3, 1995, 0, 14, 1, "Wednesday", -1},
-        {"one-time 1 March 1995", R::kOnce, 1, 3, 1995, 14, 15, 3, 1995, 0, -14, 1, "Wednesday", -1},
+        {"one-time 1 March 1995", R::kOnce, 1, 3, 1995, 14, 15, 3, 1995, 0, -14, 1, "Wednesday",
+         -1},
         {"monthly 31 from 15 April", R::kMonthly, 31, 0, 0, 14, 15, 4, 1995, 0, 46, 0, "", -1},
-        {"monthly 5 from 20 December", R::kMonthly, 5, 0, 0, 30, 20, 12, 1995, 0, 16, 1, "Friday", -1},
+        {"monthly 5 from 20 December", R::kMonthly, 5, 0, 0, 30, 20, 12, 1995, 0, 16, 1, "Friday",
+         -1},
     };
     for (const auto& c : cases)
         Check(c);
@@ -55,18 +58,25 @@ TEST(CheckDates, WorkedExamples) {
 
 TEST(CheckDates, EdgesOfTheDueTest) {
     const Expect cases[] = {
-        {"one-time 3 days past, 0 notice", R::kOnce, 12, 3, 1995, 0, 15, 3, 1995, 0, -3, 1, "Sunday", -1},
+        {"one-time 3 days past, 0 notice", R::kOnce, 12, 3, 1995, 0, 15, 3, 1995, 0, -3, 1,
+         "Sunday", -1},
         {"0 notice, on the day", R::kYearly, 15, 3, 1990, 0, 15, 3, 1995, 0, 0, 1, "Wednesday", 5},
         {"0 notice, the day before", R::kYearly, 16, 3, 1990, 0, 15, 3, 1995, 0, 1, 0, "", -1},
-        {"exactly notice days ahead", R::kYearly, 29, 3, 1990, 14, 15, 3, 1995, 0, 14, 1, "Wednesday", 5},
+        {"exactly notice days ahead", R::kYearly, 29, 3, 1990, 14, 15, 3, 1995, 0, 14, 1,
+         "Wednesday", 5},
         {"one day more", R::kYearly, 30, 3, 1990, 14, 15, 3, 1995, 0, 15, 0, "", -1},
         {"negative notice days", R::kYearly, 18, 3, 1990, -5, 15, 3, 1995, 0, 3, 0, "", -1},
-        {"anniversary today: new age", R::kYearly, 15, 3, 1960, 14, 15, 3, 1995, 0, 0, 1, "Wednesday", 35},
-        {"day after: next year's age", R::kYearly, 14, 3, 1960, 14, 15, 3, 1995, 1, 365, 1, "Thursday", 36},
-        {"monthly 15 on 16 December", R::kMonthly, 15, 0, 0, 40, 16, 12, 1995, 0, 30, 1, "Monday", -1},
-        {"monthly 31 on 10 April", R::kMonthly, 31, 0, 0, 60, 10, 4, 1995, 0, 51, 1, "Wednesday", -1},
+        {"anniversary today: new age", R::kYearly, 15, 3, 1960, 14, 15, 3, 1995, 0, 0, 1,
+         "Wednesday", 35},
+        {"day after: next year's age", R::kYearly, 14, 3, 1960, 14, 15, 3, 1995, 1, 365, 1,
+         "Thursday", 36},
+        {"monthly 15 on 16 December", R::kMonthly, 15, 0, 0, 40, 16, 12, 1995, 0, 30, 1, "Monday",
+         -1},
+        {"monthly 31 on 10 April", R::kMonthly, 31, 0, 0, 60, 10, 4, 1995, 0, 51, 1, "Wednesday",
+         -1},
         {"monthly 31 on 10 May", R::kMonthly, 31, 0, 0, 60, 10, 5, 1995, 0, 21, 1, "Wednesday", -1},
-        {"monthly 30 on 10 February", R::kMonthly, 30, 0, 0, 60, 10, 2, 1995, 0, 48, 1, "Thursday", -1},
+        {"monthly 30 on 10 February", R::kMonthly, 30, 0, 0, 60, 10, 2, 1995, 0, 48, 1, "Thursday",
+         -1},
         {"monthly today", R::kMonthly, 15, 0, 0, 0, 15, 3, 1995, 0, 0, 1, "Wednesday", -1},
     };
     for (const auto& c : cases)
@@ -76,17 +86,24 @@ TEST(CheckDates, EdgesOfTheDueTest) {
 TEST(CheckDates, DaysThatAMonthLacks) {
     const Expect cases[] = {
         // A yearly event falls on the last day of the month in a year that lacks its day.
-        {"29 February 1960 in 1995", R::kYearly, 29, 2, 1960, 400, 15, 1, 1995, 0, 44, 1, "Tuesday", 35},
-        {"29 February 1960 in 1996", R::kYearly, 29, 2, 1960, 400, 15, 1, 1996, 0, 45, 1, "Thursday", 36},
+        {"29 February 1960 in 1995", R::kYearly, 29, 2, 1960, 400, 15, 1, 1995, 0, 44, 1, "Tuesday",
+         35},
+        {"29 February 1960 in 1996", R::kYearly, 29, 2, 1960, 400, 15, 1, 1996, 0, 45, 1,
+         "Thursday", 36},
         {"31 April, no year", R::kYearly, 31, 4, 0, 400, 15, 3, 1995, 0, 46, 1, "Sunday", -1},
         {"30 February, no year", R::kYearly, 30, 2, 0, 400, 15, 2, 1996, 0, 14, 1, "Thursday", -1},
         {"28 Feb clamp is today", R::kYearly, 29, 2, 0, 0, 28, 2, 1995, 0, 0, 1, "Tuesday", -1},
-        {"clamped day passed: next year", R::kYearly, 31, 4, 0, 0, 1, 5, 1995, 1, 365, 1, "Tuesday", -1},
+        {"clamped day passed: next year", R::kYearly, 31, 4, 0, 0, 1, 5, 1995, 1, 365, 1, "Tuesday",
+         -1},
         // A monthly event goes on to the next month that has its day.
-        {"monthly 30 on 31 January", R::kMonthly, 30, 0, 0, 100, 31, 1, 1995, 0, 58, 1, "Thursday", -1},
-        {"monthly 29 on 30 January 1995", R::kMonthly, 29, 0, 0, 100, 30, 1, 1995, 0, 58, 1, "Wednesday", -1},
-        {"monthly 29 on 30 January 1996", R::kMonthly, 29, 0, 0, 100, 30, 1, 1996, 0, 30, 1, "Thursday", -1},
-        {"monthly 31 on 1 February", R::kMonthly, 31, 0, 0, 100, 1, 2, 1995, 0, 58, 1, "Friday", -1},
+        {"monthly 30 on 31 January", R::kMonthly, 30, 0, 0, 100, 31, 1, 1995, 0, 58, 1, "Thursday",
+         -1},
+        {"monthly 29 on 30 January 1995", R::kMonthly, 29, 0, 0, 100, 30, 1, 1995, 0, 58, 1,
+         "Wednesday", -1},
+        {"monthly 29 on 30 January 1996", R::kMonthly, 29, 0, 0, 100, 30, 1, 1996, 0, 30, 1,
+         "Thursday", -1},
+        {"monthly 31 on 1 February", R::kMonthly, 31, 0, 0, 100, 1, 2, 1995, 0, 58, 1, "Friday",
+         -1},
     };
     for (const auto& c : cases)
         Check(c);
@@ -94,9 +111,11 @@ TEST(CheckDates, DaysThatAMonthLacks) {
 
 TEST(CheckDates, FarDatesAndShortYears) {
     const Expect cases[] = {
-        {"one-time, no year (1900)", R::kOnce, 1, 1, 0, 14, 15, 3, 1995, 0, -34771, 1, "Monday", -1},
+        {"one-time, no year (1900)", R::kOnce, 1, 1, 0, 14, 15, 3, 1995, 0, -34771, 1, "Monday",
+         -1},
         {"one-time in 2100", R::kOnce, 1, 1, 2100, 14, 15, 3, 1995, 1, 38278, 1, "Friday", -1},
-        {"two-digit year: born 1960", R::kYearly, 20, 3, 60, 14, 15, 3, 1995, 0, 5, 1, "Monday", 35},
+        {"two-digit year: born 1960", R::kYearly, 20, 3, 60, 14, 15, 3, 1995, 0, 5, 1, "Monday",
+         35},
         {"one-digit year: 1905", R::kYearly, 20, 3, 5, 14, 15, 3, 1995, 0, 5, 1, "Monday", 90},
     };
     for (const auto& c : cases)

@@ -43,7 +43,8 @@ TEST(DeleteOld, WhatCountsAsOld) {
     once_two->once = 2;
     list.Add(std::move(once_two));
     EXPECT_EQ(DeleteOld(&list), 5);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"today", "tomorrow", "yearly", "monthly", "once is 2"}));
+    EXPECT_EQ(Names(list),
+              (std::vector<std::string>{"today", "tomorrow", "yearly", "monthly", "once is 2"}));
     EXPECT_EQ(DeleteOld(&list), 0);
     Events empty;
     EXPECT_EQ(DeleteOld(&empty), 0);

@@ -77,7 +77,8 @@ TEST_F(EventLinesTest, DaysLeftColumn) {
     const struct {
         int days_left;
         const char* tail;
-    } cases[] = {{0, "\tToday!!"}, {5, "\t 5"}, {361, "\t361"}, {-14, "\t-14"}, {-34771, "\t-34771"}};
+    } cases[] = {
+        {0, "\tToday!!"}, {5, "\t 5"}, {361, "\t361"}, {-14, "\t-14"}, {-34771, "\t-34771"}};
     for (const auto& c : cases) {
         e.days_left = c.days_left;
         const std::string line = Line(e);
@@ -93,7 +94,8 @@ TEST_F(EventLinesTest, LongTextIsCutToItsColumn) {
     EXPECT_EQ(Line(*one[0]), "03/20/95  \tMon.\tTwenty-five characte\t   0\tFourteen chars\t 5");
     TListBox setup;
     one[0]->AddListRecord(&setup, 1);
-    EXPECT_EQ(setup.GetString(0), "03/20/0095 \t Twenty-five characte \t Yearly  \t \t Fourteen chars");
+    EXPECT_EQ(setup.GetString(0),
+              "03/20/0095 \t Twenty-five characte \t Yearly  \t \t Fourteen chars");
 }
 
 TEST_F(EventLinesTest, MonthlyLineShowsItsNextOccurrence) {
@@ -124,7 +126,8 @@ TEST_F(EventLinesTest, OldMarkIsForOneTimeEventsBeforeToday) {
 // The lines are built without printf; they must match what the printf formats give.
 TEST(EventLines, MatchPrintfForAnyEvent) {
     std::mt19937 rng(3);
-    const char* names[] = {"", "Anna", "Zo\xEB", "Exactly twenty chars", "More than twenty characters"};
+    const char* names[] = {"", "Anna", "Zo\xEB", "Exactly twenty chars",
+                           "More than twenty characters"};
     const char* types[] = {"", "Bill", "Fourteen chars"};
     for (int round = 0; round < 3000; ++round) {
         Event e;
@@ -150,11 +153,13 @@ TEST(EventLines, MatchPrintfForAnyEvent) {
         }
         char expected[200], actual[200];
         if (e.days_left)
-            std::snprintf(expected, sizeof expected, "%02d/%02d/%-4s\t%-3.3s.\t%-20.20s\t%4s\t%-14.14s\t%2d",
-                          e.Month, e.Day, year, e.day_name, e.name, age, e.type, e.days_left);
+            std::snprintf(expected, sizeof expected,
+                          "%02d/%02d/%-4s\t%-3.3s.\t%-20.20s\t%4s\t%-14.14s\t%2d", e.Month, e.Day,
+                          year, e.day_name, e.name, age, e.type, e.days_left);
         else
-            std::snprintf(expected, sizeof expected, "%02d/%02d/%-4s\t%-3.3s.\t%-20.20s\t%4s\t%-14.14s\tToday!!",
-                          e.Month, e.Day, year, e.day_name, e.name, age, e.type);
+            std::snprintf(expected, sizeof expected,
+                          "%02d/%02d/%-4s\t%-3.3s.\t%-20.20s\t%4s\t%-14.14s\tToday!!", e.Month,
+                          e.Day, year, e.day_name, e.name, age, e.type);
         e.MakeString(actual, sizeof actual);
         ASSERT_STREQ(actual, expected);
 
@@ -168,14 +173,14 @@ TEST(EventLines, MatchPrintfForAnyEvent) {
         }
         const char* notify = e.once ? "One Time" : e.monthly ? "Monthly" : "Yearly";
         const char old = e.once && TDate(e.Day, e.Month, e.Year) < TDate() ? 'x' : ' ';
-        char setup[80];
+        char setup[128];
         const int sortby = 1 + static_cast<int>(rng() % 2);
         if (sortby == 1)
-            std::snprintf(setup, sizeof setup, "%2s/%02d/%4s \t %-20.20s \t %-8.8s\t%c\t %-14.14s", smonth,
-                          e.Day, syear, e.name, notify, old, e.type);
+            std::snprintf(setup, sizeof setup, "%2s/%02d/%4s \t %-20.20s \t %-8.8s\t%c\t %-14.14s",
+                          smonth, e.Day, syear, e.name, notify, old, e.type);
         else
-            std::snprintf(setup, sizeof setup, "%-20.20s \t %2s/%02d/%4s \t %-8.8s\t%c\t %-14.14s", e.name,
-                          smonth, e.Day, syear, notify, old, e.type);
+            std::snprintf(setup, sizeof setup, "%-20.20s \t %2s/%02d/%4s \t %-8.8s\t%c\t %-14.14s",
+                          e.name, smonth, e.Day, syear, notify, old, e.type);
         TListBox list;
         e.AddListRecord(&list, sortby);
         ASSERT_EQ(list.GetString(0), setup);

@@ -118,14 +118,14 @@ TEST(Event, CheckDateValidPerRecurrence) {
         const char *d, *m, *y;
         int valid;
     } cases[] = {
-        {R::kOnce, "29", "2", "1996", 1},   {R::kOnce, "29", "2", "1995", 0},
-        {R::kOnce, "31", "4", "2001", 0},   {R::kOnce, "29", "2", "95", 0},
-        {R::kOnce, "28", "2", "95", 1},     {R::kOnce, "1", "1", "", 1}, // 1900
+        {R::kOnce, "29", "2", "1996", 1},     {R::kOnce, "29", "2", "1995", 0},
+        {R::kOnce, "31", "4", "2001", 0},     {R::kOnce, "29", "2", "95", 0},
+        {R::kOnce, "28", "2", "95", 1},       {R::kOnce, "1", "1", "", 1}, // 1900
         {R::kMonthly, "31", "xx", "xxxx", 1}, {R::kMonthly, "0", "xx", "xxxx", 0},
         {R::kMonthly, "32", "xx", "xxxx", 0}, {R::kYearly, "31", "4", "1960", 0},
-        {R::kYearly, "29", "2", "1960", 1}, {R::kYearly, "31", "4", "", 1},
-        {R::kYearly, "30", "2", "", 1},     {R::kYearly, "1", "13", "", 0},
-        {R::kYearly, "0", "5", "", 0},      {R::kYearly, "29", "2", "95", 0},
+        {R::kYearly, "29", "2", "1960", 1},   {R::kYearly, "31", "4", "", 1},
+        {R::kYearly, "30", "2", "", 1},       {R::kYearly, "1", "13", "", 0},
+        {R::kYearly, "0", "5", "", 0},        {R::kYearly, "29", "2", "95", 0},
     };
     for (const auto& c : cases) {
         TEventTransfer b;

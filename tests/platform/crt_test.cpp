@@ -14,9 +14,9 @@ TEST(AtoL, FollowsTheCLibraryRule) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"", 0},        {"42", 42},      {"  42", 42},   {"\t\n 9", 9},  {"-14", -14},
-        {"+7", 7},      {"12ab", 12},    {"xx", 0},      {"xxxx", 0},    {"- 5", 0},
-        {"0095", 95},   {"4294967297", 1}, {"-0", 0},
+        {"", 0},      {"42", 42},        {"  42", 42}, {"\t\n 9", 9}, {"-14", -14},
+        {"+7", 7},    {"12ab", 12},      {"xx", 0},    {"xxxx", 0},   {"- 5", 0},
+        {"0095", 95}, {"4294967297", 1}, {"-0", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AtoL(c.text), c.value) << '"' << c.text << '"';
@@ -49,8 +49,8 @@ TEST(CopyText, StopsAtTheSourceWidthAndTheDestination) {
 // The column writer must give exactly what printf gives for the formats the lines use.
 TEST(LineWriter, MatchesPrintfColumns) {
     std::mt19937 rng(7);
-    const char* texts[] = {"", "a", "Mon", "Wednesday", "Anna", "Twenty characters!!!",
-                           "a name that is too long"};
+    const char* texts[] = {
+        "", "a", "Mon", "Wednesday", "Anna", "Twenty characters!!!", "a name that is too long"};
     for (int round = 0; round < 2000; ++round) {
         const char* t = texts[rng() % std::size(texts)];
         const int width = static_cast<int>(rng() % 22);

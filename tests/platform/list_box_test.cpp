@@ -19,8 +19,8 @@ TEST(ListBoxOrder, IgnoresCaseThenComparesCodes) {
     EXPECT_EQ(CompareListText("abc", "ABC"), 0);
     EXPECT_LT(CompareListText("apple", "Banana"), 0);
     EXPECT_LT(CompareListText("03/15/    \tWed.", "03/15/1995\tWed."), 0); // blank before digits
-    EXPECT_LT(CompareListText("Zebra", "\xE9t\xE9"), 0);                     // codes above 127 last
-    EXPECT_EQ(CompareListText("\xC9T\xC9", "\xE9t\xE9"), 0);                 // cp1252 capitals fold
+    EXPECT_LT(CompareListText("Zebra", "\xE9t\xE9"), 0);                   // codes above 127 last
+    EXPECT_EQ(CompareListText("\xC9T\xC9", "\xE9t\xE9"), 0);               // cp1252 capitals fold
     EXPECT_EQ(CompareListText("\x8A", "\x9A"), 0);
     EXPECT_EQ(CompareListText("\x9F", "\xFF"), 0);
     EXPECT_NE(CompareListText("\xD7", "\xF7"), 0); // multiplication and division signs
@@ -45,7 +45,8 @@ TEST(ListBox, AddStringsPlacesLinesAsOneAddStringAfterAnother) {
         std::vector<std::string> lines;
         const int n = static_cast<int>(rng() % 30);
         for (int i = 0; i < n; ++i)
-            lines.push_back(std::string(pool[rng() % std::size(pool)]) + pool[rng() % std::size(pool)]);
+            lines.push_back(std::string(pool[rng() % std::size(pool)]) +
+                            pool[rng() % std::size(pool)]);
         TListBox one_by_one, bulk;
         for (const auto& l : lines)
             one_by_one.AddString(l);

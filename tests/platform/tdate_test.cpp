@@ -14,9 +14,9 @@ struct DateCase {
 
 TEST(TDate, TellsRealDatesFromImpossibleOnes) {
     const DateCase cases[] = {
-        {29, 2, 1996, true},  {29, 2, 1995, false}, {29, 2, 2000, true}, {29, 2, 1900, false},
-        {31, 4, 1995, false}, {30, 4, 1995, true},  {31, 12, 1999, true}, {0, 1, 2000, false},
-        {32, 1, 2000, false}, {1, 0, 2000, false},  {1, 13, 2000, false}, {40, 3, 1995, false},
+        {29, 2, 1996, true},  {29, 2, 1995, false},  {29, 2, 2000, true},  {29, 2, 1900, false},
+        {31, 4, 1995, false}, {30, 4, 1995, true},   {31, 12, 1999, true}, {0, 1, 2000, false},
+        {32, 1, 2000, false}, {1, 0, 2000, false},   {1, 13, 2000, false}, {40, 3, 1995, false},
         {1, 1, 100, true},    {31, 12, 32767, true}, {1, 1, 32768, false}, {1, 1, 65535, false},
     };
     for (const auto& c : cases)
@@ -65,7 +65,8 @@ TEST(TDate, EveryDayOfTwoCenturiesRoundTrips) {
         ASSERT_EQ(next - d, 1);
         weekday = weekday % 7 + 1;
         ASSERT_EQ(next.WeekDay(), weekday);
-        ASSERT_EQ(next.DayOfMonth() == 1, d.DayOfMonth() == TDate::DaysInMonth(d.Month(), d.Year()));
+        ASSERT_EQ(next.DayOfMonth() == 1,
+                  d.DayOfMonth() == TDate::DaysInMonth(d.Month(), d.Year()));
         d = next;
     }
     EXPECT_EQ(end - TDate(1, 1, 1900), 200 * 365 + 49); // 1900 was no leap year, 2000 was

@@ -25,9 +25,8 @@ protected:
 
     Result List(const std::string& args) {
         const std::string out = dir.File("stdout"), err = dir.File("stderr");
-        const std::string command =
-            std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("data") + "' " + args + " >'" + out +
-            "' 2>'" + err + "'";
+        const std::string command = std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("data") +
+                                    "' " + args + " >'" + out + "' 2>'" + err + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(out), ReadBytes(err)};
     }
@@ -72,11 +71,13 @@ TEST_F(QuillaneListTest, AllListsEveryEnabledEventAsUtf8) {
     const Result run = List("--all --date=1995-03-15");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-14\n"
-                       "03/10/1960\tSun.\tZoë" + std::string(17, ' ') + "\t  36\tBirthday      \t361\n"
-                       "03/15/    \tWed.\tMum                 \t    \tBirthday      \tToday!!\n"
-                       "03/15/1995\tWed.\t-- Current Date --\n"
-                       "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5\n"
-                       "03/29/1995\tWed.\tRent                \t    \tBill          \t14\n");
+                       "03/10/1960\tSun.\tZoë" +
+                           std::string(17, ' ') +
+                           "\t  36\tBirthday      \t361\n"
+                           "03/15/    \tWed.\tMum                 \t    \tBirthday      \tToday!!\n"
+                           "03/15/1995\tWed.\t-- Current Date --\n"
+                           "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5\n"
+                           "03/29/1995\tWed.\tRent                \t    \tBill          \t14\n");
 }
 
 TEST_F(QuillaneListTest, AMissingFileListsOnlyTheCurrentDate) {
@@ -96,8 +97,8 @@ TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
         EXPECT_FALSE(run.err.empty()) << args;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << args;
     }
-    const std::string missing = std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("nope") +
-                                "' >/dev/null 2>&1";
+    const std::string missing =
+        std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("nope") + "' >/dev/null 2>&1";
     const int raw = std::system(missing.c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 2);
 
