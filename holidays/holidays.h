@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/tdate.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// One holiday of the table: its rule and settings, and what the date rules last worked out.
+// In holidays.dat it is 133 bytes, little-endian, no padding.
+struct Holiday {
+    static constexpr std::size_t kSize = 133;
+
+    char name[41] = {};
+    std::int16_t enabled = 0;
+    std::int16_t notify_days = 0;
+    std::int16_t type = 0; // 1 fixed date, 2 n-th weekday of a month, 3 special rule (id)
+    std::int16_t month = 0;
+    std::int16_t day = 0;           // type 1: day of the month; type 2: weekday, 1 = Monday
+    std::int16_t week_of_month = 0; // type 2: 1 to 5, or -1 for the last
+    char id[9] = {};
+    char description[51] = {};
+    std::int16_t show_holiday = 0;
+    std::int16_t days_left = 0;
+    std::int16_t t_month = 0;
+    std::int16_t t_day = 0;
+    std::int16_t t_year = 0;
+    char day_name[10] = {};
+
+    void Decode(const unsigned char* bytes);
+    void Encode(unsigned char* bytes) const;
+};
+
+// The holiday table, loaded from holidays.dat in the working directory.
+class HolidayClass {
+public:
+    static constexpr int kCapacity = 100;
+
+    // Reads holidays.dat.
+    HolidayClass();
+
+    // Loads up to 100 whole records; num_holidays 0 when the file cannot be read.
+    void ReadFile();
+    // Replaces holidays.dat with the first num_holidays records. 1 on success; on failure
+    // the old file is left whole and 0 returned.
+    int SaveFile();
+
+    // Works out every switched-on holiday's next date, days left and weekday, and marks it
+    // shown when due (or always, when showall is non-zero).
+    void CheckDates(int showall);
+    // The date in year of the special rule that record curH names; 0 when it names none.
+    int CheckSpecial(int curH, TDate* tempdate, int year);
+    // The weeknum-th (-1: last) weekday daynum (1 = Monday) of month in year.
+    void WeekDayCalc(int weeknum, int daynum, int month, int year, TDate* tempdate);
+    // The reminder line of record curH into buffer of size bytes.
+    void MakeString(char* buffer, std::size_t size, int curH) const;
+
+    int num_holidays = 0;
+    std::unique_ptr<Holiday[]> Holidays;
+};
+
+// Easter Sunday of year (Gregorian).
+void Easter(int year, TDate* tempdate);
+// Victoria Day: the Monday on or before 24 May.
+void Victoria(int year, TDate* tempdate);
+int leapyear(int year);
