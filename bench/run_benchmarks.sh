@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Usage: bench/run_benchmarks.sh [benchmark options...]
+#
+# Builds the benchmarks in build-bench (Release) and runs them on one core. Options go to
+# the benchmark, e.g. --benchmark_filter=ReadComputeLines or --benchmark_format=json.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+
+generator=()
+if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then
+    generator=(-G Ninja)
+fi
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF
+cmake --build "$build" --target events_bench
+
+# One core, so that the figures are those of a single-threaded start on a quiet CPU.
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+    pin=(taskset -c 0)
+fi
+# Three runs of each, reported as mean, median and spread, so a noisy run shows.
+exec "${pin[@]}" "$build/bench/events_bench" --benchmark_repetitions=3 \
+    --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@"

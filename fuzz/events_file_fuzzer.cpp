@@ -1,0 +1,228 @@
+// Feeds arbitrary bytes to the program as events.dat and drives everything the program does
+// with a loaded list: the occurrence computation on a few awkward days, the reminder and
+// setup list lines, the entry dialog's buffers and the removal of past one-time events.
+// Then it writes the list back and reads it again, and insists that every stored field
+// survived.
+
+#include "events/events.h"
+#include "platform/clock.h"
+#include "platform/crt.h"
+#include "platform/le_bytes.h"
+#include "shell/reminder_list.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// EventsFile keeps at most 39 characters of a file name, so the scratch files live in a
+// short directory straight under /dev/shm (or /tmp) rather than under $TMPDIR. Saving a
+// list syncs it to disk, which on a disk-backed /tmp costs more than the rest of a run.
+// The working directory is left alone: libFuzzer writes its crash files there.
+struct ScratchFiles {
+    char dir[28] = {};
+    char input[40] = {};
+    char output[40] = {};
+};
+
+ScratchFiles scratch;
+
+void RemoveScratch() {
+    ::unlink(scratch.input);
+    ::unlink(scratch.output);
+    ::rmdir(scratch.dir);
+}
+
+void Check(bool ok) {
+    if (!ok)
+        __builtin_trap();
+}
+
+void MakeScratch() {
+    const char* base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::snprintf(scratch.dir, sizeof scratch.dir, "%s/qfz.XXXXXX", base);
+    Check(::mkdtemp(scratch.dir) != nullptr);
+    const int a = std::snprintf(scratch.input, sizeof scratch.input, "%s/in.dat", scratch.dir);
+    const int b = std::snprintf(scratch.output, sizeof scratch.output, "%s/out.dat", scratch.dir);
+    Check(a > 0 && static_cast<std::size_t>(a) < sizeof scratch.input);
+    Check(b > 0 && static_cast<std::size_t>(b) < sizeof scratch.output);
+    std::atexit(RemoveScratch);
+}
+
+void WriteInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(scratch.input, "wb");
+    Check(file != nullptr);
+    Check(size == 0 || std::fwrite(data, 1, size, file) == size);
+    Check(std::fclose(file) == 0);
+}
+
+// The text of a fixed-width field of a record: up to its first NUL.
+std::string_view RawText(const std::uint8_t* p, std::size_t width) {
+    const char* text = reinterpret_cast<const char*>(p);
+    const void* nul = std::memchr(text, '\0', width);
+    return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : width};
+}
+
+bool Terminated(const char* field, std::size_t size) {
+    return std::memchr(field, '\0', size) != nullptr;
+}
+
+// What a loaded event must hold of its record: the numbers as they are, and the text up to
+// its terminator, cut to what the event's array holds with a terminator of its own.
+void CheckDecoded(const Event& e, const std::uint8_t* p) {
+    Check(e.Month == GetU16(p + 0));
+    Check(e.Day == GetU16(p + 2));
+    Check(e.Year == GetU16(p + 4));
+    Check(e.days == GetS16(p + 6));
+    Check(e.disable == GetS16(p + 44));
+    Check(e.monthly == GetS16(p + 46));
+    Check(e.yearly == GetS16(p + 48));
+    Check(e.year_blank == GetS16(p + 50));
+    Check(Terminated(e.name, sizeof e.name) && Terminated(e.type, sizeof e.type));
+    const std::string_view name = RawText(p + 8, 21), type = RawText(p + 29, 15);
+    Check(TextOf(e.name) == name.substr(0, sizeof e.name - 1));
+    Check(TextOf(e.type) == type.substr(0, sizeof e.type - 1));
+}
+
+// Every stored field; the rest is worked out again on each computation.
+void CheckSameStored(const Event& a, const Event& b) {
+    Check(a.Day == b.Day && a.Month == b.Month && a.Year == b.Year && a.days == b.days);
+    Check(TextOf(a.name) == TextOf(b.name) && TextOf(a.type) == TextOf(b.type));
+    Check(a.disable == b.disable && a.monthly == b.monthly && a.yearly == b.yearly);
+    Check(a.year_blank == b.year_blank && a.once == b.once);
+}
+
+// A line cut short by a small buffer must be the start of the whole line. Each buffer is
+// allocated at exactly its size so that AddressSanitizer sees a write past its end.
+void CheckLine(const Event& e) {
+    constexpr std::size_t kFull = 200;
+    std::vector<char> full(kFull);
+    e.MakeString(full.data(), full.size());
+    const std::size_t length = strnlen(full.data(), full.size());
+    Check(length < full.size());
+    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{33}}) {
+        std::unique_ptr<char[]> cut(new char[size]);
+        e.MakeString(cut.get(), size);
+        const std::size_t n = strnlen(cut.get(), size);
+        Check(n < size && n == std::min(length, size - 1));
+        Check(std::memcmp(cut.get(), full.data(), n) == 0);
+    }
+}
+
+void CheckSorted(const TListBox& list) {
+    for (int i = 1; i < list.GetCount(); ++i)
+        Check(CompareListText(list.GetString(i - 1), list.GetString(i)) <= 0);
+}
+
+// The entry dialog's round: show the event in the dialog, validate, take it back. Done on a
+// copy, which then joins the list so that what the dialog makes is written out too.
+std::unique_ptr<Event> EditCopy(const Event& e) {
+    TEventTransfer transfer;
+    for (const auto& type_name : Type_Names)
+        transfer.type_combo.AddString(type_name);
+    auto copy = std::make_unique<Event>(e);
+    copy->edata = &transfer;
+    copy->FillBuffer();
+    Check(Terminated(transfer.month_edit, sizeof transfer.month_edit));
+    Check(Terminated(transfer.day_edit, sizeof transfer.day_edit));
+    Check(Terminated(transfer.year_edit, sizeof transfer.year_edit));
+    Check(Terminated(transfer.days_edit, sizeof transfer.days_edit));
+    Check(Terminated(transfer.name_edit, sizeof transfer.name_edit));
+    const int valid = copy->CheckDateValid();
+    Check(valid == 0 || valid == 1);
+    copy->CopyBuffer();
+    copy->edata = nullptr;
+    return copy;
+}
+
+void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edited) {
+    ProgramClock::SetToday(today);
+    for (const int showall : {0, 1}) {
+        CheckDates(events, showall);
+        int due = 0;
+        for (const auto& e : *events) {
+            if (!e->show_event)
+                continue;
+            ++due;
+            Check(!e->disable);
+            Check(showall || e->days_left <= e->days);
+            CheckLine(*e);
+        }
+        TListBox reminders;
+        FillReminderList(*events, &reminders);
+        Check(reminders.GetCount() == due + 1);
+        CheckSorted(reminders);
+    }
+
+    for (const int sortby : {1, 2}) {
+        TListBox setup;
+        for (const auto& e : *events) {
+            const int index = e->AddListRecord(&setup, sortby);
+            Check(index >= 0 && index < setup.GetCount());
+        }
+        Check(setup.GetCount() == events->GetItemsInContainer());
+        CheckSorted(setup);
+    }
+
+    for (const auto& e : *events)
+        edited->push_back(EditCopy(*e));
+
+    const int before = events->GetItemsInContainer();
+    const int removed = DeleteOld(events);
+    Check(removed == before - events->GetItemsInContainer());
+    for (const auto& e : *events)
+        Check(e->Kind() != Event::Recurrence::kOnce || !(TDate(e->Day, e->Month, e->Year) < today));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (scratch.dir[0] == '\0')
+        MakeScratch();
+    WriteInput(data, size);
+
+    Events events;
+    EventsFile in(scratch.input);
+    events.SetFile(&in);
+    in.ReadFile(&events);
+    Check(!events.file_not_found);
+    Check(static_cast<std::size_t>(events.GetItemsInContainer()) == size / EventFileStruct::kSize);
+    for (int i = 0; i < events.GetItemsInContainer(); ++i)
+        CheckDecoded(*events[i], data + static_cast<std::size_t>(i) * EventFileStruct::kSize);
+
+    std::vector<std::unique_ptr<Event>> edited;
+    // A plain day, a leap day (monthly and yearly events of day 29..31 land on month ends)
+    // and the last day of a year (next occurrences fall in the next year).
+    RunOn(&events, TDate(15, 3, 1995), &edited);
+    RunOn(&events, TDate(29, 2, 2024), &edited);
+    RunOn(&events, TDate(31, 12, 2026), &edited);
+    for (auto& e : edited)
+        events.Add(std::move(e));
+
+    // CheckDates moves the month and year of monthly events on, so the list as it now is in
+    // memory is what the file must give back.
+    EventsFile out(scratch.output);
+    Check(out.WriteFile(&events) == 1);
+    struct stat st {};
+    Check(::stat(scratch.output, &st) == 0);
+    Check(static_cast<std::size_t>(st.st_size) ==
+          static_cast<std::size_t>(events.GetItemsInContainer()) * EventFileStruct::kSize);
+    Events again;
+    out.ReadFile(&again);
+    Check(!again.file_not_found);
+    Check(again.GetItemsInContainer() == events.GetItemsInContainer());
+    for (int i = 0; i < events.GetItemsInContainer(); ++i)
+        CheckSameStored(*events[i], *again[i]);
+
+    ProgramClock::SetToday(std::nullopt);
+    return 0;
+}
