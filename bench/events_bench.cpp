@@ -1,6 +1,6 @@
 // What starting the program costs for a large events.dat: reading the file, working out every
 // event's next occurrence and building its reminder line, together and one step at a time,
-// and how much heap one loaded event takes.
+// and how much memory one loaded event takes.
 
 #include "events/events.h"
 #include "platform/clock.h"
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -117,22 +116,44 @@ void GeneratedFiles::Write(const char* path, int count) {
     }
 }
 
-// Heap in use, counting the blocks malloc maps on its own (a large vector).
-std::size_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+// Resident memory of this process, in bytes.
+std::size_t ResidentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0, resident = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Loads the file once outside the timing and reports what the loaded list costs in heap.
-void ReportHeapPerEvent(benchmark::State& state, const std::string& path, int count) {
-    const std::size_t before = HeapInUse();
+// Memory that one load of path takes in a fresh process, per event: the growth of the
+// resident set (events live in pages of their own, outside malloc's books). -1 when the file
+// did not load whole. Run in a process of its own, since events freed earlier are reused.
+double MemoryPerEventOfFreshLoad(const char* path, int count) {
+    const std::size_t before = ResidentBytes();
     auto events = std::make_unique<Events>();
-    EventsFile(path.c_str()).ReadFile(events.get());
-    const std::size_t after = HeapInUse();
+    EventsFile(path).ReadFile(events.get());
+    const std::size_t after = ResidentBytes();
     if (events->GetItemsInContainer() != count)
+        return -1;
+    return static_cast<double>(after - before) / static_cast<double>(count);
+}
+
+// Starts this program again to load the file once and reports the memory per event.
+void ReportMemoryPerEvent(benchmark::State& state, const std::string& path, int count) {
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --memory-per-event " +
+                                path + " " + std::to_string(count);
+    std::FILE* child = ::popen(command.c_str(), "r");
+    double per_event = -1;
+    if (!child || std::fscanf(child, "%lf", &per_event) != 1)
+        per_event = -1;
+    if (child)
+        ::pclose(child);
+    if (per_event < 0)
         state.SkipWithError("the generated file did not load whole");
-    state.counters["heap_bytes_per_event"] =
-        static_cast<double>(after - before) / static_cast<double>(count);
+    state.counters["bytes_per_event"] = per_event;
 }
 
 // Events per second, and its inverse: CPU seconds per event (the table shows it with an SI
@@ -178,7 +199,7 @@ void BM_ReadComputeLines(benchmark::State& state) {
         FreeUntimed(state, std::move(events));
     }
     ReportPerEvent(state, count);
-    ReportHeapPerEvent(state, path, count);
+    ReportMemoryPerEvent(state, path, count);
 }
 
 void BM_Read(benchmark::State& state) {
@@ -190,7 +211,7 @@ void BM_Read(benchmark::State& state) {
         FreeUntimed(state, std::move(events));
     }
     ReportPerEvent(state, count);
-    ReportHeapPerEvent(state, path, count);
+    ReportMemoryPerEvent(state, path, count);
 }
 
 void BM_CheckDates(benchmark::State& state) {
@@ -224,3 +245,16 @@ BENCHMARK(BM_CheckDates)->Apply(Sizes);
 BENCHMARK(BM_MakeString)->Apply(Sizes);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--memory-per-event") == 0) {
+        std::printf("%.3f\n", MemoryPerEventOfFreshLoad(argv[2], std::atoi(argv[3])));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,7 @@
 #include "platform/crt.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +40,10 @@ TDate NextMonthly(unsigned day, TDate today, unsigned* month, unsigned* year) {
     return TDate::FromJulnum(0);
 }
 
+// The weekday names padded to the width of day_name, so that each is one fixed copy.
+constexpr char kDayNames[7][10] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                   "Friday", "Saturday", "Sunday"};
+
 unsigned FullYear(unsigned year) {
     return year <= 99 ? year + 1900 : year;
 }
@@ -47,6 +52,7 @@ unsigned FullYear(unsigned year) {
 
 void CheckDates(Events* events, int showall) {
     const TDate curdate;
+    const unsigned this_year = curdate.Year();
     const int count = events->GetItemsInContainer();
     for (int i = 0; i < count; ++i) {
         Event& e = *(*events)[i];
@@ -66,9 +72,9 @@ void CheckDates(Events* events, int showall) {
                 e.Year = static_cast<std::uint16_t>(year);
             }
         } else if (kind == Event::Recurrence::kYearly) {
-            occurrence = AnniversaryIn(e.Day, e.Month, curdate.Year());
+            occurrence = AnniversaryIn(e.Day, e.Month, this_year);
             if (occurrence.IsValid() && occurrence < curdate)
-                occurrence = AnniversaryIn(e.Day, e.Month, curdate.Year() + 1);
+                occurrence = AnniversaryIn(e.Day, e.Month, this_year + 1);
         }
         // No recurrence, or a date no calendar has: only a damaged file holds such an
         // event, and it is never due.
@@ -77,7 +83,7 @@ void CheckDates(Events* events, int showall) {
 
         e.days_left = static_cast<std::int32_t>(occurrence - curdate);
         if (e.days_left <= e.days || showall) {
-            CopyText(e.day_name, TDate::DayName(occurrence.WeekDay()));
+            std::memcpy(e.day_name, kDayNames[occurrence.WeekDay() - 1], sizeof e.day_name);
             e.show_event = 1;
             if (e.year_blank || kind != Event::Recurrence::kYearly)
                 e.event_age = -1;

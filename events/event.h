@@ -50,6 +50,9 @@ public:
     void CopyBuffer();
     int CheckDateValid() const;
 
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     // The line of the reminder list, into buffer of size bytes (200 is plenty).
     void MakeString(char* buffer, std::size_t size) const;
     // Adds the line of the event setup list to mainlist; returns its index.
@@ -91,6 +94,7 @@ public:
     // Takes the event at index out of the list, closing the gap; null for a bad index.
     std::unique_ptr<Event> Detach(int index);
     void Flush() { items_.clear(); }
+    void Reserve(std::size_t count) { items_.reserve(count); }
     // Destroys every event for which drop(event) holds, keeping the order of the rest;
     // returns how many went.
     template <class Pred> int DestroyIf(Pred drop) {

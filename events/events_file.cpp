@@ -7,8 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +30,7 @@ enum : std::size_t {
     kVersion = 110,
 };
 
-constexpr std::size_t kRecordsPerRead = 256;
+constexpr std::size_t kRecordsPerRead = 4096;
 
 } // namespace
 
@@ -38,8 +39,8 @@ void EventFileStruct::Decode(const unsigned char* p) {
     day = GetU16(p + kDay);
     year = GetU16(p + kYear);
     days = GetS16(p + kDays);
-    CopyText(name, sizeof name, reinterpret_cast<const char*>(p + kName), sizeof name);
-    CopyText(type, sizeof type, reinterpret_cast<const char*>(p + kType), sizeof type);
+    CopyField(name, reinterpret_cast<const char*>(p + kName));
+    CopyField(type, reinterpret_cast<const char*>(p + kType));
     disable = GetU16(p + kDisable);
     monthly = GetU16(p + kMonthly);
     yearly = GetU16(p + kYearly);
@@ -77,19 +78,24 @@ void EventsFile::ReadFile(Events* events_array) {
         return;
     }
     events_array->file_not_found = 0;
-    std::vector<unsigned char> chunk(kRecordsPerRead * EventFileStruct::kSize);
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) == 0 && st.st_size > 0)
+        events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
+                              static_cast<std::size_t>(st.st_size) / EventFileStruct::kSize);
+    const std::unique_ptr<unsigned char[]> chunk(
+        new unsigned char[kRecordsPerRead * EventFileStruct::kSize]);
     for (;;) {
         const std::size_t records =
-            std::fread(chunk.data(), EventFileStruct::kSize, kRecordsPerRead, file);
+            std::fread(chunk.get(), EventFileStruct::kSize, kRecordsPerRead, file);
         for (std::size_t r = 0; r < records; ++r) {
-            filedata.Decode(chunk.data() + r * EventFileStruct::kSize);
+            filedata.Decode(chunk.get() + r * EventFileStruct::kSize);
             auto event = std::make_unique<Event>();
             event->Day = filedata.day;
             event->Month = filedata.month;
             event->Year = filedata.year;
             event->days = filedata.days;
-            CopyText(event->name, TextOf(filedata.name));
-            CopyText(event->type, TextOf(filedata.type));
+            CopyField(event->name, filedata.name);
+            CopyField(event->type, filedata.type);
             event->disable = static_cast<std::int16_t>(filedata.disable);
             event->once = filedata.once == 1 ? 1 : 0;
             event->monthly = static_cast<std::int16_t>(filedata.monthly);
