@@ -59,7 +59,7 @@ public:
     int AddListRecord(TListBox* mainlist, int sortby);
 
     TEventTransfer* edata = nullptr;
-    std::int16_t list_item = -1;
+    int list_item = -1; // as wide as the setup list can be long
     TDate tempdate = TDate::FromJulnum(0);
     std::uint16_t Day = 0;
     std::uint16_t Month = 0;

@@ -182,7 +182,7 @@ int Event::AddListRecord(TListBox* mainlist, int sortby) {
     line.Column(TextOf(type), 14, 14, true);
 
     const int index = mainlist->AddString(std::string_view(buffer, line.Length()));
-    list_item = static_cast<std::int16_t>(index);
+    list_item = index;
     matches_listbox = 1;
     return index;
 }

@@ -108,7 +108,7 @@ void* Event::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void Event::operator delete(void* p, std::size_t size) {
+void Event::operator delete(void* p, [[maybe_unused]] std::size_t size) {
     if (!p)
         return;
 #if QUILLANE_EVENT_POOL
@@ -117,5 +117,5 @@ void Event::operator delete(void* p, std::size_t size) {
         return;
     }
 #endif
-    ::operator delete(p, size);
+    ::operator delete(p);
 }

@@ -5,6 +5,7 @@
 // survived.
 
 #include "events/events.h"
+#include "holidays/holidays.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
 #include "platform/le_bytes.h"
@@ -23,6 +24,16 @@
 #include <vector>
 
 namespace {
+
+// An empty holiday table, so that the reminder list holds the events alone.
+const HolidayClass& NoHolidays() {
+    static HolidayClass table = [] {
+        HolidayClass h;
+        h.num_holidays = 0;
+        return h;
+    }();
+    return table;
+}
 
 // EventsFile keeps at most 39 characters of a file name, so the scratch files live in a
 // short directory straight under /dev/shm (or /tmp) rather than under $TMPDIR. Saving a
@@ -158,7 +169,7 @@ void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edi
             CheckLine(*e);
         }
         TListBox reminders;
-        FillReminderList(*events, &reminders);
+        FillReminderList(*events, NoHolidays(), &reminders);
         Check(reminders.GetCount() == due + 1);
         CheckSorted(reminders);
     }

@@ -27,6 +27,10 @@ struct Holiday {
     std::int16_t t_year = 0;
     char day_name[10] = {};
 
+    // Not stored: the file held name, id or description without its terminator. Such a
+    // record was not written by the program; it is kept as read (cut) but never shown.
+    bool text_cut = false;
+
     void Decode(const unsigned char* bytes);
     void Encode(unsigned char* bytes) const;
 };
@@ -48,9 +52,11 @@ public:
     // Works out every switched-on holiday's next date, days left and weekday, and marks it
     // shown when due (or always, when showall is non-zero).
     void CheckDates(int showall);
-    // The date in year of the special rule that record curH names; 0 when it names none.
+    // The date in year of the special rule that record curH names, and 1; 0 (tempdate left
+    // alone) when it names none or the year has no such date for the date type.
     int CheckSpecial(int curH, TDate* tempdate, int year);
-    // The weeknum-th (-1: last) weekday daynum (1 = Monday) of month in year.
+    // The weeknum-th (1 to 5, -1: last) weekday daynum (1 = Monday) of month in year. A 5th
+    // that the month lacks lies in the next month. The invalid date for any other arguments.
     void WeekDayCalc(int weeknum, int daynum, int month, int year, TDate* tempdate);
     // The reminder line of record curH into buffer of size bytes.
     void MakeString(char* buffer, std::size_t size, int curH) const;
@@ -59,7 +65,8 @@ public:
     std::unique_ptr<Holiday[]> Holidays;
 };
 
-// Easter Sunday of year (Gregorian).
+// Easter Sunday of year (Gregorian); the invalid date for a year the date type does not hold
+// (likewise Victoria).
 void Easter(int year, TDate* tempdate);
 // Victoria Day: the Monday on or before 24 May.
 void Victoria(int year, TDate* tempdate);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=(cmake ninja-build g++)
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev)
-bench=("${build[@]}" libbenchmark-dev)
+bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;

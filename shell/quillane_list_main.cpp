@@ -1,9 +1,11 @@
 // quillane-list: prints, from a terminal, the reminder list that the program's window shows.
 
 #include "events/events.h"
+#include "holidays/holidays.h"
 #include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "shell/reminder_list.h"
+#include "shell/settings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +18,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
-    "Prints the reminder list of the events in DIR (default: the working directory).\n"
+    "Prints the reminder list of the events and holidays in DIR (default: the working\n"
+    "directory).\n"
     "  --all              list every enabled item, as Show All does\n"
     "  --date YYYY-MM-DD  compute as if that day were today\n"
     "  --dir DIR          read the data files in DIR\n"
@@ -92,14 +95,19 @@ int main(int argc, char** argv) {
     if (!TDate().IsValid())
         return Fail("today's date is outside the calendar the program holds");
 
+    // What the program does at start-up, without writing anything.
     EventsFile eventsfile("events.dat");
     Events events;
     events.SetFile(&eventsfile);
     eventsfile.ReadFile(&events);
+    HolidayClass holidays;
+    ConfigDataStruct config;
+    Read_ini(&config);
     CheckDates(&events, showall);
+    holidays.CheckDates(showall);
 
     TListBox list;
-    FillReminderList(events, &list);
+    FillReminderList(events, holidays, &list);
     std::string out;
     for (int i = 0; i < list.GetCount(); ++i) {
         out += Cp1252ToUtf8(list.GetString(i));

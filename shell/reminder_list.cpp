@@ -1,6 +1,7 @@
 #include "shell/reminder_list.h"
 
 #include "events/events.h"
+#include "holidays/holidays.h"
 #include "platform/crt.h"
 
 #include <string>
@@ -18,7 +19,7 @@ void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size) {
     line.Text(".\t-- Current Date --");
 }
 
-int FillReminderList(const Events& events, TListBox* list) {
+int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list) {
     list->ClearList();
     std::vector<std::string> lines;
     char buffer[kLineSize];
@@ -26,6 +27,12 @@ int FillReminderList(const Events& events, TListBox* list) {
         if (!event->show_event)
             continue;
         event->MakeString(buffer, sizeof buffer);
+        lines.emplace_back(buffer);
+    }
+    for (int curH = 0; curH < holidays.num_holidays; ++curH) {
+        if (!holidays.Holidays[curH].show_holiday)
+            continue;
+        holidays.MakeString(buffer, sizeof buffer, curH);
         lines.emplace_back(buffer);
     }
     list->AddStrings(std::move(lines));

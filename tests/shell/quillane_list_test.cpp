@@ -1,4 +1,5 @@
 #include "events/events.h"
+#include "holidays/holidays.h"
 
 #include "test_support.h"
 
@@ -105,6 +106,47 @@ TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
     const Result help = List("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--date YYYY-MM-DD"), std::string::npos);
+}
+
+TEST_F(QuillaneListTest, ListsTheDueHolidaysAmongTheEvents) {
+    WriteExampleEvents();
+    fs::copy_file(QUILLANE_HOLIDAY_TABLE, dir.File("data/holidays.dat"));
+    const std::string holiday_tail = "\t\tHOLIDAY\t";
+    const auto line = [&](const char* date, const char* name, const char* days) {
+        std::string n = name;
+        n.resize(25, ' ');
+        return std::string(date) + "\t" + n + holiday_tail + days + "\n";
+    };
+
+    const Result upcoming = List("--date 2025-04-13");
+    EXPECT_EQ(upcoming.status, 0);
+    // The dentist's appointment is long past and stays listed until it is purged.
+    EXPECT_EQ(upcoming.out, "03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-11001\n"
+                            "04/13/2025\tSun.\t-- Current Date --\n" +
+                                line("04/18/2025\tFri.", "Good Friday", " 5") +
+                                line("04/20/2025\tSun.", "Easter Sunday", " 7"));
+
+    const Result all = List("--all --date 2025-04-13");
+    EXPECT_EQ(all.status, 0);
+    for (const std::string& expected :
+         {line("04/18/2025\tFri.", "Good Friday", " 5"),
+          line("05/19/2025\tMon.", "Victoria Day", "36"),
+          line("12/25/2025\tThu.", "Christmas Day", "256"),
+          line("01/01/2026\tThu.", "New Year's Day", "263"),
+          std::string("03/20/1960\tFri.\tAnna                \t  66\tBirthday      \t341\n")})
+        EXPECT_NE(all.out.find(expected), std::string::npos) << expected;
+    // Every switched-on holiday is listed once, and nothing that is switched off.
+    WorkingDir cwd(dir.File("data"));
+    HolidayClass table;
+    int enabled = 0;
+    for (int i = 0; i < table.num_holidays; ++i)
+        enabled += table.Holidays[i].enabled != 0;
+    int listed = 0;
+    for (std::size_t at = all.out.find(holiday_tail); at != std::string::npos;
+         at = all.out.find(holiday_tail, at + 1))
+        ++listed;
+    EXPECT_EQ(listed, enabled);
+    EXPECT_GT(enabled, 30);
 }
 
 } // namespace

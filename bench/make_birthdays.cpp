@@ -1,0 +1,50 @@
+// Writes the same yearly birthdays twice: as events.dat and as a reminder file of the
+// remind program ("REM <day> <Mon> +14 MSG ..."), so that both programs get the same work.
+//
+//   make_birthdays COUNT DIR
+
+#include "events/events.h"
+#include "platform/crt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_birthdays COUNT DIR\n");
+        return 2;
+    }
+    const int count = std::atoi(argv[1]);
+    if (count < 0 || ::chdir(argv[2]) != 0) {
+        std::fprintf(stderr, "make_birthdays: bad count or directory\n");
+        return 2;
+    }
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::mt19937 rng(100000);
+    Events events;
+    std::FILE* rem = std::fopen("birthdays.rem", "w");
+    if (!rem)
+        return 1;
+    for (int i = 0; i < count; ++i) {
+        auto e = std::make_unique<Event>();
+        e->Month = static_cast<std::uint16_t>(1 + rng() % 12);
+        e->Day = static_cast<std::uint16_t>(1 + rng() % TDate::DaysInMonth(e->Month, 2023));
+        e->Year = static_cast<std::uint16_t>(1930 + rng() % 90);
+        e->days = 14;
+        e->yearly = 1;
+        char name[21];
+        std::snprintf(name, sizeof name, "Person %d", i);
+        CopyText(e->name, name);
+        CopyText(e->type, "Birthday");
+        std::fprintf(rem, "REM %d %s +14 MSG %s's birthday\n", e->Day, kMonths[e->Month - 1], name);
+        events.Add(std::move(e));
+    }
+    EventsFile file("events.dat");
+    const bool ok = std::fclose(rem) == 0 && file.WriteFile(&events) == 1;
+    return ok ? 0 : 1;
+}
