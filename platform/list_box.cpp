@@ -142,6 +142,12 @@ int TListBox::SetTopIndex(int index) {
     return 0;
 }
 
+void TListBox::SetTabStops(const std::vector<int>& stops) {
+    tab_stops_ = stops;
+    if (observer_)
+        observer_->TabStopsChanged();
+}
+
 void TComboBoxData::AddString(std::string_view text, bool select) {
     strings_.emplace_back(text);
     if (select)

@@ -21,6 +21,7 @@ public:
         virtual void LinesRemoved(int index, int count) = 0;
         virtual void SelectionChanged(int index) = 0;
         virtual void TopIndexChanged(int index) = 0;
+        virtual void TabStopsChanged() = 0;
     };
 
     static constexpr int kError = -1;
@@ -54,6 +55,10 @@ public:
 
     bool IsSorted() const { return sorted_; }
 
+    // Tab stops in quarters of the list font's average character width.
+    void SetTabStops(const std::vector<int>& stops);
+    const std::vector<int>& GetTabStops() const { return tab_stops_; }
+
     void SetObserver(Observer* observer) { observer_ = observer; }
 
 private:
@@ -63,7 +68,24 @@ private:
     std::vector<std::string> lines_;
     int selection_ = -1;
     int top_ = 0;
+    std::vector<int> tab_stops_;
     Observer* observer_ = nullptr;
+};
+
+// What a dialog transfer gives a list box: its lines and which of them are selected.
+struct TListBoxData {
+    std::vector<std::string> Strings;
+    std::vector<int> SelIndices;
+
+    void AddString(std::string_view line, bool select = false) {
+        if (select)
+            SelIndices.push_back(static_cast<int>(Strings.size()));
+        Strings.emplace_back(line);
+    }
+    void Clear() {
+        Strings.clear();
+        SelIndices.clear();
+    }
 };
 
 // The data of a combo box that a dialog transfer exchanges: its list, the text in its edit

@@ -19,8 +19,20 @@ void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size) {
     line.Text(".\t-- Current Date --");
 }
 
-int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list) {
-    list->ClearList();
+void MakeLongDate(TDate day, char* buffer, std::size_t size) {
+    const char* weekday = TDate::DayName(day.WeekDay());
+    const char* month = TDate::MonthName(day.Month());
+    LineWriter line(buffer, size);
+    line.Text(weekday ? weekday : "").Char(' ').Text(month ? month : "").Char(' ');
+    line.Int(day.DayOfMonth(), 0).Text(", ").Int(day.Year(), 0).Text("   (");
+    line.Int(day.Month(), 2).Char('/').Int(day.DayOfMonth(), 2, true).Char('/');
+    line.Int(day.Year(), 4).Char(')');
+}
+
+namespace {
+
+// The lines of every due event and shown holiday, in list order.
+std::vector<std::string> DueLines(const Events& events, const HolidayClass& holidays) {
     std::vector<std::string> lines;
     char buffer[kLineSize];
     for (const auto& event : events) {
@@ -35,8 +47,29 @@ int FillReminderList(const Events& events, const HolidayClass& holidays, TListBo
         holidays.MakeString(buffer, sizeof buffer, curH);
         lines.emplace_back(buffer);
     }
-    list->AddStrings(std::move(lines));
+    return lines;
+}
 
+} // namespace
+
+void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitTransfer* initdata) {
+    const TDate today;
+    MakeLongDate(today, initdata->cur_date_text, sizeof initdata->cur_date_text);
+    initdata->lboxdata.Clear();
+    for (std::string& line : DueLines(events, holidays))
+        initdata->lboxdata.AddString(line);
+    char buffer[kLineSize];
+    MakeCurrentDateLine(today, buffer, sizeof buffer);
+    initdata->lboxdata.AddString(buffer, true);
+    initdata->showall = 0;
+    initdata->showsome = 1;
+}
+
+int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list) {
+    list->ClearList();
+    list->AddStrings(DueLines(events, holidays));
+
+    char buffer[kLineSize];
     MakeCurrentDateLine(TDate(), buffer, sizeof buffer);
     const int current = list->AddString(buffer);
     list->SetSelIndex(current);

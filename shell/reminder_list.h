@@ -7,9 +7,22 @@
 #include "platform/tdate.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class Events;
 class HolidayClass;
+
+// What the reminder window is filled from when it opens: its list lines, the long date
+// text of today and the states of its two radio buttons.
+struct TInitTransfer {
+    TListBoxData lboxdata;
+    char cur_date_text[60] = {};
+    std::uint16_t showsome = 0; // "Show Upcoming"
+    std::uint16_t showall = 0;  // "Show All"
+};
+
+// "%s %s %d, %d   (%2d/%02d/%4d)": "Monday December 21, 2026   (12/21/2026)".
+void MakeLongDate(TDate day, char* buffer, std::size_t size);
 
 // "%02d/%02d/%d\t%-3.3s.\t-- Current Date --" of a day.
 void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size);
@@ -18,3 +31,7 @@ void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size);
 // current-date line of today. Selects the current-date line, makes it the top line and
 // returns its index.
 int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list);
+
+// Fills the window's first list from the computed events and holidays: every due item's
+// line, then the current-date line, selected; today's long date; Show Upcoming chosen.
+void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitTransfer* initdata);

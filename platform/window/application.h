@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/window/window.h"
+
+#include <memory>
+#include <string>
+
+class TFrameWindow;
+class QApplication;
+struct ResourceSet;
+
+// The program object: Run calls InitApplication, InitInstance (which calls InitMainWindow,
+// then creates and shows the main window) and the message loop, which calls IdleAction
+// whenever it is about to wait and no modal dialog or message box is open. The loop never
+// spins: when IdleAction asks to be called again it is called again after a short pause.
+class TApplication {
+public:
+    explicit TApplication(const char* name);
+    virtual ~TApplication();
+
+    int Run();
+
+    virtual void InitApplication() {}
+    virtual void InitInstance();
+    virtual void InitMainWindow() {}
+    // idleCount: idle passes since the last message. True: call again soon.
+    virtual bool IdleAction(long idleCount);
+
+    void SetMainWindow(TFrameWindow* frame);
+    TFrameWindow* GetMainWindow() const { return main_window_.get(); }
+    const std::string& GetName() const { return name_; }
+
+    // The resources of the program (templates, menus, accelerators, images).
+    static const ResourceSet& Resources();
+    // The running application (there is one); null before one exists.
+    static TApplication* Current();
+    // Modal dialogs and message boxes count themselves here; idle work waits for 0.
+    static void EnterModal();
+    static void LeaveModal();
+    static int ModalDepth();
+
+    // How long the loop waits before calling IdleAction again when it asked for it.
+    static constexpr int kIdleRepeatMs = 250;
+
+private:
+    std::string name_;
+    std::unique_ptr<TFrameWindow> main_window_;
+};

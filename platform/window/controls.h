@@ -1,0 +1,78 @@
+#pragma once
+
+// The controls of a dialog. Each stands for one control of the dialog's template, found by
+// its id when the dialog's window is created; until then they hold their settings.
+// Text is cp1252, as the program's data; the controls show and take it as Unicode.
+
+#include "platform/list_box.h"
+#include "platform/window/window.h"
+
+#include <string>
+
+class TControl : public TWindow {
+public:
+    TControl(TWindow* parent, int id) : TWindow(parent), id_(id) {}
+    int GetId() const { return id_; }
+    void Show(bool visible);
+    void Enable(bool enabled);
+    void SetFocus();
+
+private:
+    int id_;
+};
+
+class TStatic : public TControl {
+public:
+    TStatic(TWindow* parent, int id, int text_limit = 0) : TControl(parent, id), limit_(text_limit) {}
+    void SetText(const std::string& cp1252);
+    std::string GetText() const;
+
+private:
+    int limit_;
+};
+
+class TEdit : public TStatic {
+public:
+    // At most text_limit - 1 characters can be typed (the limit counts the terminator).
+    TEdit(TWindow* parent, int id, int text_limit) : TStatic(parent, id, text_limit) {}
+    void Clear();
+    void Insert(const std::string& cp1252); // replaces the selection
+    void SetReadOnly(bool read_only);
+};
+
+class TButton : public TControl {
+public:
+    using TControl::TControl;
+};
+
+class TCheckBox : public TButton {
+public:
+    using TButton::TButton;
+    enum : unsigned { BF_UNCHECKED = 0, BF_CHECKED = 1 };
+    unsigned GetCheck() const;
+    void SetCheck(unsigned state);
+};
+
+class TGroupBox : public TControl {
+public:
+    using TControl::TControl;
+};
+
+class TRadioButton : public TCheckBox {
+public:
+    TRadioButton(TWindow* parent, int id, TGroupBox* group) : TCheckBox(parent, id), group_(group) {}
+    TGroupBox* Group() const { return group_; }
+
+private:
+    TGroupBox* group_;
+};
+
+class TComboBox : public TControl {
+public:
+    TComboBox(TWindow* parent, int id, int text_limit) : TControl(parent, id), limit_(text_limit) {}
+    std::string GetText() const; // cp1252
+    void SetText(const std::string& cp1252);
+
+private:
+    int limit_;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+// Our small application framework on Qt Widgets: windows with response tables, dialogs
+// built from the resource templates, and the controls the program's dialogs use.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TApplication;
+
+// Message-box styles and the answers, as the program's code names them.
+enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// A window of the program. It owns its child windows (controls, a frame's client) and maps
+// command ids and message numbers to handlers: its response table.
+class TWindow {
+public:
+    explicit TWindow(TWindow* parent);
+    virtual ~TWindow();
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+
+    using CommandHandler = std::function<void()>;
+    using MessageHandler = std::function<long(unsigned wparam, long lparam)>;
+
+    // Response table entries. A command id answers a menu item, an accelerator and a click
+    // of the child control with that id alike.
+    void OnCommand(int id, CommandHandler handler);
+    void OnMessage(unsigned message, MessageHandler handler);
+
+    // Runs the handler of a command: this window's, else its parent's and so on up. False
+    // when no window on the way has one.
+    bool Command(int id);
+    bool HasCommandHandler(int id) const; // here or in a parent
+    // Delivers a message synchronously to this window's handler; 0 when it has none.
+    long SendMessage(unsigned message, unsigned wparam = 0, long lparam = 0);
+
+    // A modal message box over this window: fixed text, short caption, no icon. Returns
+    // IDOK, IDCANCEL, IDYES or IDNO.
+    int MessageBox(const char* text, const char* caption, unsigned type = MB_OK);
+
+    // Called once the window's widget exists; derived windows set up their controls here
+    // and call the base first.
+    virtual void SetupWindow() {}
+    // Asks the window to close (as its close box would).
+    virtual void CloseWindow(int retval = IDCANCEL);
+
+    TWindow* Parent() const { return parent_; }
+    QWidget* Widget() const { return widget_; }
+    // Creates the widget (and for a dialog its controls) if it does not exist yet.
+    virtual bool Create();
+
+    // Called by the framework when this window's widget is destroyed.
+    std::function<void()> on_destroyed;
+
+protected:
+    // The widget that stands for this window; set by Create of the derived class.
+    void SetWidget(QWidget* widget);
+    virtual QWidget* MakeWidget();
+
+private:
+    TWindow* parent_;
+    QWidget* widget_ = nullptr;
+    std::map<int, CommandHandler> commands_;
+    std::map<unsigned, MessageHandler> messages_;
+};
