@@ -3,7 +3,7 @@
 # (the program and every test) or "bench" (the benchmarks). Installs nothing already there.
 set -euo pipefail
 
-build=(cmake ninja-build g++)
+build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev)
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 

@@ -30,8 +30,13 @@ public:
     TFrameWindow* GetMainWindow() const { return main_window_.get(); }
     const std::string& GetName() const { return name_; }
 
-    // The resources of the program (templates, menus, accelerators, images).
+    // The resources of the program (templates, menus, accelerators, images), read once from
+    // the embedded resource script.
     static const ResourceSet& Resources();
+    // Replaces them (tests build their own); dialogs made before keep pointers into the old.
+    static void SetResources(ResourceSet resources);
+    // Back to the program's embedded resources (read again at the next use).
+    static void UseEmbeddedResources();
     // The running application (there is one); null before one exists.
     static TApplication* Current();
     // Modal dialogs and message boxes count themselves here; idle work waits for 0.
@@ -43,6 +48,12 @@ public:
     static constexpr int kIdleRepeatMs = 250;
 
 private:
+    void StartIdle();
+    void StopIdle();
+    void Idle();
+
     std::string name_;
     std::unique_ptr<TFrameWindow> main_window_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };

@@ -18,14 +18,17 @@ public:
     void SetFocus();
 
 private:
+    friend class TDialog; // attaches the control to its widget
     int id_;
 };
 
 class TStatic : public TControl {
 public:
-    TStatic(TWindow* parent, int id, int text_limit = 0) : TControl(parent, id), limit_(text_limit) {}
+    TStatic(TWindow* parent, int id, int text_limit = 0)
+        : TControl(parent, id), limit_(text_limit) {}
     void SetText(const std::string& cp1252);
     std::string GetText() const;
+    int TextLimit() const { return limit_; }
 
 private:
     int limit_;
@@ -60,7 +63,8 @@ public:
 
 class TRadioButton : public TCheckBox {
 public:
-    TRadioButton(TWindow* parent, int id, TGroupBox* group) : TCheckBox(parent, id), group_(group) {}
+    TRadioButton(TWindow* parent, int id, TGroupBox* group)
+        : TCheckBox(parent, id), group_(group) {}
     TGroupBox* Group() const { return group_; }
 
 private:
@@ -72,6 +76,7 @@ public:
     TComboBox(TWindow* parent, int id, int text_limit) : TControl(parent, id), limit_(text_limit) {}
     std::string GetText() const; // cp1252
     void SetText(const std::string& cp1252);
+    int TextLimit() const { return limit_; }
 
 private:
     int limit_;

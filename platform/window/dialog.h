@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/list_box.h"
+#include "platform/window/controls.h"
 #include "platform/window/window.h"
 
 #include <cstdint>
@@ -9,14 +10,6 @@
 #include <vector>
 
 struct DialogTemplate;
-class TControl;
-class TEdit;
-class TStatic;
-class TButton;
-class TCheckBox;
-class TRadioButton;
-class TGroupBox;
-class TComboBox;
 
 // A dialog built from a named resource template (names match without regard to case).
 // Modal through Execute, which returns IDOK (1) or IDCANCEL (2) or what EndDialog gave;
@@ -57,10 +50,10 @@ public:
     // Transfer bindings, in the order of the calls (make them as the controls are made).
     void Transfer(TListBox* control, TListBoxData* field);
     template <std::size_t N> void Transfer(TEdit* control, char (&field)[N]) {
-        TransferText(reinterpret_cast<TControl*>(control), field, N);
+        TransferText(control, field, N);
     }
     template <std::size_t N> void Transfer(TStatic* control, char (&field)[N]) {
-        TransferText(reinterpret_cast<TControl*>(control), field, N);
+        TransferText(control, field, N);
     }
     void Transfer(TCheckBox* control, std::uint16_t* field);
     void Transfer(TRadioButton* control, std::uint16_t* field);
@@ -81,9 +74,18 @@ public:
     // their tab stops in quarters of it).
     int DialogBaseUnitX() const;
 
+    struct Impl; // the framework's own
+
 private:
-    void TransferText(TControl* control, char* field, std::size_t size);
-    struct Impl;
+    void TransferText(TStatic* control, char* field, std::size_t size);
+    void SetUpSurface(QWidget* surface);
     std::unique_ptr<Impl> impl_;
     const DialogTemplate* template_;
 };
+
+// The system's dialog base units, in pixels: the horizontal one in the low 16 bits, the
+// vertical one in the high 16 bits. They are those of the classic 8 x 16 system font at the
+// screen's logical resolution (8 and 16 at 96 dpi), not of the dialog font: list tab stops
+// are given as multiples of a quarter of them, which the list then reads in quarters of its
+// own font's character width, so the columns come out as wide as they were designed.
+long GetDialogBaseUnits();

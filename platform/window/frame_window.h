@@ -2,12 +2,13 @@
 
 #include "platform/window/window.h"
 
+#include <memory>
 #include <string>
 
 // A top-level window around one client window (the reminder dialog). In shrink-to-client
 // mode its client area is made exactly the client's size. It carries a menu and an
 // accelerator table from the resources, and an icon; it closes itself when its client is
-// destroyed.
+// destroyed. It owns its client: the client is deleted with the frame.
 class TFrameWindow : public TWindow {
 public:
     TFrameWindow(TWindow* parent, const char* title, TWindow* client, bool shrink_to_client);
@@ -37,8 +38,10 @@ private:
     TWindow* client_;
     bool shrink_;
     bool fixed_ = false;
-    std::string menu_, icon_;
+    std::string title_, menu_, icon_;
     int accelerators_ = 0;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The screen's width and height in pixels.

@@ -9,23 +9,26 @@
 #include <vector>
 
 enum class ControlKind {
-    kPushButton,   // a push button; with kBitmapFace it shows the bitmaps id+1000 / id+3000
-    kHelpButton,   // the help-face push button (id 998)
-    kRadioButton,  // automatic radio button
-    kCheckBox,     // automatic check box
+    kPushButton,  // a push button; with kBitmapFace it shows the bitmaps id+1000 / id+3000
+    kHelpButton,  // the help-face push button (id 998)
+    kRadioButton, // automatic radio button
+    kCheckBox,    // automatic check box
     kListBox,
     kComboBox,
     kEdit,
-    kStatic,       // text
-    kGroupBox,     // a group box (frame with optional caption)
-    kRecessedFrame,// a sunken frame drawn around other controls
+    kStatic,         // text
+    kGroupBox,       // a group box (frame with optional caption)
+    kRecessedFrame,  // a sunken frame drawn around other controls
     kHorizontalLine, // a dividing line
+    kVerticalLine,   // a dividing line standing upright
 };
 
 // Style flags of a control.
 enum ControlStyle : unsigned {
     kTabStop = 1u << 0,
-    kGroup = 1u << 1,      // starts a group (radio buttons, tab order)
+    // Starts a group: the radio buttons from here up to the next control marked kGroup are
+    // one exclusive choice.
+    kGroup = 1u << 1,
     kHidden = 1u << 2,
     kDisabled = 1u << 3,
     kReadOnly = 1u << 4,    // edit
@@ -34,21 +37,21 @@ enum ControlStyle : unsigned {
     kUseTabStops = 1u << 7, // list box
     kVScroll = 1u << 8,
     kBorder = 1u << 9,
-    kCentered = 1u << 10,   // static text
+    kCentered = 1u << 10, // static text
     kDefaultButton = 1u << 11,
-    kBitmapFace = 1u << 12, // push button with picture faces
-    kCustom = 1u << 13,     // drawn in the custom-control look (grey, 3-D)
-    kDropDown = 1u << 14,   // combo box with an edit field and a drop-down list
-    kAutoHScroll = 1u << 15,// edit
-    kUpperCase = 1u << 16,  // edit
-    kOkFace = 1u << 17,     // push button with the OK picture
-    kCancelFace = 1u << 18, // push button with the Cancel picture
+    kBitmapFace = 1u << 12,  // push button with picture faces
+    kCustom = 1u << 13,      // drawn in the custom-control look (grey, 3-D)
+    kDropDown = 1u << 14,    // combo box with an edit field and a drop-down list
+    kAutoHScroll = 1u << 15, // edit
+    kUpperCase = 1u << 16,   // edit
+    kOkFace = 1u << 17,      // push button with the OK picture
+    kCancelFace = 1u << 18,  // push button with the Cancel picture
 };
 
 struct ControlTemplate {
     int id = -1; // -1: none
     ControlKind kind = ControlKind::kStatic;
-    std::string text; // UTF-8
+    std::string text;                 // UTF-8
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     unsigned style = 0;
 };

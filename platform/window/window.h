@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -15,6 +16,13 @@ class TApplication;
 // Message-box styles and the answers, as the program's code names them.
 enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Notification codes a control sends its parent window. A click of a button is the command
+// of its id itself (register it with OnCommand).
+enum : unsigned { LBN_SELCHANGE = 1, LBN_DBLCLK = 2, EN_KILLFOCUS = 0x0200 };
+
+// The close request: sent to a window without a handler for it, it calls CloseWindow.
+enum : unsigned { WM_CLOSE = 0x0010 };
 
 // A window of the program. It owns its child windows (controls, a frame's client) and maps
 // command ids and message numbers to handlers: its response table.
@@ -32,11 +40,15 @@ public:
     // of the child control with that id alike.
     void OnCommand(int id, CommandHandler handler);
     void OnMessage(unsigned message, MessageHandler handler);
+    // A notification (LBN_SELCHANGE, ...) from the child control with the given id.
+    void OnNotify(int id, unsigned code, CommandHandler handler);
 
     // Runs the handler of a command: this window's, else its parent's and so on up. False
     // when no window on the way has one.
     bool Command(int id);
     bool HasCommandHandler(int id) const; // here or in a parent
+    // Runs the handler of a control's notification, here or in a parent; false if none.
+    bool Notify(int id, unsigned code);
     // Delivers a message synchronously to this window's handler; 0 when it has none.
     long SendMessage(unsigned message, unsigned wparam = 0, long lparam = 0);
 
@@ -51,6 +63,10 @@ public:
     virtual void CloseWindow(int retval = IDCANCEL);
 
     TWindow* Parent() const { return parent_; }
+    // A frame adopts its client this way, so that commands bubble from the client to it.
+    void SetParent(TWindow* parent) { parent_ = parent; }
+    // The window a widget (or the nearest of its parent widgets) stands for; null if none.
+    static TWindow* FromWidget(QWidget* widget);
     QWidget* Widget() const { return widget_; }
     // Creates the widget (and for a dialog its controls) if it does not exist yet.
     virtual bool Create();
@@ -68,4 +84,7 @@ private:
     QWidget* widget_ = nullptr;
     std::map<int, CommandHandler> commands_;
     std::map<unsigned, MessageHandler> messages_;
+    std::map<std::pair<int, unsigned>, CommandHandler> notifications_;
+    struct WidgetLink;
+    std::unique_ptr<WidgetLink> link_;
 };

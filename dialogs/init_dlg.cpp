@@ -1,0 +1,113 @@
+#include "dialogs/init_dlg.h"
+
+#include "events/events.h"
+#include "holidays/holidays.h"
+#include "platform/window/controls.h"
+#include "shell/reminder_list.h"
+#include "shell/settings.h"
+
+#include <vector>
+
+namespace {
+
+enum : int {
+    kQuitButton = 300,
+    kExitMenu = 103,
+    kDeleteOldButton = 306,
+    kShowUpcoming = 108,
+    kShowAll = 107,
+    kReminderList = 101,
+    kDateEdit = 104,
+    kShowGroup = 105,
+};
+
+// Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
+// date, weekday, name, age, type, days left.
+constexpr unsigned kTabUnits[6] = {24, 36, 86, 96, 124, 140};
+
+} // namespace
+
+TInitDlg::TInitDlg(const char* name, Events* events, TInitTransfer* inittransfer, HolidayClass* H,
+                   ConfigDataStruct* ConfigData)
+    : TDialog(nullptr, name), inittransfer(inittransfer), events(events), Init_Holidays(H),
+      ConfigData(ConfigData) {
+    initlistbox = MakeListBox(kReminderList);
+    Transfer(initlistbox, &inittransfer->lboxdata);
+    curdateedit = MakeEdit(kDateEdit, 60);
+    Transfer(curdateedit, inittransfer->cur_date_text);
+    groupbox = MakeGroupBox(kShowGroup);
+    ShowSomeRB = MakeRadioButton(kShowUpcoming, groupbox);
+    Transfer(ShowSomeRB, &inittransfer->showsome);
+    ShowAllRB = MakeRadioButton(kShowAll, groupbox);
+    Transfer(ShowAllRB, &inittransfer->showall);
+
+    OnCommand(kQuitButton, [this] { CmQuitButton(); });
+    OnCommand(kExitMenu, [this] { CmQuitButton(); });
+    OnCommand(kDeleteOldButton, [this] { CmDeleteOld(); });
+    OnCommand(kShowUpcoming, [this] { CmShow(); });
+    OnCommand(kShowAll, [this] { CmShow(); });
+    // Enter and Escape close the window as Quit does.
+    OnCommand(IDOK, [this] { CmQuitButton(); });
+    OnCommand(IDCANCEL, [this] { CmQuitButton(); });
+    OnMessage(kDateChangedMessage,
+              [this](unsigned wparam, long lparam) { return UpdateListBox(wparam, lparam); });
+}
+
+void TInitDlg::SetupWindow() {
+    TDialog::SetupWindow();
+    DlgWidthUnits = static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
+    for (int i = 0; i < 6; ++i)
+        Tabs[i] = DlgWidthUnits * kTabUnits[i];
+    show_all = 0;
+    initlistbox->SetTabStops(std::vector<int>(std::begin(Tabs), std::end(Tabs)));
+}
+
+void TInitDlg::Recompute(bool holidays_too) {
+    CheckDates(events, show_all);
+    if (holidays_too)
+        Init_Holidays->CheckDates(show_all);
+}
+
+void TInitDlg::FillInitListBox() {
+    FillReminderList(*events, *Init_Holidays, initlistbox);
+}
+
+long TInitDlg::UpdateListBox(unsigned, long) {
+    char text[60];
+    MakeLongDate(TDate(), text, sizeof text);
+    curdateedit->Clear();
+    curdateedit->Insert(text);
+    Recompute(true);
+    FillInitListBox();
+    return 1;
+}
+
+void TInitDlg::CmShow() {
+    if (ShowAllRB->GetCheck() == TCheckBox::BF_CHECKED) {
+        show_all = 1;
+        inittransfer->showall = 1;
+        inittransfer->showsome = 0;
+    } else {
+        show_all = 0;
+        inittransfer->showall = 0;
+        inittransfer->showsome = 1;
+    }
+    Recompute(true);
+    FillInitListBox();
+}
+
+void TInitDlg::CmDeleteOld() {
+    if (MessageBox("Quillane is about to delete all Old Events, Continue?", "Warning",
+                   MB_OKCANCEL) != IDOK)
+        return;
+    if (DeleteOld(events) == 0)
+        return;
+    Recompute(false);
+    FillInitListBox();
+    if (!events->eventsfile->WriteFile(events))
+        MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error", MB_OK);
+}
+
+void TInitDlg::CmQuitButton() {
+    CloseWindow(IDCANCEL);
+}

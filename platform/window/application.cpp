@@ -1,0 +1,158 @@
+#include "platform/window/application.h"
+
+#include "platform/window/frame_window.h"
+#include "platform/window/qt_support.h"
+#include "platform/window/resource_set.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+TApplication* current_app = nullptr;
+int modal_depth = 0;
+
+ResourceSet& StoredResources() {
+    static ResourceSet resources;
+    return resources;
+}
+bool resources_loaded = false;
+} // namespace
+
+struct TApplication::Impl {
+    QMetaObject::Connection about_to_block;
+    QPointer<QTimer> repeat;
+    long idle_count = 0;
+    bool in_idle = false;
+};
+
+TApplication::TApplication(const char* name)
+    : name_(name ? name : ""), impl_(std::make_unique<Impl>()) {
+    current_app = this;
+    if (QCoreApplication::instance())
+        StartIdle();
+}
+
+TApplication::~TApplication() {
+    main_window_.reset();
+    StopIdle();
+    if (current_app == this)
+        current_app = nullptr;
+}
+
+int TApplication::Run() {
+    std::unique_ptr<QApplication> own;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char arg0[] = "quillane";
+        static char* argv[] = {arg0, nullptr};
+        own = std::make_unique<QApplication>(argc, argv);
+    }
+    StartIdle();
+    InitApplication();
+    InitInstance();
+    int status = main_window_ && main_window_->Widget() ? QApplication::exec() : 0;
+    main_window_.reset();
+    StopIdle();
+    return status;
+}
+
+void TApplication::InitInstance() {
+    InitMainWindow();
+    if (main_window_ && main_window_->Create())
+        main_window_->Widget()->show();
+}
+
+bool TApplication::IdleAction(long /*idleCount*/) {
+    return false;
+}
+
+void TApplication::SetMainWindow(TFrameWindow* frame) {
+    main_window_.reset(frame);
+}
+
+TApplication* TApplication::Current() {
+    return current_app;
+}
+
+void TApplication::EnterModal() {
+    ++modal_depth;
+}
+void TApplication::LeaveModal() {
+    if (modal_depth > 0)
+        --modal_depth;
+}
+int TApplication::ModalDepth() {
+    return modal_depth;
+}
+
+// Idle work runs when the program's own loop is about to wait, so an idle program sleeps.
+// Asked to run again, it waits kIdleRepeatMs first.
+void TApplication::StartIdle() {
+    if (impl_->about_to_block)
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    impl_->about_to_block =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { Idle(); });
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    impl_->repeat = timer;
+}
+
+void TApplication::StopIdle() {
+    QObject::disconnect(impl_->about_to_block);
+    impl_->about_to_block = {};
+    delete impl_->repeat.data();
+}
+
+void TApplication::Idle() {
+    if (impl_->in_idle || modal_depth > 0 || !impl_->repeat || impl_->repeat->isActive())
+        return;
+    impl_->in_idle = true;
+    bool again = IdleAction(impl_->idle_count);
+    impl_->in_idle = false;
+    if (!impl_->repeat)
+        return;
+    if (again) {
+        ++impl_->idle_count;
+        impl_->repeat->start(kIdleRepeatMs);
+    } else {
+        impl_->idle_count = 0;
+    }
+}
+
+const ResourceSet& TApplication::Resources() {
+    if (!resources_loaded) {
+        resources_loaded = true;
+        EnsureResources();
+        QFile file(QStringLiteral(":/resources/quillane.rc"));
+        std::string error;
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("resources/quillane.rc is not embedded");
+        } else {
+            QByteArray script = file.readAll();
+            ResourceSet parsed;
+            if (ParseResources(std::string_view(script.constData(), script.size()), &parsed,
+                               &error))
+                StoredResources() = std::move(parsed);
+            else
+                qWarning("resources/quillane.rc: %s", error.c_str());
+        }
+    }
+    return StoredResources();
+}
+
+void TApplication::SetResources(ResourceSet resources) {
+    StoredResources() = std::move(resources);
+    resources_loaded = true;
+}
+
+void TApplication::UseEmbeddedResources() {
+    StoredResources() = ResourceSet();
+    resources_loaded = false;
+}

@@ -1,0 +1,213 @@
+#include "platform/window/frame_window.h"
+
+#include "platform/window/application.h"
+#include "platform/window/qt_support.h"
+#include "platform/window/resource_set.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWidget>
+
+struct TFrameWindow::Impl {
+    QVBoxLayout* layout = nullptr;
+    bool client_placed = false;
+};
+
+TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client,
+                           bool shrink_to_client)
+    : TWindow(parent), client_(client), shrink_(shrink_to_client), impl_(std::make_unique<Impl>()) {
+    if (client_)
+        client_->SetParent(this);
+    title_ = title ? title : "";
+}
+
+TFrameWindow::~TFrameWindow() {
+    delete client_;
+    client_ = nullptr;
+    QWidget* w = Widget();
+    SetWidget(nullptr);
+    delete w;
+}
+
+void TFrameWindow::SetMenuResource(const char* name) {
+    menu_ = name ? name : "";
+}
+void TFrameWindow::SetIconResource(const char* name) {
+    icon_ = name ? name : "";
+}
+void TFrameWindow::SetAcceleratorTable(int id) {
+    accelerators_ = id;
+}
+void TFrameWindow::SetFixedSize(bool fixed) {
+    fixed_ = fixed;
+}
+
+namespace {
+
+// The window that a menu command goes to first: the one with the focus in this frame, else
+// the frame's client.
+TWindow* CommandTarget(QWidget* frame, TWindow* self, TWindow* client) {
+    QWidget* focus = QApplication::focusWidget();
+    TWindow* target = focus && focus->window() == frame ? TWindow::FromWidget(focus) : nullptr;
+    if (!target || target == self)
+        target = client ? client : self;
+    return target;
+}
+
+void AddItems(QMenu* menu, const std::vector<MenuItem>& items,
+              const std::function<void(int)>& dispatch) {
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+        } else if (!item.items.empty()) {
+            AddItems(menu->addMenu(QString::fromStdString(item.text)), item.items, dispatch);
+        } else {
+            QAction* action = menu->addAction(QString::fromStdString(item.text));
+            action->setData(item.command);
+            action->setEnabled(!item.disabled);
+            int command = item.command;
+            QObject::connect(action, &QAction::triggered, action,
+                             [dispatch, command] { dispatch(command); });
+        }
+    }
+}
+
+} // namespace
+
+bool TFrameWindow::Create() {
+    if (Widget())
+        return true;
+    auto* frame = new QWidget(Parent() ? Parent()->Widget() : nullptr, Qt::Window);
+    if (fixed_)
+        frame->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    frame->setWindowTitle(ToQt(title_));
+    if (!icon_.empty()) {
+        QIcon icon = LoadImage(QString::fromStdString(icon_));
+        if (!icon.isNull())
+            frame->setWindowIcon(icon);
+    }
+    SetWidget(frame);
+
+    impl_->layout = new QVBoxLayout(frame);
+    impl_->layout->setContentsMargins(0, 0, 0, 0);
+    impl_->layout->setSpacing(0);
+    if (shrink_ || fixed_)
+        impl_->layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QPointer<QWidget> guard(frame);
+    auto dispatch = [this, guard](int command) {
+        if (guard)
+            CommandTarget(guard, this, client_)->Command(command);
+    };
+    if (const MenuTemplate* menu =
+            menu_.empty() ? nullptr : TApplication::Resources().FindMenu(menu_)) {
+        auto* bar = new QMenuBar(frame);
+        bar->setNativeMenuBar(false);
+        QMenuBar* right = nullptr;
+        for (const MenuItem& item : menu->items) {
+            if (item.items.empty() && !item.separator) {
+                QAction* action = bar->addAction(QString::fromStdString(item.text));
+                action->setEnabled(!item.disabled);
+                int command = item.command;
+                QObject::connect(action, &QAction::triggered, action,
+                                 [dispatch, command] { dispatch(command); });
+                continue;
+            }
+            if (item.separator)
+                continue;
+            QMenuBar* target = bar;
+            if (item.right_justified) {
+                // Qt's bar has no right-justified entry; a second bar in its corner stands in.
+                if (!right) {
+                    right = new QMenuBar(bar);
+                    right->setNativeMenuBar(false);
+                    bar->setCornerWidget(right, Qt::TopRightCorner);
+                }
+                target = right;
+            }
+            QMenu* popup = target->addMenu(QString::fromStdString(item.text));
+            AddItems(popup, item.items, dispatch);
+            // An item is available when the window with the focus, or a parent, handles it.
+            QObject::connect(popup, &QMenu::aboutToShow, popup, [this, guard, popup] {
+                if (!guard)
+                    return;
+                TWindow* target = CommandTarget(guard, this, client_);
+                for (QAction* action : popup->actions())
+                    if (!action->isSeparator() && !action->menu())
+                        action->setEnabled(target->HasCommandHandler(action->data().toInt()));
+            });
+        }
+        impl_->layout->setMenuBar(bar);
+    }
+    if (accelerators_)
+        if (const AcceleratorTable* table =
+                TApplication::Resources().FindAccelerators(accelerators_))
+            for (const Accelerator& entry : table->entries) {
+                auto* shortcut =
+                    new QShortcut(QKeySequence(QString::fromStdString(entry.key)), frame);
+                int command = entry.command;
+                QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                                 [dispatch, command] { dispatch(command); });
+            }
+
+    SetupWindow();
+    if (!impl_->client_placed)
+        TFrameWindow::SetupWindow();
+    return true;
+}
+
+void TFrameWindow::SetupWindow() {
+    QWidget* frame = Widget();
+    if (!frame || impl_->client_placed)
+        return;
+    impl_->client_placed = true;
+    if (client_ && client_->Create() && client_->Widget()) {
+        QWidget* client = client_->Widget();
+        impl_->layout->addWidget(client);
+        client->show();
+        // The client ends the frame: when its window goes, the frame closes (after the
+        // handler that ended the client has returned).
+        QObject::connect(client, &QObject::destroyed, frame, [frame] {
+            QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+        });
+    }
+    impl_->layout->activate();
+    if (!shrink_ && !fixed_)
+        frame->adjustSize();
+}
+
+TFrameWindow::Rect TFrameWindow::GetWindowRect() const {
+    QWidget* w = Widget();
+    if (!w)
+        return {0, 0, 0, 0};
+    QRect r = w->frameGeometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+void TFrameWindow::MoveWindow(int left, int top) {
+    if (QWidget* w = Widget())
+        w->move(left, top);
+}
+
+void TFrameWindow::CloseWindow(int /*retval*/) {
+    if (QWidget* w = Widget())
+        w->close();
+}
+
+void GetDEVres(int* xres, int* yres) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect r = screen ? screen->geometry() : QRect();
+    if (xres)
+        *xres = r.width();
+    if (yres)
+        *yres = r.height();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The Qt side of the framework, shared by its own sources only: text conversion, the dialog
+// font and its units, and the pictures of the resources.
+
+#include <QFont>
+#include <QIcon>
+#include <QRect>
+#include <QString>
+#include <QValidator>
+
+#include <string>
+#include <string_view>
+
+struct DialogTemplate;
+
+// cp1252 bytes to what Qt shows, and back. Characters cp1252 cannot hold are dropped; the
+// edits keep them out in the first place.
+QString ToQt(std::string_view cp1252);
+std::string FromQt(const QString& text);
+
+// Refuses input with characters cp1252 cannot hold; upper-cases when asked to.
+class Cp1252Validator : public QValidator {
+public:
+    Cp1252Validator(QObject* parent, bool upper_case) : QValidator(parent), upper_(upper_case) {}
+    State validate(QString& input, int& pos) const override;
+
+private:
+    bool upper_;
+};
+
+// A dialog's font and its base units: a horizontal dialog unit is a quarter of base_x, a
+// vertical one an eighth of base_y.
+struct DialogMetrics {
+    QFont font;
+    int base_x = 0;
+    int base_y = 0;
+    int ToPixelsX(int du) const { return (du * base_x + 2) / 4; }
+    int ToPixelsY(int du) const { return (du * base_y + 4) / 8; }
+    QRect ToPixels(int x, int y, int cx, int cy) const;
+};
+
+// The font stands in for the template's: the desktop's sans family at one point more than the
+// template asks for, as the old bitmap face looked larger than its size.
+DialogMetrics MetricsFor(const DialogTemplate& dialog);
+// The average width of the 52 letters of the font, rounded, in pixels.
+int AverageLetterWidth(const QFont& font);
+
+// Makes the embedded resources available (a static library must register them itself).
+void EnsureResources();
+// The picture resources/images/<name>.svg (or .png); null when there is none.
+QIcon LoadImage(const QString& name);

@@ -1,0 +1,228 @@
+#include "dialogs/init_dlg.h"
+#include "events/events.h"
+#include "platform/window/frame_window.h"
+#include "platform/window/modal_answerer.h"
+#include "shell/quillane.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using R = Event::Recurrence;
+
+// The program started in a data directory of its own on Wednesday 15 March 1995, with the
+// events of the examples, a one-time event long past and one not due, and a small holiday
+// table; driven through its real window.
+class ReminderWindowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    FixedToday today{15, 3, 1995};
+    std::unique_ptr<TquillaneApp> app;
+
+    void SetUp() override {
+        Events list;
+        list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
+        list.Add(MakeEvent(R::kOnce, 1, 3, 1995, 14, "Dentist", "Meeting"));
+        list.Add(MakeEvent(R::kMonthly, 29, 0, 0, 14, "Rent", "Bill"));
+        list.Add(MakeEvent(R::kYearly, 15, 3, 0, 14, "Mum", "Birthday"));
+        list.Add(MakeEvent(R::kYearly, 10, 3, 1960, 14, "Zo\xEB", "Birthday"));
+        list.Add(MakeEvent(R::kOnce, 2, 2, 1990, 0, "Old meeting", "Meeting"));
+        EventsFile file("events.dat");
+        ASSERT_EQ(file.WriteFile(&list), 1);
+        fs::copy_file(QUILLANE_HOLIDAY_TABLE, "holidays.dat");
+        Start();
+    }
+
+    void TearDown() override {
+        ClearModalAnswers();
+        app.reset();
+    }
+
+    void Start() {
+        app = std::make_unique<TquillaneApp>();
+        app->InitApplication();
+        app->InitInstance();
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    }
+
+    QWidget* Frame() const {
+        return app->GetMainWindow() ? app->GetMainWindow()->Widget() : nullptr;
+    }
+    QListWidget* List() const { return Frame()->findChild<QListWidget*>(); }
+
+    QStringList Lines() const {
+        QStringList lines;
+        for (int i = 0; i < List()->count(); ++i)
+            lines << List()->item(i)->text();
+        return lines;
+    }
+    QString Selected() const {
+        return List()->currentItem() ? List()->currentItem()->text() : QString();
+    }
+    int TopRow() const { return List()->indexAt(QPoint(2, 2)).row(); }
+
+    QAbstractButton* Button(const QString& text) const {
+        for (QAbstractButton* b : Frame()->findChildren<QAbstractButton*>())
+            if (b->text().remove('&') == text)
+                return b;
+        return nullptr;
+    }
+
+    void Click(const QString& text) {
+        QAbstractButton* b = Button(text);
+        ASSERT_NE(b, nullptr) << text.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
+};
+
+const QString kDateLine = "03/15/1995\tWed.\t-- Current Date --";
+
+TEST_F(ReminderWindowTest, OpensOnTheSortedDueItemsWithTheDateLineSelected) {
+    const QStringList expected = {
+        "02/02/1990\tFri.\tOld meeting         \t    \tMeeting       \t-1867",
+        "03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-14",
+        "03/15/    \tWed.\tMum                 \t    \tBirthday      \tToday!!",
+        kDateLine,
+        "03/17/1995\tFri.\tSt. Patrick's Day        \t\tHOLIDAY\t 2",
+        "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5",
+        "03/29/1995\tWed.\tRent                \t    \tBill          \t14",
+    };
+    EXPECT_EQ(Lines().join("\n").toStdString(), expected.join("\n").toStdString());
+    EXPECT_EQ(Selected(), kDateLine);
+    EXPECT_EQ(TopRow(), 0); // the first fill does not scroll the lines above away
+    ASSERT_NE(Button("Show Upcoming"), nullptr);
+    EXPECT_TRUE(Button("Show Upcoming")->isChecked());
+    EXPECT_FALSE(Button("Show All")->isChecked());
+    EXPECT_EQ(Frame()->windowTitle(), "Quillane - Main Window");
+}
+
+TEST_F(ReminderWindowTest, ShowAllListsEveryEnabledItemAndBack) {
+    const int upcoming = static_cast<int>(Lines().size());
+    Click("Show All");
+    const QStringList all = Lines();
+    EXPECT_GT(all.size(), upcoming + 30); // every switched-on holiday joins in
+    EXPECT_TRUE(all.contains("03/10/1960\tSun.\tZo\u00EB" + QString(17, ' ') +
+                             "\t  36\tBirthday      \t361"));
+    EXPECT_TRUE(all.contains("12/25/1995\tMon.\tChristmas Day            \t\tHOLIDAY\t285"));
+    EXPECT_EQ(Selected(), kDateLine);
+    EXPECT_EQ(TopRow(), List()->currentRow()); // the date line is scrolled to the top
+    EXPECT_EQ(Window()->show_all, 1);
+
+    Click("Show Upcoming");
+    EXPECT_EQ(Lines().size(), upcoming);
+    EXPECT_EQ(Window()->show_all, 0);
+}
+
+TEST_F(ReminderWindowTest, ADateChangeRefillsAndKeepsShowAll) {
+    Click("Show All");
+    const int all = static_cast<int>(Lines().size());
+    FixedToday tomorrow(16, 3, 1995);
+    EXPECT_EQ(Window()->SendMessage(TInitDlg::kDateChangedMessage), 1);
+    EXPECT_EQ(Selected(), "03/16/1995\tThu.\t-- Current Date --");
+    EXPECT_EQ(Lines().size(), all);
+    EXPECT_TRUE(
+        Lines().contains("03/15/    \tFri.\tMum                 \t    \tBirthday      \t365"))
+        << Lines().join("\n").toStdString();
+}
+
+TEST_F(ReminderWindowTest, DeleteOldAsksThenPurgesAndWrites) {
+    const std::string before = ReadBytes("events.dat");
+    MessageBoxSeen seen;
+    AnswerNextMessageBox(IDCANCEL, &seen);
+    Click("Delete Old");
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "Quillane is about to delete all Old Events, Continue?");
+    EXPECT_EQ(seen.caption, "Warning");
+    EXPECT_EQ(seen.answers, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_FALSE(seen.has_icon);
+    EXPECT_EQ(ReadBytes("events.dat"), before);
+    EXPECT_EQ(Lines().size(), 7);
+
+    AnswerNextMessageBox(IDOK);
+    Click("Delete Old");
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(ReadBytes("events.dat").size(), 4u * 112); // Dentist and the old meeting went
+    EXPECT_FALSE(Lines().join("\n").contains("Dentist"));
+    EXPECT_EQ(Selected(), kDateLine);
+
+    // Nothing old is left: confirmed, it changes and writes nothing.
+    const std::string after = ReadBytes("events.dat");
+    fs::remove("events.dat");
+    AnswerNextMessageBox(IDOK);
+    Click("Delete Old");
+    EXPECT_FALSE(fs::exists("events.dat"));
+    WriteBytes("events.dat", after);
+}
+
+TEST_F(ReminderWindowTest, DeleteOldTellsOfAFailedWrite) {
+    // events.dat becomes a directory: the new file cannot replace it.
+    fs::remove("events.dat");
+    fs::create_directory("events.dat");
+    MessageBoxSeen error;
+    AnswerNextMessageBox(IDOK);
+    AnswerNextMessageBox(IDOK, &error);
+    Click("Delete Old");
+    EXPECT_EQ(error.text, "Problem writing to file : events.dat  Disk may be full.");
+    EXPECT_EQ(error.caption, "Error");
+    EXPECT_EQ(error.answers, std::vector<int>{IDOK});
+    EXPECT_FALSE(Lines().join("\n").contains("Dentist")); // purged in memory all the same
+    EXPECT_TRUE(fs::is_directory("events.dat"));
+}
+
+TEST_F(ReminderWindowTest, QuitEscapeAndEnterEndTheProgramWritingNothing) {
+    const auto stamp = [] {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator("."))
+            all += entry.path().string() + ":" + ReadBytes(entry.path().string()) + "|";
+        return all;
+    };
+    const std::string before = stamp();
+    for (int key : {0, static_cast<int>(Qt::Key_Escape), static_cast<int>(Qt::Key_Return)}) {
+        if (key == 0)
+            Click("Quit");
+        else
+            QTest::keyClick(List(), static_cast<Qt::Key>(key));
+        QTRY_VERIFY(app->GetMainWindow() == nullptr || Frame() == nullptr || !Frame()->isVisible());
+        EXPECT_EQ(stamp(), before) << key;
+        app.reset();
+        Start();
+    }
+}
+
+TEST_F(ReminderWindowTest, TheMenuBarHoldsTheProgramsMenus) {
+    const QStringList expected_menus = {"File", "Setup", "Options", "Help"};
+    QStringList menus;
+    for (QMenuBar* bar : Frame()->findChildren<QMenuBar*>())
+        for (QAction* action : bar->actions())
+            menus << action->text().remove('&');
+    for (const QString& m : expected_menus)
+        EXPECT_TRUE(menus.contains(m)) << m.toStdString();
+}
+
+// Screenshots of the window with the sample data, for anyone to look at.
+TEST_F(ReminderWindowTest, Screenshots) {
+    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
+    QDir().mkpath(out);
+    EXPECT_TRUE(Frame()->grab().save(out + "/main-window-upcoming.png"));
+    Click("Show All");
+    EXPECT_TRUE(Frame()->grab().save(out + "/main-window-all.png"));
+}
+
+} // namespace
