@@ -2,7 +2,7 @@
 # Usage: bench/run_benchmarks.sh [benchmark options...]
 #
 # Builds the benchmarks in build-bench (Release) and runs them on one core, then (without
-# options) compares quillane-list with remind. Options go to the benchmark programs, e.g.
+# options) compares quillane-list with remind and the program's start-up with bare Qt. Options go to the benchmark programs, e.g.
 # --benchmark_filter=ReadComputeLines or --benchmark_format=json.
 set -euo pipefail
 
@@ -17,7 +17,7 @@ if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF
-cmake --build "$build" --target events_bench holidays_bench
+cmake --build "$build" --target events_bench holidays_bench window_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -25,9 +25,13 @@ if command -v taskset >/dev/null 2>&1; then
     pin=(taskset -c 0)
 fi
 # Three runs of each, reported as mean, median and spread, so a noisy run shows.
-for bench in events_bench holidays_bench; do
+for bench in events_bench holidays_bench window_bench; do
     "${pin[@]}" "$build/bench/$bench" --benchmark_repetitions=3 \
         --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@"
 done
 # The terminal front end as a whole process, against remind on the same birthdays.
-[ $# -eq 0 ] && "$root/bench/compare_remind.sh"
+# Whole processes: quillane-list against remind, and the program's start-up against bare Qt.
+if [ $# -eq 0 ]; then
+    "$root/bench/compare_remind.sh"
+    "$root/bench/compare_startup.sh"
+fi

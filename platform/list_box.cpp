@@ -60,16 +60,19 @@ int TListBox::AddString(std::string_view line) {
 void TListBox::AddStrings(std::vector<std::string> lines) {
     if (lines.empty())
         return;
-    if (!sorted_ || !lines_.empty() || observer_ || selection_ >= 0) {
+    if (!sorted_ || !lines_.empty()) {
         for (const auto& line : lines)
             AddString(line);
         return;
     }
     // Filling an empty list: a stable sort puts equal lines in the order given, which is
-    // where one AddString after another would put them.
+    // where one AddString after another would put them. A view hears of them at once.
     std::stable_sort(lines.begin(), lines.end(),
                      [](const std::string& a, const std::string& b) { return LessText(a, b); });
     lines_ = std::move(lines);
+    selection_ = -1;
+    if (observer_)
+        observer_->LinesInserted(0, GetCount());
 }
 
 int TListBox::InsertString(std::string_view line, int index) {

@@ -54,6 +54,9 @@ int TApplication::Run() {
     StartIdle();
     InitApplication();
     InitInstance();
+    // For timing start-up from outside: end as soon as the main window is up.
+    if (qEnvironmentVariableIsSet("QUILLANE_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     int status = main_window_ && main_window_->Widget() ? QApplication::exec() : 0;
     main_window_.reset();
     StopIdle();

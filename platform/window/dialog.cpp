@@ -111,7 +111,14 @@ protected:
         QRect area = rect().adjusted(3, 3, -3, -3);
         if (down && pressed_.isNull())
             area.translate(1, 1);
-        int text_height = text().isEmpty() ? 0 : fontMetrics().height();
+        // A caption wider than the face is set a little smaller rather than cut.
+        QFont caption_font = font();
+        const QString caption = QString(text()).remove('&');
+        while (QFontMetrics(caption_font).horizontalAdvance(caption) > area.width() &&
+               caption_font.pointSizeF() > 6.0)
+            caption_font.setPointSizeF(caption_font.pointSizeF() - 0.5);
+        painter.setFont(caption_font);
+        int text_height = text().isEmpty() ? 0 : QFontMetrics(caption_font).height();
         QRect picture = area.adjusted(0, 0, 0, -text_height);
         const QIcon& face = down && !pressed_.isNull() ? pressed_ : normal_;
         face.paint(&painter, picture, Qt::AlignCenter,
@@ -260,15 +267,26 @@ public:
 
     void LinesInserted(int index, int count) override {
         guard_ = true;
-        for (int k = 0; k < count; ++k)
-            insertItem(index + k, ToQt(model_->GetString(index + k)));
+        if (count == 1) {
+            insertItem(index, ToQt(model_->GetString(index)));
+        } else {
+            QStringList lines;
+            lines.reserve(count);
+            for (int k = 0; k < count; ++k)
+                lines << ToQt(model_->GetString(index + k));
+            insertItems(index, lines);
+        }
         guard_ = false;
         SyncSelection();
     }
     void LinesRemoved(int index, int count) override {
         guard_ = true;
-        for (int k = 0; k < count; ++k)
-            delete takeItem(index);
+        if (index == 0 && count == this->count()) {
+            clear();
+        } else {
+            for (int k = 0; k < count; ++k)
+                delete takeItem(index);
+        }
         guard_ = false;
         SyncSelection();
     }

@@ -1,0 +1,73 @@
+// What a refill of the reminder window costs under Show All: every event's line made,
+// sorted into the list and handed to the list view, with the list shown.
+
+#include "dialogs/init_dlg.h"
+#include "events/events.h"
+#include "platform/clock.h"
+#include "shell/quillane.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A program started in a directory of its own on count yearly birthdays and no holidays.
+struct Program {
+    std::filesystem::path dir;
+    std::unique_ptr<TquillaneApp> app;
+
+    explicit Program(int count) {
+        char pattern[] = "/tmp/qwin.XXXXXX";
+        dir = ::mkdtemp(pattern);
+        const std::string make =
+            std::string(QUILLANE_MAKE_BIRTHDAYS) + " " + std::to_string(count) + " " + dir.string();
+        if (std::system(make.c_str()) != 0)
+            std::exit(1);
+        std::filesystem::current_path(dir);
+        app = std::make_unique<TquillaneApp>();
+        app->InitApplication();
+        app->InitInstance();
+        QApplication::processEvents();
+    }
+    ~Program() {
+        app.reset();
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(dir);
+    }
+    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
+};
+
+void BM_FillInitListBoxShowAll(benchmark::State& state) {
+    ProgramClock::SetToday(TDate(13, 4, 2025));
+    Program program(static_cast<int>(state.range(0)));
+    TInitDlg* window = program.Window();
+    window->show_all = 1;
+    CheckDates(window->events, 1);
+    for (auto _ : state) {
+        window->FillInitListBox();
+        QApplication::processEvents(); // the view lays out and paints what shows
+    }
+    state.counters["lines"] = window->initlistbox->GetCount();
+}
+
+BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
