@@ -285,7 +285,11 @@ TEST_F(FrameworkTest, KeysAndCloseBoxEndTheDialogThroughItsResponseTable) {
         {"Enter on a push button",
          [](QWidget* w) {
              QWidget* cancel = Find<QAbstractButton>(w, "Cancel");
+             // Focus moves only in the active window; a loaded machine may take a moment.
+             w->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
              cancel->setFocus();
+             QTRY_VERIFY(cancel->hasFocus());
              QTest::keyClick(cancel, Qt::Key_Return);
          },
          IDCANCEL},
