@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QWidget>
 
@@ -94,7 +95,34 @@ int TApplication::ModalDepth() {
 
 // Idle work runs when the program's own loop is about to wait, so an idle program sleeps.
 // Asked to run again, it waits kIdleRepeatMs first.
+namespace {
+
+// The style of the program's windows: the platform's own, except that the menu bar's
+// overflow button gets no picture. The frame is fixed and its menu always fits, so the
+// button never shows, and looking its picture up in the icon theme would load the icon and
+// image plugins at every start.
+class FrameworkStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton)
+            return QIcon();
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+void InstallStyle() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        !dynamic_cast<FrameworkStyle*>(QApplication::style()))
+        QApplication::setStyle(new FrameworkStyle);
+}
+
+} // namespace
+
 void TApplication::StartIdle() {
+    InstallStyle();
     if (impl_->about_to_block)
         return;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();

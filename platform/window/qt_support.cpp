@@ -5,7 +5,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+
 #include <QFontMetrics>
+#include <memory>
 
 QString ToQt(std::string_view cp1252) {
     return QString::fromStdString(Cp1252ToUtf8(cp1252));
@@ -60,12 +65,56 @@ void EnsureResources() {
 #endif
 }
 
+namespace {
+
+// Draws an SVG picture at whatever size it is asked for. Rendering it ourselves keeps the
+// start-up from loading the icon-engine and image-format plugins, and nothing is drawn
+// before the picture is first shown.
+class SvgFace : public QIconEngine {
+public:
+    explicit SvgFace(QString path) : path_(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        if (!renderer_)
+            renderer_ = std::make_shared<QSvgRenderer>(path_);
+        if (!renderer_->isValid())
+            return;
+        QSizeF size = renderer_->defaultSize();
+        size.scale(rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(rect.x() + (rect.width() - size.width()) / 2,
+                            rect.y() + (rect.height() - size.height()) / 2, size.width(),
+                            size.height());
+        painter->save();
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        renderer_->render(painter, target);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SvgFace(*this); }
+
+private:
+    QString path_;
+    std::shared_ptr<QSvgRenderer> renderer_;
+};
+
+} // namespace
+
 QIcon LoadImage(const QString& name) {
     EnsureResources();
-    for (const char* ext : {".svg", ".png"}) {
-        QString path = QStringLiteral(":/resources/images/") + name + QLatin1String(ext);
-        if (QFile::exists(path))
-            return QIcon(path);
-    }
+    const QString svg = QStringLiteral(":/resources/images/") + name + QStringLiteral(".svg");
+    if (QFile::exists(svg))
+        return QIcon(new SvgFace(svg));
+    const QString png = QStringLiteral(":/resources/images/") + name + QStringLiteral(".png");
+    if (QFile::exists(png))
+        return QIcon(png);
     return QIcon();
 }
