@@ -1,5 +1,6 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
+#include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
 #include "platform/window/modal_answerer.h"
 #include "shell/quillane.h"
@@ -223,6 +224,29 @@ TEST_F(ReminderWindowTest, Screenshots) {
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-upcoming.png"));
     Click("Show All");
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-all.png"));
+}
+
+// With no data files at all the window opens on the date line alone.
+TEST(ReminderWindowStart, NoFilesGiveTheDateLineAlone) {
+    TempDir dir;
+    WorkingDir cwd(dir.path());
+    FixedToday today(21, 12, 2026);
+    TquillaneApp app;
+    app.InitApplication();
+    app.InitInstance();
+    QWidget* frame = app.GetMainWindow()->Widget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QListWidget* list = frame->findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "12/21/2026\tMon.\t-- Current Date --");
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_EQ(app.events->file_not_found, 1);
+    EXPECT_EQ(app.H->num_holidays, 0);
+    // The frame cannot be resized: its size is fixed to the reminder window's.
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(frame->windowIcon().isNull());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
 }
 
 } // namespace
