@@ -85,6 +85,16 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
     return out;
 }
 
+bool DecodeUtf8Char(std::string_view text, std::size_t* pos, char32_t* c) {
+    if (*pos >= text.size())
+        return false;
+    const std::size_t len = DecodeUtf8(text, *pos, c);
+    if (len == 0)
+        return false;
+    *pos += len;
+    return true;
+}
+
 bool Utf8ToCp1252(std::string_view utf8, std::string* out) {
     out->clear();
     for (std::size_t i = 0; i < utf8.size();) {

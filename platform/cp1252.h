@@ -20,3 +20,7 @@ bool IsCp1252Char(char32_t c);
 
 // The byte of a Unicode character, or -1 when cp1252 cannot hold it.
 int Cp1252ByteOf(char32_t c);
+
+// Reads the UTF-8 character at text[*pos] into *c and moves *pos past it. False (and *pos
+// unchanged) for a malformed, overlong or surrogate sequence.
+bool DecodeUtf8Char(std::string_view text, std::size_t* pos, char32_t* c);

@@ -1,5 +1,7 @@
 #include "platform/window/resource_set.h"
 
+#include "platform/cp1252.h"
+
 #include <charconv>
 #include <cstddef>
 #include <optional>
@@ -45,42 +47,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // Well-formed UTF-8 without control characters.
 bool IsCleanUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            if (b < 0x20 || b == 0x7F)
-                return false;
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        char32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            cp = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t c = 0;
+        if (!DecodeUtf8Char(s, &i, &c) || c < 0x20 || (c >= 0x7F && c < 0xA0))
             return false;
-        }
-        if (s.size() - i <= extra)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        const char32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
-            (cp >= 0x80 && cp < 0xA0))
-            return false;
-        i += extra + 1;
     }
     return true;
 }
