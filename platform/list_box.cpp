@@ -1,10 +1,11 @@
 #include "platform/list_box.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-unsigned char FoldCase(unsigned char c) {
+constexpr unsigned char FoldCaseOf(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return static_cast<unsigned char>(c + 0x20);
     switch (c) {
@@ -17,6 +18,27 @@ unsigned char FoldCase(unsigned char c) {
     default:
         return c;
     }
+}
+
+struct FoldTable {
+    unsigned char folded[256];
+    constexpr FoldTable() : folded() {
+        for (int c = 0; c < 256; ++c)
+            folded[c] = FoldCaseOf(static_cast<unsigned char>(c));
+    }
+};
+constexpr FoldTable kFold;
+
+inline unsigned char FoldCase(unsigned char c) {
+    return kFold.folded[c];
+}
+
+// The text with its letters folded: byte order of keys is the list's order of texts.
+std::string SortKey(std::string_view text) {
+    std::string key(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key[i] = static_cast<char>(FoldCase(static_cast<unsigned char>(text[i])));
+    return key;
 }
 
 const std::string kNoLine;
@@ -66,10 +88,19 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
         return;
     }
     // Filling an empty list: a stable sort puts equal lines in the order given, which is
-    // where one AddString after another would put them. A view hears of them at once.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const std::string& a, const std::string& b) { return LessText(a, b); });
-    lines_ = std::move(lines);
+    // where one AddString after another would put them. The lines are sorted by their folded
+    // keys, compared as plain bytes, rather than folding every character at every comparison.
+    // A view hears of them at once.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        keys.emplace_back(SortKey(lines[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    lines_.clear();
+    lines_.reserve(lines.size());
+    for (const auto& key : keys)
+        lines_.push_back(std::move(lines[key.second]));
     selection_ = -1;
     if (observer_)
         observer_->LinesInserted(0, GetCount());
