@@ -4,6 +4,7 @@
 
 #include "events/events.h"
 #include "platform/clock.h"
+#include "run_program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,14 +144,11 @@ double MemoryPerEventOfFreshLoad(const char* path, int count) {
 
 // Starts this program again to load the file once and reports the memory per event.
 void ReportMemoryPerEvent(benchmark::State& state, const std::string& path, int count) {
-    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --memory-per-event " +
-                                path + " " + std::to_string(count);
-    std::FILE* child = ::popen(command.c_str(), "r");
+    const ProgramResult child = RunProgram("/proc/" + std::to_string(::getpid()) + "/exe",
+                                           {"--memory-per-event", path, std::to_string(count)});
     double per_event = -1;
-    if (!child || std::fscanf(child, "%lf", &per_event) != 1)
+    if (child.status != 0 || std::sscanf(child.out.c_str(), "%lf", &per_event) != 1)
         per_event = -1;
-    if (child)
-        ::pclose(child);
     if (per_event < 0)
         state.SkipWithError("the generated file did not load whole");
     state.counters["bytes_per_event"] = per_event;

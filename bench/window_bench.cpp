@@ -4,6 +4,7 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "platform/clock.h"
+#include "run_program.h"
 #include "shell/quillane.h"
 
 #include <benchmark/benchmark.h>
@@ -27,9 +28,7 @@ struct Program {
     explicit Program(int count) {
         char pattern[] = "/tmp/qwin.XXXXXX";
         dir = ::mkdtemp(pattern);
-        const std::string make =
-            std::string(QUILLANE_MAKE_BIRTHDAYS) + " " + std::to_string(count) + " " + dir.string();
-        if (std::system(make.c_str()) != 0)
+        if (RunProgram(QUILLANE_MAKE_BIRTHDAYS, {std::to_string(count), dir.string()}).status != 0)
             std::exit(1);
         std::filesystem::current_path(dir);
         app = std::make_unique<TquillaneApp>();

@@ -1,3 +1,4 @@
+#include "platform/crt.h"
 #include "platform/window/application.h"
 #include "platform/window/dialog.h"
 #include "platform/window/frame_window.h"
@@ -141,7 +142,7 @@ public:
 
 Buffer FilledBuffer() {
     Buffer b{};
-    std::strcpy(b.name, "Ann");
+    CopyText(b.name, "Ann");
     b.check = 1;
     b.one = 1;
     b.two = 1;
@@ -378,7 +379,7 @@ TEST_F(FrameworkTest, ListBoxShowsTheCoreListAndFollowsSelectionAndTopLine) {
     dialog.Widget()->show();
     auto* view = dialog.Widget()->findChild<QListWidget*>();
     for (int i = 30; i > 0; --i)
-        list->AddString(QString::asprintf("%02d\tline", i).toStdString());
+        list->AddString(QString("%1\tline").arg(i, 2, 10, QChar('0')).toStdString());
     ASSERT_EQ(view->count(), 30);
     EXPECT_EQ(view->item(0)->text(), "01\tline");
     EXPECT_EQ(view->item(29)->text(), "30\tline");

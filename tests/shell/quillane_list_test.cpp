@@ -1,13 +1,14 @@
 #include "events/events.h"
 #include "holidays/holidays.h"
 
+#include "run_program.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
+#include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -15,21 +16,19 @@ namespace {
 
 using R = Event::Recurrence;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = ProgramResult;
 
 class QuillaneListTest : public ::testing::Test {
 protected:
     TempDir dir;
 
+    // The arguments are separated by blanks.
     Result List(const std::string& args) {
-        const std::string out = dir.File("stdout"), err = dir.File("stderr");
-        const std::string command = std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("data") +
-                                    "' " + args + " >'" + out + "' 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(out), ReadBytes(err)};
+        std::vector<std::string> argv = {"--dir", dir.File("data")};
+        std::istringstream words(args);
+        for (std::string word; words >> word;)
+            argv.push_back(word);
+        return RunProgram(QUILLANE_LIST_EXE, argv);
     }
 
     void SetUp() override { fs::create_directory(dir.File("data")); }
@@ -98,10 +97,7 @@ TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
         EXPECT_FALSE(run.err.empty()) << args;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << args;
     }
-    const std::string missing =
-        std::string(QUILLANE_LIST_EXE) + " --dir '" + dir.File("nope") + "' >/dev/null 2>&1";
-    const int raw = std::system(missing.c_str());
-    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(RunProgram(QUILLANE_LIST_EXE, {"--dir", dir.File("nope")}).status, 2);
 
     const Result help = List("--help");
     EXPECT_EQ(help.status, 0);

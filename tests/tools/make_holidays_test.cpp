@@ -1,20 +1,16 @@
+#include "run_program.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string err;
-};
+using Result = ProgramResult;
 
 // One record as holidays.dat holds it, laid out by hand; computed fields zero.
 std::string Record(std::string_view name, int enabled, int notice, int type, int month, int day,
@@ -44,11 +40,7 @@ protected:
 
     Result Run(std::string_view text) {
         WriteBytes(source, text);
-        const std::string err = dir.File("stderr");
-        const std::string command = std::string(QUILLANE_MAKE_HOLIDAYS_EXE) + " '" + source +
-                                    "' '" + output + "' 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes(err)};
+        return RunProgram(QUILLANE_MAKE_HOLIDAYS_EXE, {source, output});
     }
 };
 
@@ -165,13 +157,8 @@ TEST_F(MakeHolidaysTest, RefusesASourceWithoutHolidaysOrAMissingOne) {
     EXPECT_FALSE(fs::exists(output));
 
     const std::string missing = dir.File("missing.txt");
-    const int raw = std::system((std::string(QUILLANE_MAKE_HOLIDAYS_EXE) + " '" + missing + "' '" +
-                                 output + "' 2>/dev/null")
-                                    .c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    const int usage =
-        std::system((std::string(QUILLANE_MAKE_HOLIDAYS_EXE) + " 2>/dev/null").c_str());
-    EXPECT_EQ(WIFEXITED(usage) ? WEXITSTATUS(usage) : -1, 2);
+    EXPECT_EQ(RunProgram(QUILLANE_MAKE_HOLIDAYS_EXE, {missing, output}).status, 1);
+    EXPECT_EQ(RunProgram(QUILLANE_MAKE_HOLIDAYS_EXE, {}).status, 2);
     EXPECT_FALSE(fs::exists(output));
 }
 
