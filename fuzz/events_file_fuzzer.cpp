@@ -5,6 +5,7 @@
 // survived.
 
 #include "events/events.h"
+#include "fuzz_support.h"
 #include "holidays/holidays.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -53,15 +54,8 @@ void RemoveScratch() {
     ::rmdir(scratch.dir);
 }
 
-void Check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
 void MakeScratch() {
-    const char* base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::snprintf(scratch.dir, sizeof scratch.dir, "%s/qfz.XXXXXX", base);
-    Check(::mkdtemp(scratch.dir) != nullptr);
+    MakeFastScratchDir("qfz", scratch.dir, sizeof scratch.dir);
     const int a = std::snprintf(scratch.input, sizeof scratch.input, "%s/in.dat", scratch.dir);
     const int b = std::snprintf(scratch.output, sizeof scratch.output, "%s/out.dat", scratch.dir);
     Check(a > 0 && static_cast<std::size_t>(a) < sizeof scratch.input);
@@ -70,21 +64,7 @@ void MakeScratch() {
 }
 
 void WriteInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratch.input, "wb");
-    Check(file != nullptr);
-    Check(size == 0 || std::fwrite(data, 1, size, file) == size);
-    Check(std::fclose(file) == 0);
-}
-
-// The text of a fixed-width field of a record: up to its first NUL.
-std::string_view RawText(const std::uint8_t* p, std::size_t width) {
-    const char* text = reinterpret_cast<const char*>(p);
-    const void* nul = std::memchr(text, '\0', width);
-    return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : width};
-}
-
-bool Terminated(const char* field, std::size_t size) {
-    return std::memchr(field, '\0', size) != nullptr;
+    WriteInputFile(scratch.input, data, size);
 }
 
 // What a loaded event must hold of its record: the numbers as they are, and the text up to

@@ -3,6 +3,7 @@
 // of what they mark shown, and the rules' helpers on whatever numbers the records hold. Then
 // it saves the table, reads it again, and insists that every field survived.
 
+#include "fuzz_support.h"
 #include "holidays/holidays.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -34,11 +35,6 @@ struct Scratch {
 
 Scratch scratch;
 
-void Check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
 void RemoveScratch() {
     if (scratch.home >= 0 && ::fchdir(scratch.home) == 0)
         ::close(scratch.home);
@@ -49,9 +45,7 @@ void RemoveScratch() {
 }
 
 void MakeScratch() {
-    const char* base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::snprintf(scratch.dir, sizeof scratch.dir, "%s/qhz.XXXXXX", base);
-    Check(::mkdtemp(scratch.dir) != nullptr);
+    MakeFastScratchDir("qhz", scratch.dir, sizeof scratch.dir);
     scratch.home = ::open(".", O_RDONLY | O_DIRECTORY);
     Check(scratch.home >= 0);
     std::atexit(RemoveScratch);
@@ -66,21 +60,7 @@ public:
 };
 
 void WriteInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen("holidays.dat", "wb");
-    Check(file != nullptr);
-    Check(size == 0 || std::fwrite(data, 1, size, file) == size);
-    Check(std::fclose(file) == 0);
-}
-
-// The text of a fixed-width field of a record: up to its first NUL.
-std::string_view RawText(const std::uint8_t* p, std::size_t width) {
-    const char* text = reinterpret_cast<const char*>(p);
-    const void* nul = std::memchr(text, '\0', width);
-    return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : width};
-}
-
-bool Terminated(const char* field, std::size_t size) {
-    return std::memchr(field, '\0', size) != nullptr;
+    WriteInputFile("holidays.dat", data, size);
 }
 
 bool SameText(std::string_view held, std::string_view raw, std::size_t size) {

@@ -2,6 +2,7 @@
 // reads them again: the file must hold exactly the three lines and give back exactly the
 // settings that went into it.
 
+#include "fuzz_support.h"
 #include "platform/crt.h"
 #include "shell/settings.h"
 
@@ -26,21 +27,13 @@ namespace {
 char scratch_dir[64] = {};
 int home_dir = -1;
 
-void Check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
 void RemoveScratch() {
     ::unlink((std::string(scratch_dir) + "/quillane.ini").c_str());
     ::rmdir(scratch_dir);
 }
 
 void MakeScratch() {
-    const char* base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
-    const int n = std::snprintf(scratch_dir, sizeof scratch_dir, "%s/qfz-ini.XXXXXX", base);
-    Check(n > 0 && static_cast<std::size_t>(n) < sizeof scratch_dir);
-    Check(::mkdtemp(scratch_dir) != nullptr);
+    MakeFastScratchDir("qfz-ini", scratch_dir, sizeof scratch_dir);
     home_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Check(home_dir >= 0);
     std::atexit(RemoveScratch);
@@ -51,10 +44,8 @@ std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
 }
 
 void WriteInput(std::string_view bytes) {
-    std::FILE* file = std::fopen("quillane.ini", "wb");
-    Check(file != nullptr);
-    Check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-    Check(std::fclose(file) == 0);
+    WriteInputFile("quillane.ini", reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                   bytes.size());
 }
 
 std::string ReadBack() {

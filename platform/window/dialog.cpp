@@ -616,6 +616,19 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
 
 } // namespace
 
+namespace {
+
+// A top-level dialog's title bar: a caption always, the system menu and close box only when
+// the template asks for them.
+Qt::WindowFlags TitleBarFlags(Qt::WindowFlags kind, unsigned style) {
+    Qt::WindowFlags flags = kind | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    if (style & kSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+} // namespace
+
 bool TDialog::Create() {
     if (Widget())
         return true;
@@ -625,10 +638,7 @@ bool TDialog::Create() {
     QWidget* parent_widget = Parent() ? Parent()->Widget() : nullptr;
     auto* surface = new ChildSurface(this, parent_widget);
     if (!parent_widget) {
-        surface->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                                ((template_->style & kSystemMenu)
-                                     ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                                     : Qt::WindowType(0)));
+        surface->setWindowFlags(TitleBarFlags(Qt::Window, template_->style));
         surface->setWindowTitle(QString::fromStdString(template_->caption));
     }
     SetUpSurface(surface);
@@ -647,11 +657,8 @@ int TDialog::Execute() {
     QWidget* parent_widget = Parent() && Parent()->Widget() ? Parent()->Widget()->window()
                                                             : QApplication::activeWindow();
     auto* surface = new ModalSurface(this, parent_widget);
-    surface->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                            Qt::MSWindowsFixedSizeDialogHint |
-                            ((template_->style & kSystemMenu)
-                                 ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                                 : Qt::WindowType(0)));
+    surface->setWindowFlags(
+        TitleBarFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint, template_->style));
     surface->setWindowTitle(QString::fromStdString(template_->caption));
     SetUpSurface(surface);
     TransferData(true);

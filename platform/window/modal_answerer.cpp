@@ -1,5 +1,6 @@
 #include "platform/window/modal_answerer.h"
 
+#include "platform/window/qt_support.h"
 #include "platform/window/window.h"
 
 #include <QAbstractButton>
@@ -44,21 +45,6 @@ QTimer* Poller() {
     return timer;
 }
 
-int IdOf(QMessageBox::StandardButton button) {
-    switch (button) {
-    case QMessageBox::Ok:
-        return IDOK;
-    case QMessageBox::Cancel:
-        return IDCANCEL;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 void AnswerNextModal(std::function<void(QWidget*)> act) {
@@ -80,12 +66,12 @@ std::function<void(QWidget*)> MessageBoxAnswer(int answer, MessageBoxSeen* seen)
             seen->caption = box->windowTitle().toStdString();
             seen->answers.clear();
             for (QAbstractButton* b : box->buttons())
-                seen->answers.push_back(IdOf(box->standardButton(b)));
+                seen->answers.push_back(AnswerOf(box->standardButton(b)));
             std::sort(seen->answers.begin(), seen->answers.end());
             seen->has_icon = box->icon() != QMessageBox::NoIcon || !box->iconPixmap().isNull();
         }
         for (QAbstractButton* b : box->buttons())
-            if (IdOf(box->standardButton(b)) == answer) {
+            if (AnswerOf(box->standardButton(b)) == answer) {
                 b->click();
                 return;
             }

@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/window/resource_set.h"
+#include "platform/window/window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -117,4 +118,19 @@ QIcon LoadImage(const QString& name) {
     if (QFile::exists(png))
         return QIcon(png);
     return QIcon();
+}
+
+int AnswerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return 0;
+    }
 }

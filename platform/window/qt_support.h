@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <QValidator>
@@ -50,3 +51,7 @@ int AverageLetterWidth(const QFont& font);
 void EnsureResources();
 // The picture resources/images/<name>.svg (or .png); null when there is none.
 QIcon LoadImage(const QString& name);
+
+// The answer (IDOK, IDCANCEL, IDYES, IDNO) that a message-box button stands for; 0 for
+// any other button.
+int AnswerOf(QMessageBox::StandardButton button);

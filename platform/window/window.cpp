@@ -113,18 +113,8 @@ int TWindow::MessageBox(const char* text, const char* caption, unsigned type) {
     TApplication::EnterModal();
     box.exec();
     TApplication::LeaveModal();
-    switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok:
-        return IDOK;
-    case QMessageBox::Cancel:
-        return IDCANCEL;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return fallback;
-    }
+    const int answer = AnswerOf(box.standardButton(box.clickedButton()));
+    return answer != 0 ? answer : fallback;
 }
 
 void TWindow::CloseWindow(int /*retval*/) {
