@@ -79,6 +79,28 @@ int TListBox::AddString(std::string_view line) {
     return index;
 }
 
+namespace {
+
+// The order in which one AddString after another would leave lines given to an empty sorted
+// list: a stable sort keeps equal lines in the order given. The lines are sorted by their
+// folded keys, compared as plain bytes, rather than folding every character at every
+// comparison.
+std::vector<std::size_t> SortedOrder(const std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        keys.emplace_back(SortKey(lines[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const auto& key : keys)
+        order.push_back(key.second);
+    return order;
+}
+
+} // namespace
+
 void TListBox::AddStrings(std::vector<std::string> lines) {
     if (lines.empty())
         return;
@@ -87,23 +109,40 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
             AddString(line);
         return;
     }
-    // Filling an empty list: a stable sort puts equal lines in the order given, which is
-    // where one AddString after another would put them. The lines are sorted by their folded
-    // keys, compared as plain bytes, rather than folding every character at every comparison.
-    // A view hears of them at once.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        keys.emplace_back(SortKey(lines[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Filling an empty list; a view hears of the lines at once.
     lines_.clear();
     lines_.reserve(lines.size());
-    for (const auto& key : keys)
-        lines_.push_back(std::move(lines[key.second]));
+    for (std::size_t from : SortedOrder(lines))
+        lines_.push_back(std::move(lines[from]));
     selection_ = -1;
     if (observer_)
         observer_->LinesInserted(0, GetCount());
+}
+
+int TListBox::Assign(const TListBoxData& data) {
+    ClearList();
+    int wanted = -1;
+    for (int index : data.SelIndices)
+        if (index >= 0 && index < static_cast<int>(data.Strings.size())) {
+            wanted = index;
+            break;
+        }
+    int selected = wanted;
+    if (sorted_ && !data.Strings.empty()) {
+        const std::vector<std::size_t> order = SortedOrder(data.Strings);
+        lines_.reserve(order.size());
+        for (std::size_t at = 0; at < order.size(); ++at) {
+            if (static_cast<int>(order[at]) == wanted)
+                selected = static_cast<int>(at);
+            lines_.push_back(data.Strings[order[at]]);
+        }
+    } else {
+        lines_ = data.Strings;
+    }
+    if (observer_ && !lines_.empty())
+        observer_->LinesInserted(0, GetCount());
+    SetSelIndex(selected);
+    return selected;
 }
 
 int TListBox::InsertString(std::string_view line, int index) {

@@ -11,6 +11,8 @@
 // to lower case), then character codes are compared.
 int CompareListText(std::string_view a, std::string_view b);
 
+struct TListBoxData;
+
 class TListBox {
 public:
     // Told of every change, so that a view can follow the lines.
@@ -33,6 +35,10 @@ public:
     int AddString(std::string_view line);
     // Adds many lines, as calling AddString for each in turn would.
     void AddStrings(std::vector<std::string> lines);
+    // Replaces the lines with a transfer's: as ClearList, then AddString for each line in turn,
+    // then selecting the line that the transfer's first valid selected index names (none when
+    // there is none). Sorts once, so a fill of n lines takes n log n. Returns the selection.
+    int Assign(const TListBoxData& data);
     // Inserts at index (-1: at the end) without sorting. Returns the index or kError.
     int InsertString(std::string_view line, int index);
     // Returns the number of lines left, or kError for a bad index.

@@ -60,6 +60,43 @@ TEST(ListBox, AddStringsPlacesLinesAsOneAddStringAfterAnother) {
     }
 }
 
+TEST(ListBox, AssignFillsAsAddStringAfterAnotherAndMapsTheSelection) {
+    std::mt19937 rng(7);
+    const char* pool[] = {"a", "A", "b", "ab", "Ab", "\xE9", "\xC9", "0"};
+    for (int round = 0; round < 200; ++round) {
+        TListBoxData data;
+        const int n = static_cast<int>(rng() % 20);
+        const int pick = n ? static_cast<int>(rng() % static_cast<unsigned>(n)) : -1;
+        for (int i = 0; i < n; ++i)
+            data.AddString(std::string(pool[rng() % std::size(pool)]) + std::to_string(i % 3),
+                           i == pick);
+        TListBox one_by_one, bulk;
+        bulk.AddString("old line");
+        bulk.SetSelIndex(0);
+        int expected = -1;
+        std::vector<int> position; // where each added line stands so far
+        for (int i = 0; i < n; ++i) {
+            const int at = one_by_one.AddString(data.Strings[static_cast<std::size_t>(i)]);
+            for (int& p : position)
+                p += p >= at;
+            position.push_back(at);
+        }
+        if (pick >= 0)
+            expected = position[static_cast<std::size_t>(pick)];
+        EXPECT_EQ(bulk.Assign(data), expected);
+        ASSERT_EQ(Lines(bulk), Lines(one_by_one));
+        EXPECT_EQ(bulk.GetSelIndex(), expected);
+    }
+    TListBoxData bad;
+    bad.Strings = {"b", "a"};
+    bad.SelIndices = {7, 0}; // the first index that names a line counts
+    TListBox list;
+    EXPECT_EQ(list.Assign(bad), 1);
+    TListBox unsorted(false);
+    EXPECT_EQ(unsorted.Assign(bad), 0);
+    EXPECT_EQ(Lines(unsorted), (std::vector<std::string>{"b", "a"}));
+}
+
 TEST(ListBox, SelectionStaysWithItsLine) {
     TListBox list;
     list.AddString("m");
