@@ -249,6 +249,34 @@ private:
         return line.tokens[i].text;
     }
 
+    // A caption: '&' marks the next letter as the mnemonic (kept apart, the text goes
+    // without it), "&&" stands for '&' itself.
+    std::optional<std::string> Caption(const Line& line, std::size_t i, std::string_view what,
+                                       int* mnemonic) {
+        auto text = Text(line, i, what);
+        if (!text)
+            return std::nullopt;
+        std::string plain;
+        *mnemonic = -1;
+        for (std::size_t k = 0; k < text->size(); ++k) {
+            if ((*text)[k] != '&') {
+                plain += (*text)[k];
+            } else if (k + 1 < text->size() && (*text)[k + 1] == '&') {
+                plain += '&';
+                ++k;
+            } else if (k + 1 == text->size() || (*text)[k + 1] == ' ') {
+                Fail(line.number, "'&' marks no letter in " + std::string(what));
+                return std::nullopt;
+            } else if (*mnemonic >= 0) {
+                Fail(line.number, "two mnemonics in one " + std::string(what));
+                return std::nullopt;
+            } else {
+                *mnemonic = static_cast<int>(plain.size());
+            }
+        }
+        return plain;
+    }
+
     std::optional<std::string> Name(const Line& line, std::size_t i) {
         const Token& token = line.tokens[i];
         if (token.quoted || token.text.size() > kMaxName) {
@@ -382,7 +410,7 @@ private:
         if (!kind)
             return Fail(line.number, "unknown control kind '" + line.tokens[2].text + "'");
         control->kind = kind->kind;
-        const auto text = Text(line, 3, "control text");
+        const auto text = Caption(line, 3, "control text", &control->mnemonic);
         if (!text)
             return false;
         control->text = *text;
@@ -428,7 +456,7 @@ private:
             if (Is(*line, 0, "ITEM")) {
                 if (line->tokens.size() < 3 || line->tokens.size() > 4)
                     return Fail(line->number, "ITEM takes a text, a command and 'disabled'");
-                const auto text = Text(*line, 1, "item text");
+                const auto text = Caption(*line, 1, "item text", &item.mnemonic);
                 const auto command = text ? Number(*line, 2, 1, 65535, "command") : std::nullopt;
                 if (!command)
                     return false;
@@ -449,7 +477,7 @@ private:
                     return Fail(line->number, "POPUP takes a text and 'right'");
                 if (depth >= kMaxMenuDepth)
                     return Fail(line->number, "popups nested too deep");
-                const auto text = Text(*line, 1, "popup text");
+                const auto text = Caption(*line, 1, "popup text", &item.mnemonic);
                 if (!text)
                     return false;
                 item.text = *text;

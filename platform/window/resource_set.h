@@ -51,7 +51,8 @@ enum ControlStyle : unsigned {
 struct ControlTemplate {
     int id = -1; // -1: none
     ControlKind kind = ControlKind::kStatic;
-    std::string text;                 // UTF-8
+    std::string text;                 // UTF-8, without the mnemonic's '&'
+    int mnemonic = -1;                // byte of text that '&' marked, or -1
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     unsigned style = 0;
 };
@@ -79,8 +80,9 @@ struct DialogTemplate {
 };
 
 struct MenuItem {
-    std::string text; // UTF-8; '&' marks the mnemonic
-    int command = 0;  // 0 for a popup or a separator
+    std::string text;  // UTF-8, without the mnemonic's '&'
+    int mnemonic = -1; // byte of text that '&' marked, or -1
+    int command = 0;   // 0 for a popup or a separator
     bool separator = false;
     bool disabled = false;
     bool right_justified = false; // a popup at the right end of the menu bar
