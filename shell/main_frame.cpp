@@ -1,6 +1,6 @@
 #include "shell/main_frame.h"
 
-#include "platform/window/geometry.h"
+#include "platform/geometry.h"
 
 namespace {
 constexpr int kAccelerators = 400;

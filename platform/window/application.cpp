@@ -1,8 +1,8 @@
 #include "platform/window/application.h"
 
+#include "platform/resource_set.h"
 #include "platform/window/frame_window.h"
 #include "platform/window/qt_support.h"
-#include "platform/window/resource_set.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "platform/window/qt_support.h"
 
 #include "platform/cp1252.h"
-#include "platform/window/resource_set.h"
+#include "platform/resource_set.h"
 #include "platform/window/window.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
+#include "gui/modal_answerer.h"
 #include "platform/crt.h"
+#include "platform/resource_set.h"
 #include "platform/window/application.h"
 #include "platform/window/dialog.h"
 #include "platform/window/frame_window.h"
-#include "platform/window/modal_answerer.h"
-#include "platform/window/resource_set.h"
 
 #include <gtest/gtest.h>
 

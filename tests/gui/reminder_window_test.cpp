@@ -1,8 +1,8 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
+#include "gui/modal_answerer.h"
 #include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
-#include "platform/window/modal_answerer.h"
 #include "shell/quillane.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/window/geometry.h"
+#include "platform/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window/resource_set.h"
+#include "platform/resource_set.h"
 
 #include "platform/cp1252.h"
 

@@ -1,4 +1,4 @@
-#include "platform/window/modal_answerer.h"
+#include "gui/modal_answerer.h"
 
 #include "platform/window/qt_support.h"
 #include "platform/window/window.h"
