@@ -14,6 +14,16 @@ TMainFrame::TMainFrame(TWindow* parent, const char* title, TWindow* client)
 
 void TMainFrame::SetupWindow() {
     TFrameWindow::SetupWindow();
+    Centre();
+}
+
+// Until the window system has framed the window its outer rectangle is its inner one, and
+// so the first centring sits half a title bar low: centre again by the real one.
+void TMainFrame::FrameKnown() {
+    Centre();
+}
+
+void TMainFrame::Centre() {
     int xsize = 0, ysize = 0;
     GetDEVres(&xsize, &ysize);
     const Rect rect = GetWindowRect();

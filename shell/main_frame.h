@@ -8,4 +8,10 @@ class TMainFrame : public TFrameWindow {
 public:
     TMainFrame(TWindow* parent, const char* title, TWindow* client);
     void SetupWindow() override;
+
+protected:
+    void FrameKnown() override;
+
+private:
+    void Centre();
 };

@@ -4,6 +4,7 @@
 #include "platform/resource_set.h"
 #include "platform/window/application.h"
 #include "platform/window/dialog_impl.h"
+#include "platform/window/dialog_look.h"
 #include "platform/window/dialog_surface.h"
 #include "platform/window/qt_support.h"
 #include "platform/window/template_build.h"
@@ -112,13 +113,7 @@ void TDialog::SetUpSurface(QWidget* surface) {
     const DialogMetrics& m = impl_->metrics;
     surface->setFont(m.font);
     surface->setFixedSize(m.ToPixelsX(template_->cx), m.ToPixelsY(template_->cy));
-    if (template_->style & kGreyDialog) {
-        QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window, QColor(192, 192, 192));
-        palette.setColor(QPalette::Button, QColor(192, 192, 192));
-        surface->setPalette(palette);
-        surface->setAutoFillBackground(true);
-    }
+    ApplyDialogLook(surface, template_->style & kGreyDialog);
     SetWidget(surface);
 
     std::map<int, QWidget*> by_id;

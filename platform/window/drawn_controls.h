@@ -48,9 +48,13 @@ protected:
         const QIcon& face = down && !pressed_.isNull() ? pressed_ : normal_;
         face.paint(&painter, picture, Qt::AlignCenter,
                    isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        // The mnemonic letter is underlined as the style does it on other buttons.
+        const int mnemonic = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)
+                                 ? Qt::TextShowMnemonic
+                                 : Qt::TextHideMnemonic;
         if (text_height > 0)
-            painter.drawItemText(area, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextShowMnemonic,
-                                 palette(), isEnabled(), text(), QPalette::ButtonText);
+            painter.drawItemText(area, Qt::AlignHCenter | Qt::AlignBottom | mnemonic, palette(),
+                                 isEnabled(), text(), QPalette::ButtonText);
         if (hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);

@@ -2,6 +2,7 @@
 
 #include "platform/resource_set.h"
 #include "platform/window/application.h"
+#include "platform/window/dialog_look.h"
 #include "platform/window/qt_support.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -18,6 +20,38 @@
 struct TFrameWindow::Impl {
     QVBoxLayout* layout = nullptr;
     bool client_placed = false;
+    bool frame_known = false;
+
+    // The window system tells of the frame it drew only after the window is shown, by
+    // moving or painting it; the first time the outer size differs from the inner one, the
+    // frame is known.
+    class FrameWatch : public QObject {
+    public:
+        FrameWatch(TFrameWindow* owner, QWidget* frame) : QObject(frame), owner_(owner) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Paint:
+            case QEvent::WindowActivate: {
+                auto* w = static_cast<QWidget*>(watched);
+                if (!owner_->impl_->frame_known && w->isVisible() &&
+                    w->frameGeometry().size() != w->size()) {
+                    owner_->impl_->frame_known = true;
+                    owner_->FrameKnown();
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        TFrameWindow* owner_;
+    };
 };
 
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client,
@@ -67,9 +101,9 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items,
         if (item.separator) {
             menu->addSeparator();
         } else if (!item.items.empty()) {
-            AddItems(menu->addMenu(QString::fromStdString(item.text)), item.items, dispatch);
+            AddItems(menu->addMenu(MnemonicText(item.text, item.mnemonic)), item.items, dispatch);
         } else {
-            QAction* action = menu->addAction(QString::fromStdString(item.text));
+            QAction* action = menu->addAction(MnemonicText(item.text, item.mnemonic));
             action->setData(item.command);
             action->setEnabled(!item.disabled);
             int command = item.command;
@@ -78,6 +112,18 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items,
         }
     }
 }
+
+// A menu bar whose separator sends the entries after it to the bar's right end, as the
+// desktop styles do it for none but the old Motif look.
+class RightEndStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DrawMenuBarSeparator)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 } // namespace
 
@@ -96,6 +142,7 @@ bool TFrameWindow::Create() {
             frame->setWindowIcon(icon);
     }
     SetWidget(frame);
+    frame->installEventFilter(new Impl::FrameWatch(this, frame));
 
     impl_->layout = new QVBoxLayout(frame);
     impl_->layout->setContentsMargins(0, 0, 0, 0);
@@ -112,10 +159,10 @@ bool TFrameWindow::Create() {
             menu_.empty() ? nullptr : TApplication::Resources().FindMenu(menu_)) {
         auto* bar = new QMenuBar(frame);
         bar->setNativeMenuBar(false);
-        QMenuBar* right = nullptr;
+        bool right = false;
         for (const MenuItem& item : menu->items) {
             if (item.items.empty() && !item.separator) {
-                QAction* action = bar->addAction(QString::fromStdString(item.text));
+                QAction* action = bar->addAction(MnemonicText(item.text, item.mnemonic));
                 action->setEnabled(!item.disabled);
                 int command = item.command;
                 QObject::connect(action, &QAction::triggered, action,
@@ -124,17 +171,16 @@ bool TFrameWindow::Create() {
             }
             if (item.separator)
                 continue;
-            QMenuBar* target = bar;
-            if (item.right_justified) {
-                // Qt's bar has no right-justified entry; a second bar in its corner stands in.
-                if (!right) {
-                    right = new QMenuBar(bar);
-                    right->setNativeMenuBar(false);
-                    bar->setCornerWidget(right, Qt::TopRightCorner);
-                }
-                target = right;
+            if (item.right_justified && !right) {
+                // One bar for all the menus, so that the arrow keys and screen readers go
+                // through them all; its style puts what follows the separator at its end.
+                right = true;
+                auto* style = new RightEndStyle;
+                style->setParent(bar);
+                bar->setStyle(style);
+                bar->addSeparator();
             }
-            QMenu* popup = target->addMenu(QString::fromStdString(item.text));
+            QMenu* popup = bar->addMenu(MnemonicText(item.text, item.mnemonic));
             AddItems(popup, item.items, dispatch);
             // An item is available when the window with the focus, or a parent, handles it.
             QObject::connect(popup, &QMenu::aboutToShow, popup, [this, guard, popup] {
@@ -147,6 +193,15 @@ bool TFrameWindow::Create() {
             });
         }
         impl_->layout->setMenuBar(bar);
+        // F10 opens the menu bar, as desktop users expect.
+        auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), frame);
+        QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+            for (QAction* action : bar->actions())
+                if (action->menu() && action->isEnabled()) {
+                    bar->setActiveAction(action);
+                    return;
+                }
+        });
     }
     if (accelerators_)
         if (const AcceleratorTable* table =

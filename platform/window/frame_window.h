@@ -34,6 +34,11 @@ public:
 
     void CloseWindow(int retval = IDCANCEL) override;
 
+protected:
+    // Called once, when the window system has put its frame (title bar, border) around the
+    // shown window: only from then on is GetWindowRect the true outer rectangle.
+    virtual void FrameKnown() {}
+
 private:
     TWindow* client_;
     bool shrink_;
@@ -42,6 +47,7 @@ private:
     int accelerators_ = 0;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    friend struct Impl;
 };
 
 // The screen's width and height in pixels.

@@ -1,6 +1,7 @@
 #include "platform/window/template_build.h"
 
 #include "platform/window/dialog.h"
+#include "platform/window/dialog_look.h"
 #include "platform/window/drawn_controls.h"
 
 #include <QButtonGroup>
@@ -54,9 +55,9 @@ Qt::FocusPolicy FocusPolicyOf(const ControlTemplate& c) {
 
 QString FaceText(const ControlTemplate& c) {
     if (!c.text.empty())
-        return QString::fromStdString(c.text);
+        return MnemonicText(c.text, c.mnemonic);
     if (c.kind == ControlKind::kHelpButton)
-        return QStringLiteral("Help");
+        return QStringLiteral("&Help");
     if (c.style & kOkFace)
         return QStringLiteral("OK");
     if (c.style & kCancelFace)
@@ -72,11 +73,13 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
                    std::vector<ListBoxView*>* views, const bool* running) {
     QButtonGroup* radio_group = nullptr;
     std::vector<QWidget*> lowered;
+    QWidget* first_list = nullptr;
     for (const ControlTemplate& c : t.controls) {
         if (c.style & kGroup)
             radio_group = nullptr; // a group runs up to the next control that starts one
         QRect r = m.ToPixels(c.x, c.y, c.cx, c.cy);
-        QString text = QString::fromStdString(c.text);
+        const QString text = QString::fromStdString(c.text);
+        const QString caption = MnemonicText(c.text, c.mnemonic);
         QWidget* w = nullptr;
         const int id = c.id;
         switch (c.kind) {
@@ -104,8 +107,9 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
             break;
         }
         case ControlKind::kRadioButton: {
-            auto* radio = new QRadioButton(text, surface);
-            radio->setAutoExclusive(false);
+            // Exclusive through its group; left auto-exclusive, it is a radio button to
+            // screen readers too.
+            auto* radio = new QRadioButton(caption, surface);
             if (!radio_group) {
                 radio_group = new QButtonGroup(surface);
                 radio_group->setExclusive(true);
@@ -118,7 +122,7 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
             break;
         }
         case ControlKind::kCheckBox: {
-            auto* check = new QCheckBox(text, surface);
+            auto* check = new QCheckBox(caption, surface);
             if (id != -1)
                 QObject::connect(check, &QCheckBox::clicked, check,
                                  [owner, id] { owner->Command(id); });
@@ -201,7 +205,14 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
             w->setEnabled(false);
         if (id != -1 && !by_id->count(id))
             (*by_id)[id] = w;
+        if (c.kind == ControlKind::kListBox && !first_list && (c.style & kTabStop) &&
+            !(c.style & (kHidden | kDisabled)))
+            first_list = w;
     }
+    // A dialog with a list opens with the focus on it, where the user reads and scrolls, not
+    // on a button that a stray Space would press; others on their first tab stop.
+    if (first_list)
+        first_list->setFocus(Qt::OtherFocusReason);
     // Frames and lines lie beneath the controls they surround and let clicks through.
     for (QWidget* w : lowered) {
         w->lower();

@@ -96,7 +96,7 @@ void Spin(int ms) {
 
 template <class T> T* Find(QWidget* root, const QString& text) {
     for (T* w : root->findChildren<T*>())
-        if (w->text() == text)
+        if (QString(w->text()).remove('&') == text)
             return w;
     return nullptr;
 }

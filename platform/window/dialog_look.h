@@ -1,0 +1,32 @@
+#pragma once
+
+// How the windows look on today's desktops: the colours of the dialogs, chosen in one place
+// from the desktop's palette so that text always stands out from what it is drawn on, in a
+// light palette and in a dark one; the focus drawn on whichever control holds it; and
+// captions with their mnemonic letters. Framework-internal.
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+// A caption as Qt takes it: '&' before the mnemonic letter (a byte offset into the UTF-8
+// text, -1 for none), and every '&' of the text itself doubled.
+QString MnemonicText(const std::string& utf8, int mnemonic);
+
+// The contrast ratio of two colours as WCAG 2 defines it: 1 (none) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The palette of a dialog on a desktop with the given palette. A grey dialog gets the grey of
+// the custom controls (the light one, or in a dark palette a grey as dark as the desktop's
+// windows), with the 3-D shades to match; every text colour is moved, if need be, until it
+// contrasts with the colour it is drawn on (4.5 : 1, disabled text 3 : 1).
+QPalette DialogPalette(const QPalette& desktop, bool grey);
+
+// Gives a dialog's surface (and so its controls) its palette, and gives it again whenever the
+// desktop's palette changes. The control with the focus in it shows its focus frame however
+// the focus came (the desktop styles draw it only after a Tab key otherwise).
+void ApplyDialogLook(QWidget* surface, bool grey);
