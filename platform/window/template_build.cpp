@@ -1,5 +1,6 @@
 #include "platform/window/template_build.h"
 
+#include "platform/window/control_names.h"
 #include "platform/window/dialog.h"
 #include "platform/window/dialog_look.h"
 #include "platform/window/drawn_controls.h"
@@ -74,7 +75,8 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
     QButtonGroup* radio_group = nullptr;
     std::vector<QWidget*> lowered;
     QWidget* first_list = nullptr;
-    for (const ControlTemplate& c : t.controls) {
+    for (std::size_t index = 0; index < t.controls.size(); ++index) {
+        const ControlTemplate& c = t.controls[index];
         if (c.style & kGroup)
             radio_group = nullptr; // a group runs up to the next control that starts one
         QRect r = m.ToPixels(c.x, c.y, c.cx, c.cy);
@@ -199,6 +201,12 @@ void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
         }
         w->setGeometry(r);
         w->setFocusPolicy(FocusPolicyOf(c));
+        // Screen readers name a control by its label; a frame that draws its caption itself
+        // by that.
+        if (const std::string label = LabelFor(t, index); !label.empty())
+            w->setAccessibleName(QString::fromStdString(label));
+        else if (c.kind == ControlKind::kRecessedFrame)
+            w->setAccessibleName(text);
         if (c.style & kHidden)
             w->setHidden(true);
         if (c.style & kDisabled)

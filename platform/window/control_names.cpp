@@ -1,0 +1,98 @@
+#include "platform/window/control_names.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A control's rectangle in dialog units; a combo box's template height includes its
+// drop-down list, of which only the edit line shows.
+struct Box {
+    int left, top, right, bottom;
+};
+
+constexpr int kComboLine = 12;
+constexpr int kLeftGap = 12; // how far a label on the left may stand from its control
+constexpr int kRightGap = 8; // ...on the right
+constexpr int kAboveGap = 6; // ...above
+
+Box BoxOf(const ControlTemplate& c) {
+    const int cy = c.kind == ControlKind::kComboBox ? std::min(c.cy, kComboLine) : c.cy;
+    return {c.x, c.y, c.x + c.cx, c.y + cy};
+}
+
+bool IsLabel(const ControlTemplate& c) {
+    return c.kind == ControlKind::kStatic && !c.text.empty();
+}
+
+bool SameLine(const Box& a, const Box& b) {
+    return a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right;
+}
+
+const ControlTemplate* LeftOf(const DialogTemplate& d, const Box& box) {
+    const ControlTemplate* best = nullptr;
+    for (const ControlTemplate& c : d.controls) {
+        const Box b = BoxOf(c);
+        if (IsLabel(c) && SameLine(b, box) && b.right <= box.left + 2 &&
+            box.left - b.right <= kLeftGap && (!best || b.right > BoxOf(*best).right))
+            best = &c;
+    }
+    return best;
+}
+
+const ControlTemplate* RightOf(const DialogTemplate& d, const Box& box) {
+    const ControlTemplate* best = nullptr;
+    for (const ControlTemplate& c : d.controls) {
+        const Box b = BoxOf(c);
+        if (IsLabel(c) && SameLine(b, box) && b.left >= box.right - 2 &&
+            b.left - box.right <= kRightGap && (!best || b.left < BoxOf(*best).left))
+            best = &c;
+    }
+    return best;
+}
+
+// The labels just above the box, left to right.
+std::vector<const ControlTemplate*> Above(const DialogTemplate& d, const Box& box) {
+    std::vector<const ControlTemplate*> found;
+    for (const ControlTemplate& c : d.controls) {
+        const Box b = BoxOf(c);
+        if (IsLabel(c) && Overlap(b, box) && b.bottom <= box.top + 1 &&
+            box.top - b.bottom <= kAboveGap)
+            found.push_back(&c);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ControlTemplate* a, const ControlTemplate* b) { return a->x < b->x; });
+    return found;
+}
+
+} // namespace
+
+std::string LabelFor(const DialogTemplate& dialog, std::size_t index) {
+    if (index >= dialog.controls.size())
+        return {};
+    const ControlTemplate& control = dialog.controls[index];
+    const bool list = control.kind == ControlKind::kListBox;
+    if (!list && control.kind != ControlKind::kEdit && control.kind != ControlKind::kComboBox)
+        return {};
+    const Box box = BoxOf(control);
+    const std::vector<const ControlTemplate*> above = Above(dialog, box);
+    if (list && !above.empty()) {
+        std::string headings;
+        for (const ControlTemplate* c : above)
+            headings += (headings.empty() ? "" : ", ") + c->text;
+        return headings;
+    }
+    if (const ControlTemplate* c = LeftOf(dialog, box))
+        return c->text;
+    if (const ControlTemplate* c = RightOf(dialog, box))
+        return c->text;
+    if (index > 0 && IsLabel(dialog.controls[index - 1]))
+        return dialog.controls[index - 1].text;
+    if (!above.empty())
+        return above.front()->text;
+    return {};
+}
