@@ -7,6 +7,7 @@
 #include "platform/window/frame_window.h"
 #include "platform/window/modal_scope.h"
 #include "platform/window/resource_registry.h"
+#include "platform/window/template_build.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -185,6 +188,42 @@ TEST(EmbeddedResources, HoldTheProgramsTemplatesAndButtonFaces) {
     QPushButton plain("Quit", dialog.Widget());
     plain.setGeometry(quit->geometry());
     EXPECT_NE(quit->grab().toImage(), plain.grab().toImage());
+}
+
+// Every widget a template makes is found by its name: the template's name for the dialog,
+// "id" and the id for a control with one, "pos" and its place for one without.
+TEST_F(FrameworkTest, TemplateWidgetsAreNamedAfterTheirIdOrPlace) {
+    TDialog dialog(nullptr, "Sample");
+    TEdit* edit = dialog.MakeEdit(101, 6);
+    TListBox* list = dialog.MakeListBox(105);
+    ASSERT_TRUE(dialog.Create());
+    QWidget* w = dialog.Widget();
+    EXPECT_EQ(w->objectName(), "Sample");
+    EXPECT_EQ(w->findChild<QLineEdit*>("id101"), edit->Widget());
+    EXPECT_EQ(Find<QAbstractButton>(w, "OK"), w->findChild<QAbstractButton*>("id1"));
+    EXPECT_EQ(Find<QRadioButton>(w, "Four"), w->findChild<QRadioButton*>("id111"));
+    list->AddString("a line");
+    auto* view = w->findChild<QListView*>("id105");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(RowText(view, 0), "a line");
+    auto* line = w->findChild<QFrame*>("pos12"); // the dividing line has no id
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->frameShape(), QFrame::HLine);
+
+    // In the program's own main window, each control of the template has exactly one widget
+    // by its name.
+    ResourceRegistry::UseEmbedded();
+    const DialogTemplate& init = ResourceRegistry::Dialog("INIT_DIALOG");
+    TDialog main(nullptr, "INIT_DIALOG");
+    ASSERT_TRUE(main.Create());
+    std::set<QString> names;
+    for (std::size_t i = 0; i < init.controls.size(); ++i) {
+        const QString name = ControlObjectName(init, i);
+        names.insert(name);
+        EXPECT_EQ(main.Widget()->findChildren<QWidget*>(name).size(), 1) << name.toStdString();
+    }
+    EXPECT_EQ(names.size(), init.controls.size());
+    EXPECT_EQ(ControlObjectName(init, 0), "id" + QString::number(init.controls[0].id));
 }
 
 TEST_F(FrameworkTest, ControlsStandAtTheirDialogUnitsWhateverTheFont) {
