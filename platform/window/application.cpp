@@ -1,12 +1,11 @@
 #include "platform/window/application.h"
 
-#include "platform/resource_set.h"
 #include "platform/window/frame_window.h"
+#include "platform/window/modal_scope.h"
 #include "platform/window/qt_support.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QTimer>
@@ -14,13 +13,6 @@
 
 namespace {
 TApplication* current_app = nullptr;
-int modal_depth = 0;
-
-ResourceSet& StoredResources() {
-    static ResourceSet resources;
-    return resources;
-}
-bool resources_loaded = false;
 } // namespace
 
 struct TApplication::Impl {
@@ -82,17 +74,6 @@ TApplication* TApplication::Current() {
     return current_app;
 }
 
-void TApplication::EnterModal() {
-    ++modal_depth;
-}
-void TApplication::LeaveModal() {
-    if (modal_depth > 0)
-        --modal_depth;
-}
-int TApplication::ModalDepth() {
-    return modal_depth;
-}
-
 // Idle work runs when the program's own loop is about to wait, so an idle program sleeps.
 // Asked to run again, it waits kIdleRepeatMs first.
 namespace {
@@ -142,7 +123,7 @@ void TApplication::StopIdle() {
 }
 
 void TApplication::Idle() {
-    if (impl_->in_idle || modal_depth > 0 || !impl_->repeat || impl_->repeat->isActive())
+    if (impl_->in_idle || ModalScope::Depth() > 0 || !impl_->repeat || impl_->repeat->isActive())
         return;
     impl_->in_idle = true;
     bool again = IdleAction(impl_->idle_count);
@@ -155,35 +136,4 @@ void TApplication::Idle() {
     } else {
         impl_->idle_count = 0;
     }
-}
-
-const ResourceSet& TApplication::Resources() {
-    if (!resources_loaded) {
-        resources_loaded = true;
-        EnsureResources();
-        QFile file(QStringLiteral(":/resources/quillane.rc"));
-        std::string error;
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("resources/quillane.rc is not embedded");
-        } else {
-            QByteArray script = file.readAll();
-            ResourceSet parsed;
-            if (ParseResources(std::string_view(script.constData(), script.size()), &parsed,
-                               &error))
-                StoredResources() = std::move(parsed);
-            else
-                qWarning("resources/quillane.rc: %s", error.c_str());
-        }
-    }
-    return StoredResources();
-}
-
-void TApplication::SetResources(ResourceSet resources) {
-    StoredResources() = std::move(resources);
-    resources_loaded = true;
-}
-
-void TApplication::UseEmbeddedResources() {
-    StoredResources() = ResourceSet();
-    resources_loaded = false;
 }

@@ -7,12 +7,11 @@
 
 class TFrameWindow;
 class QApplication;
-struct ResourceSet;
 
 // The program object: Run calls InitApplication, InitInstance (which calls InitMainWindow,
 // then creates and shows the main window) and the message loop, which calls IdleAction
-// whenever it is about to wait and no modal dialog or message box is open. The loop never
-// spins: when IdleAction asks to be called again it is called again after a short pause.
+// whenever it is about to wait and no modal dialog or message box is open (ModalScope). The loop
+// never spins: when IdleAction asks to be called again it is called again after a short pause.
 class TApplication {
 public:
     explicit TApplication(const char* name);
@@ -30,19 +29,8 @@ public:
     TFrameWindow* GetMainWindow() const { return main_window_.get(); }
     const std::string& GetName() const { return name_; }
 
-    // The resources of the program (templates, menus, accelerators, images), read once from
-    // the embedded resource script.
-    static const ResourceSet& Resources();
-    // Replaces them (tests build their own); dialogs made before keep pointers into the old.
-    static void SetResources(ResourceSet resources);
-    // Back to the program's embedded resources (read again at the next use).
-    static void UseEmbeddedResources();
     // The running application (there is one); null before one exists.
     static TApplication* Current();
-    // Modal dialogs and message boxes count themselves here; idle work waits for 0.
-    static void EnterModal();
-    static void LeaveModal();
-    static int ModalDepth();
 
     // How long the loop waits before calling IdleAction again when it asked for it.
     static constexpr int kIdleRepeatMs = 250;

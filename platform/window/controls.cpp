@@ -9,6 +9,11 @@
 #include <QLineEdit>
 #include <QWidget>
 
+void TControl::Attach(QWidget* widget, ControlWidget face) {
+    SetWidget(widget);
+    face_ = face;
+}
+
 void TControl::Show(bool visible) {
     if (QWidget* w = Widget())
         w->setVisible(visible);
@@ -34,43 +39,43 @@ std::string Limited(std::string text, int limit) {
 
 void TStatic::SetText(const std::string& cp1252) {
     QString text = ToQt(Limited(cp1252, limit_));
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+    if (auto* edit = As<QLineEdit>())
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(Widget()))
+    else if (auto* label = As<QLabel>())
         label->setText(text);
 }
 
 std::string TStatic::GetText() const {
     QString text;
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+    if (auto* edit = As<QLineEdit>())
         text = edit->text();
-    else if (auto* label = qobject_cast<QLabel*>(Widget()))
+    else if (auto* label = As<QLabel>())
         text = label->text();
     return Limited(FromQt(text), limit_);
 }
 
 void TEdit::Clear() {
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+    if (auto* edit = As<QLineEdit>())
         edit->clear();
 }
 
 void TEdit::Insert(const std::string& cp1252) {
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+    if (auto* edit = As<QLineEdit>())
         edit->insert(ToQt(cp1252));
 }
 
 void TEdit::SetReadOnly(bool read_only) {
-    if (auto* edit = qobject_cast<QLineEdit*>(Widget()))
+    if (auto* edit = As<QLineEdit>())
         edit->setReadOnly(read_only);
 }
 
 unsigned TCheckBox::GetCheck() const {
-    auto* button = qobject_cast<QAbstractButton*>(Widget());
+    auto* button = As<QAbstractButton>();
     return button && button->isChecked() ? BF_CHECKED : BF_UNCHECKED;
 }
 
 void TCheckBox::SetCheck(unsigned state) {
-    auto* button = qobject_cast<QAbstractButton*>(Widget());
+    auto* button = As<QAbstractButton>();
     if (!button)
         return;
     bool checked = state == BF_CHECKED;
@@ -86,11 +91,32 @@ void TCheckBox::SetCheck(unsigned state) {
 }
 
 std::string TComboBox::GetText() const {
-    auto* combo = qobject_cast<QComboBox*>(Widget());
+    auto* combo = As<QComboBox>();
     return combo ? Limited(FromQt(combo->currentText()), limit_) : std::string();
 }
 
 void TComboBox::SetText(const std::string& cp1252) {
-    if (auto* combo = qobject_cast<QComboBox*>(Widget()))
+    if (auto* combo = As<QComboBox>())
         combo->setEditText(ToQt(Limited(cp1252, limit_)));
+}
+
+void TComboBox::SetData(const TComboBoxData& data) {
+    auto* combo = As<QComboBox>();
+    if (!combo)
+        return;
+    combo->clear();
+    for (const std::string& s : data.GetStrings())
+        combo->addItem(ToQt(s));
+    combo->setCurrentIndex(data.GetSelIndex());
+    SetText(data.GetSelection());
+}
+
+void TComboBox::GetData(TComboBoxData* data) const {
+    auto* combo = As<QComboBox>();
+    if (!combo)
+        return;
+    data->Clear();
+    for (int i = 0; i < combo->count(); ++i)
+        data->AddString(FromQt(combo->itemText(i)));
+    data->SelectString(GetText());
 }

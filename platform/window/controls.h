@@ -8,6 +8,18 @@
 #include "platform/window/window.h"
 
 #include <string>
+#include <variant>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// The widget a control stands for, by what it is (a text control may be an edit or a label):
+// known from the template when the widget is made, so no control has to guess it.
+using ControlWidget =
+    std::variant<std::monostate, QLineEdit*, QLabel*, QAbstractButton*, QComboBox*, QWidget*>;
 
 class TControl : public TWindow {
 public:
@@ -17,9 +29,17 @@ public:
     void Enable(bool enabled);
     void SetFocus();
 
+protected:
+    template <class W> W* As() const {
+        const auto* w = std::get_if<W*>(&face_);
+        return w ? *w : nullptr;
+    }
+
 private:
     friend class TDialog; // attaches the control to its widget
+    void Attach(QWidget* widget, ControlWidget face);
     int id_;
+    ControlWidget face_;
 };
 
 class TStatic : public TControl {
@@ -76,6 +96,9 @@ public:
     TComboBox(TWindow* parent, int id, int text_limit) : TControl(parent, id), limit_(text_limit) {}
     std::string GetText() const; // cp1252
     void SetText(const std::string& cp1252);
+    // A transfer's list, selected entry and text, in and out.
+    void SetData(const TComboBoxData& data);
+    void GetData(TComboBoxData* data) const;
     int TextLimit() const { return limit_; }
 
 private:

@@ -2,21 +2,23 @@
 
 #include "platform/geometry.h"
 #include "platform/resource_set.h"
-#include "platform/window/application.h"
 #include "platform/window/dialog_impl.h"
 #include "platform/window/dialog_look.h"
 #include "platform/window/dialog_surface.h"
+#include "platform/window/list_view.h"
+#include "platform/window/modal_scope.h"
 #include "platform/window/qt_support.h"
+#include "platform/window/resource_registry.h"
 #include "platform/window/template_build.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -30,22 +32,25 @@ QRect ScreenRect(const QWidget* w) {
 
 TDialog::TDialog(TWindow* parent, const char* resource_name)
     : TWindow(parent), impl_(std::make_unique<Impl>()),
-      template_(TApplication::Resources().FindDialog(resource_name ? resource_name : "")) {
+      template_(&ResourceRegistry::Dialog(resource_name ? resource_name : "")) {
     OnCommand(IDOK, [this] { CmOk(); });
     OnCommand(IDCANCEL, [this] { CmCancel(); });
 }
 
-TDialog::~TDialog() {
-    impl_->running = false;
-    for (ListBoxView* view : impl_->views)
+void TDialog::Impl::ReleaseSurface() {
+    running = false;
+    for (ListBoxView* view : views)
         view->Detach();
-    if (QWidget* w = Widget()) {
-        if (auto* modal = dynamic_cast<ModalSurface*>(w))
-            modal->Disown();
-        else if (auto* child = dynamic_cast<ChildSurface*>(w))
-            child->Disown();
-        delete w;
-    }
+    views.clear();
+    if (surface)
+        surface->Disown();
+    surface = nullptr;
+    modal_surface = nullptr;
+}
+
+TDialog::~TDialog() {
+    impl_->ReleaseSurface();
+    delete Widget();
 }
 
 namespace {
@@ -64,15 +69,13 @@ Qt::WindowFlags TitleBarFlags(Qt::WindowFlags kind, unsigned style) {
 bool TDialog::Create() {
     if (Widget())
         return true;
-    if (!template_)
-        return false;
-    impl_->modal = false;
     QWidget* parent_widget = Parent() ? Parent()->Widget() : nullptr;
     auto* surface = new ChildSurface(this, parent_widget);
     if (!parent_widget) {
         surface->setWindowFlags(TitleBarFlags(Qt::Window, template_->style));
         surface->setWindowTitle(QString::fromStdString(template_->caption));
     }
+    impl_->surface = surface;
     SetUpSurface(surface);
     TransferData(true);
     SetupWindow();
@@ -83,27 +86,26 @@ bool TDialog::Create() {
 }
 
 int TDialog::Execute() {
-    if (Widget() || !template_)
+    if (Widget())
         return -1;
-    impl_->modal = true;
     QWidget* parent_widget = Parent() && Parent()->Widget() ? Parent()->Widget()->window()
                                                             : QApplication::activeWindow();
     auto* surface = new ModalSurface(this, parent_widget);
     surface->setWindowFlags(
         TitleBarFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint, template_->style));
     surface->setWindowTitle(QString::fromStdString(template_->caption));
+    impl_->surface = surface;
+    impl_->modal_surface = surface;
     SetUpSurface(surface);
     TransferData(true);
     SetupWindow();
     impl_->running = true;
-    TApplication::EnterModal();
-    int result = surface->exec();
-    TApplication::LeaveModal();
-    impl_->running = false;
-    for (ListBoxView* view : impl_->views)
-        view->Detach();
-    impl_->views.clear();
-    surface->Disown();
+    int result = 0;
+    {
+        ModalScope modal;
+        result = surface->exec();
+    }
+    impl_->ReleaseSurface();
     delete surface;
     return result;
 }
@@ -111,39 +113,37 @@ int TDialog::Execute() {
 void TDialog::SetUpSurface(QWidget* surface) {
     impl_->metrics = MetricsFor(*template_);
     const DialogMetrics& m = impl_->metrics;
+    surface->setObjectName(QString::fromStdString(template_->name));
     surface->setFont(m.font);
     surface->setFixedSize(m.ToPixelsX(template_->cx), m.ToPixelsY(template_->cy));
     ApplyDialogLook(surface, template_->style & kGreyDialog);
     SetWidget(surface);
 
-    std::map<int, QWidget*> by_id;
     impl_->views.clear();
-    auto list_for = [this](const ControlTemplate& c) {
-        if (TListBox* list = impl_->ListFor(c.id))
-            return list;
-        impl_->lists.push_back(std::make_unique<TListBox>(c.style & kSorted));
-        return impl_->lists.back().get();
-    };
-    BuildControls(this, surface, *template_, m, &by_id, list_for, &impl_->views, &impl_->running);
+    BuildContext context{this,
+                         surface,
+                         template_,
+                         &m,
+                         [this](const ControlTemplate& c) {
+                             if (TListBox* list = impl_->ListFor(c.id))
+                                 return list;
+                             impl_->lists.push_back(std::make_unique<TListBox>(c.style & kSorted));
+                             return impl_->lists.back().get();
+                         },
+                         &impl_->running};
+    const std::vector<BuiltControl> built = BuildControls(context, &impl_->views);
 
+    // Each control object takes the first widget with its id.
     for (const Impl::Made& made : impl_->made) {
         if (!made.control)
             continue;
-        auto it = by_id.find(made.id);
-        if (it == by_id.end())
+        auto it = std::find_if(built.begin(), built.end(),
+                               [&](const BuiltControl& b) { return b.id == made.id; });
+        if (it == built.end())
             continue;
-        made.control->SetWidget(it->second);
-        int limit = 0;
-        if (auto* text = dynamic_cast<TStatic*>(made.control))
-            limit = text->TextLimit();
-        else if (auto* combo = dynamic_cast<TComboBox*>(made.control))
-            limit = combo->TextLimit();
-        if (limit <= 0)
-            continue;
-        if (auto* edit = qobject_cast<QLineEdit*>(it->second))
-            edit->setMaxLength(limit - 1);
-        else if (auto* combo = qobject_cast<QComboBox*>(it->second))
-            combo->lineEdit()->setMaxLength(limit - 1);
+        made.control->Attach(it->widget, it->face);
+        if (made.text_limit > 0 && it->text_entry)
+            it->text_entry->setMaxLength(made.text_limit - 1);
     }
 }
 
@@ -151,17 +151,13 @@ void TDialog::EndDialog(int retval) {
     QWidget* w = Widget();
     if (!w)
         return;
-    if (impl_->modal) {
+    if (impl_->modal_surface) {
         impl_->running = false;
-        static_cast<QDialog*>(w)->done(retval);
+        impl_->modal_surface->done(retval);
         return;
     }
     // A modeless dialog ends by being destroyed; later, as a button of it may be running.
-    impl_->running = false;
-    for (ListBoxView* view : impl_->views)
-        view->Detach();
-    impl_->views.clear();
-    static_cast<ChildSurface*>(w)->Disown();
+    impl_->ReleaseSurface();
     w->hide();
     w->deleteLater();
 }
@@ -181,31 +177,31 @@ void TDialog::CmCancel() {
 
 TListBox* TDialog::MakeListBox(int id) {
     bool sorted = true;
-    if (template_)
-        for (const ControlTemplate& c : template_->controls)
-            if (c.id == id && c.kind == ControlKind::kListBox)
-                sorted = c.style & kSorted;
+    for (const ControlTemplate& c : template_->controls)
+        if (c.id == id && c.kind == ControlKind::kListBox)
+            sorted = c.style & kSorted;
     impl_->lists.push_back(std::make_unique<TListBox>(sorted));
     TListBox* list = impl_->lists.back().get();
-    impl_->made.push_back({id, nullptr, list});
+    impl_->made.push_back({id, nullptr, list, 0});
     return list;
 }
 
 namespace {
 // Keeps a control object and notes its place in the creation order.
-template <class T> T* Keep(TDialog::Impl* impl, int id, std::unique_ptr<T> control) {
+template <class T>
+T* Keep(TDialog::Impl* impl, int id, std::unique_ptr<T> control, int text_limit = 0) {
     T* raw = control.get();
-    impl->made.push_back({id, raw, nullptr});
+    impl->made.push_back({id, raw, nullptr, text_limit});
     impl->controls.push_back(std::move(control));
     return raw;
 }
 } // namespace
 
 TEdit* TDialog::MakeEdit(int id, int text_limit) {
-    return Keep(impl_.get(), id, std::make_unique<TEdit>(this, id, text_limit));
+    return Keep(impl_.get(), id, std::make_unique<TEdit>(this, id, text_limit), text_limit);
 }
 TStatic* TDialog::MakeStatic(int id, int text_limit) {
-    return Keep(impl_.get(), id, std::make_unique<TStatic>(this, id, text_limit));
+    return Keep(impl_.get(), id, std::make_unique<TStatic>(this, id, text_limit), text_limit);
 }
 TButton* TDialog::MakeButton(int id) {
     return Keep(impl_.get(), id, std::make_unique<TButton>(this, id));
@@ -220,7 +216,7 @@ TGroupBox* TDialog::MakeGroupBox(int id) {
     return Keep(impl_.get(), id, std::make_unique<TGroupBox>(this, id));
 }
 TComboBox* TDialog::MakeComboBox(int id, int text_limit) {
-    return Keep(impl_.get(), id, std::make_unique<TComboBox>(this, id, text_limit));
+    return Keep(impl_.get(), id, std::make_unique<TComboBox>(this, id, text_limit), text_limit);
 }
 
 TDialog::Rect TDialog::WindowRect() const {
@@ -252,7 +248,7 @@ void TDialog::CentreOverParent() {
 int TDialog::DialogBaseUnitX() const {
     if (Widget())
         return impl_->metrics.base_x;
-    return template_ ? MetricsFor(*template_).base_x : 0;
+    return MetricsFor(*template_).base_x;
 }
 
 long GetDialogBaseUnits() {

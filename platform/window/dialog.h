@@ -11,7 +11,8 @@
 
 struct DialogTemplate;
 
-// A dialog built from a named resource template (names match without regard to case).
+// A dialog built from a named resource template (names match without regard to case; a name
+// the resources lack ends the program, see ResourceRegistry).
 // Modal through Execute, which returns IDOK (1) or IDCANCEL (2) or what EndDialog gave;
 // modeless through Create, as a frame's client.
 //
@@ -59,7 +60,7 @@ public:
     void Transfer(TRadioButton* control, std::uint16_t* field);
     void Transfer(TComboBox* control, TComboBoxData* field);
 
-    const DialogTemplate* Template() const { return template_; }
+    const DialogTemplate* Template() const { return template_; } // never null
 
     // The dialog's position and size on screen, in pixels; and moving it (kept size).
     struct Rect {

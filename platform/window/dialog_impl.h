@@ -1,42 +1,40 @@
 #pragma once
 
-// What a dialog keeps beside its template: its control objects, their transfer bindings and
-// its list views. Shared by the dialog's own sources only.
+// What a dialog keeps beside its template: its control objects in the order made, their
+// transfer bindings, its surface and its list views. Shared by the dialog's own sources only.
 
 #include "platform/window/dialog.h"
-#include "platform/window/list_view.h"
+#include "platform/window/dialog_transfer.h"
 #include "platform/window/qt_support.h"
 
 #include <memory>
 #include <vector>
 
+class ListBoxView;
+class OwnedSurface;
+class QDialog;
+
 struct TDialog::Impl {
-    enum class Kind { kList, kText, kCheck, kCombo };
-    struct Binding {
-        Kind kind;
-        int order; // creation index of the control
-        TStatic* text = nullptr;
-        TCheckBox* check = nullptr;
-        TComboBox* combo = nullptr;
-        TListBox* list = nullptr;
-        void* field = nullptr;
-        std::size_t size = 0;
-    };
+    // A control object the dialog made: a control or a core list box, with the text limit
+    // its widget takes (0: none).
     struct Made {
         int id;
-        TControl* control; // or
+        TControl* control;
         TListBox* list;
+        int text_limit;
     };
 
     std::vector<std::unique_ptr<TControl>> controls;
     std::vector<std::unique_ptr<TListBox>> lists; // made by the dialog or for unbound list boxes
     std::vector<Made> made;                       // in creation order
-    std::vector<Binding> bindings;
+    TransferBindings bindings;
     std::vector<ListBoxView*> views;
+    OwnedSurface* surface = nullptr;
+    QDialog* modal_surface = nullptr; // while Execute runs
     DialogMetrics metrics;
-    bool modal = false;
     bool running = false;
 
+    // The place of a control object in the creation order.
     int OrderOf(const void* object) const {
         for (std::size_t i = 0; i < made.size(); ++i)
             if (made[i].control == object || made[i].list == object)
@@ -49,4 +47,6 @@ struct TDialog::Impl {
                 return m.list;
         return nullptr;
     }
+    // The surface goes: its views let go of their lists and it of the dialog.
+    void ReleaseSurface();
 };

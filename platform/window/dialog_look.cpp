@@ -1,9 +1,11 @@
 #include "platform/window/dialog_look.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 QString MnemonicText(const std::string& utf8, int mnemonic) {
@@ -94,7 +96,54 @@ void WatchFocus() {
     (void)watching;
 }
 
+// Keeps a list's height at whole lines; the row height is known once it has a line.
+class WholeLines : public QObject {
+public:
+    explicit WholeLines(QAbstractItemView* list)
+        : QObject(list), list_(list), full_(list->height()) {
+        if (QAbstractItemModel* model = list->model()) {
+            connect(model, &QAbstractItemModel::rowsInserted, this, [this] { FitOnce(); });
+            connect(model, &QAbstractItemModel::modelReset, this, [this] { FitOnce(); });
+        }
+        FitOnce();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+            fitted_ = false;
+            FitOnce();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void FitOnce() {
+        if (fitted_ || !list_->model() || list_->model()->rowCount() == 0)
+            return;
+        const int row = list_->sizeHintForRow(0);
+        if (row <= 0)
+            return;
+        fitted_ = true;
+        const int frame = 2 * list_->frameWidth();
+        const int rows = std::max(1, (full_ - frame) / row);
+        list_->resize(list_->width(), std::min(full_, frame + rows * row));
+    }
+
+    QAbstractItemView* list_;
+    int full_;
+    bool fitted_ = false;
+};
+
 } // namespace
+
+void KeepWholeLines(QAbstractItemView* list) {
+    list->installEventFilter(new WholeLines(list));
+}
 
 double ContrastRatio(const QColor& a, const QColor& b) {
     const double la = Luminance(a), lb = Luminance(b);

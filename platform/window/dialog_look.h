@@ -11,6 +11,7 @@
 
 #include <string>
 
+class QAbstractItemView;
 class QWidget;
 
 // A caption as Qt takes it: '&' before the mnemonic letter (a byte offset into the UTF-8
@@ -30,3 +31,8 @@ QPalette DialogPalette(const QPalette& desktop, bool grey);
 // desktop's palette changes. The control with the focus in it shows its focus frame however
 // the focus came (the desktop styles draw it only after a Tab key otherwise).
 void ApplyDialogLook(QWidget* surface, bool grey);
+
+// Makes a list as tall as the most whole lines that fit in its template's height, as a list
+// box shows no part of a line: its bottom edge moves up (never down). Call once its height
+// is the template's; it fits again when the font or the style changes.
+void KeepWholeLines(QAbstractItemView* list);

@@ -12,12 +12,23 @@
 #include <QPushButton>
 #include <QWidget>
 
+// What the dialog knows of its surface whatever its kind: it can let go of it, after which
+// the surface answers keys and the close box as a plain widget would.
+class OwnedSurface {
+public:
+    explicit OwnedSurface(TDialog* owner) : owner_(owner) {}
+    virtual ~OwnedSurface() = default;
+    void Disown() { owner_ = nullptr; }
+
+protected:
+    TDialog* owner_;
+};
+
 // The keys every dialog answers the same way: Escape is Cancel; Enter clicks the push
 // button with the focus, or else is OK. Both go through the response table.
-template <class Base> class DialogSurface : public Base {
+template <class Base> class DialogSurface : public Base, public OwnedSurface {
 public:
-    DialogSurface(TDialog* owner, QWidget* parent) : Base(parent), owner_(owner) {}
-    void Disown() { owner_ = nullptr; }
+    DialogSurface(TDialog* owner, QWidget* parent) : Base(parent), OwnedSurface(owner) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -32,7 +43,7 @@ protected:
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-                button && this->isAncestorOf(button) && button->isEnabled())
+                button && Base::isAncestorOf(button) && button->isEnabled())
                 button->click();
             else
                 owner_->Command(IDOK);
@@ -50,7 +61,6 @@ protected:
         event->ignore();
         owner_->CloseWindow(IDCANCEL);
     }
-    TDialog* owner_;
 };
 
 class ModalSurface : public DialogSurface<QDialog> {

@@ -1,9 +1,9 @@
 #include "platform/window/frame_window.h"
 
 #include "platform/resource_set.h"
-#include "platform/window/application.h"
 #include "platform/window/dialog_look.h"
 #include "platform/window/qt_support.h"
+#include "platform/window/resource_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,11 +136,8 @@ bool TFrameWindow::Create() {
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     frame->setWindowTitle(ToQt(title_));
-    if (!icon_.empty()) {
-        QIcon icon = LoadImage(QString::fromStdString(icon_));
-        if (!icon.isNull())
-            frame->setWindowIcon(icon);
-    }
+    if (!icon_.empty())
+        frame->setWindowIcon(ResourceRegistry::Image(QString::fromStdString(icon_)));
     SetWidget(frame);
     frame->installEventFilter(new Impl::FrameWatch(this, frame));
 
@@ -155,8 +152,7 @@ bool TFrameWindow::Create() {
         if (guard)
             CommandTarget(guard, this, client_)->Command(command);
     };
-    if (const MenuTemplate* menu =
-            menu_.empty() ? nullptr : TApplication::Resources().FindMenu(menu_)) {
+    if (const MenuTemplate* menu = menu_.empty() ? nullptr : &ResourceRegistry::Menu(menu_)) {
         auto* bar = new QMenuBar(frame);
         bar->setNativeMenuBar(false);
         bool right = false;
@@ -204,15 +200,12 @@ bool TFrameWindow::Create() {
         });
     }
     if (accelerators_)
-        if (const AcceleratorTable* table =
-                TApplication::Resources().FindAccelerators(accelerators_))
-            for (const Accelerator& entry : table->entries) {
-                auto* shortcut =
-                    new QShortcut(QKeySequence(QString::fromStdString(entry.key)), frame);
-                int command = entry.command;
-                QObject::connect(shortcut, &QShortcut::activated, shortcut,
-                                 [dispatch, command] { dispatch(command); });
-            }
+        for (const Accelerator& entry : ResourceRegistry::Accelerators(accelerators_).entries) {
+            auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(entry.key)), frame);
+            int command = entry.command;
+            QObject::connect(shortcut, &QShortcut::activated, shortcut,
+                             [dispatch, command] { dispatch(command); });
+        }
 
     SetupWindow();
     if (!impl_->client_placed)

@@ -1,209 +1,77 @@
 #pragma once
 
-// The view of a core list box: its lines, selection, top line and tab stops.
-// Framework-internal.
+// The view of a core list box (TListBox): a QListView over a model that reads the list's own
+// lines when it needs them, so a list of a million lines costs no copy. The view follows the
+// list's changes, selection, top line and tab stops, and hands the user's selection and
+// scrolling back to it. Framework-internal.
 
 #include "platform/list_box.h"
-#include "platform/window/qt_support.h"
-#include "platform/window/window.h"
 
-#include <QApplication>
-#include <QListWidget>
-#include <QPainter>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
+#include <QAbstractListModel>
+#include <QListView>
 
-#include <algorithm>
-#include <vector>
+class TWindow;
+class TabbedDelegate;
 
-// The pixel position of the next tab stop after x; stops are in quarters of the average
-// character width, and past the last one (or with none) every eight characters.
-inline int NextTabStop(int x, const std::vector<int>& stops, int average) {
-    for (int stop : stops) {
-        int px = stop * average / 4;
-        if (px > x)
-            return px;
-    }
-    int step = std::max(1, 8 * average);
-    return (x / step + 1) * step;
-}
-
-// Draws a line's tab-separated fields at the list's tab stops.
-class TabbedDelegate : public QStyledItemDelegate {
+// The lines of a core list box as rows. It tells the view of changes only when the list
+// has told it, so its row count is what it has announced; rows are read on demand.
+class ListBoxModel : public QAbstractListModel {
 public:
-    TabbedDelegate(const TListBox* model, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model) {}
-    void Forget() { model_ = nullptr; }
+    ListBoxModel(const TListBox* list, QObject* parent);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem o(option);
-        initStyleOption(&o, index);
-        QString text = o.text;
-        o.text.clear();
-        const QWidget* widget = o.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
 
-        painter->save();
-        bool selected = o.state & QStyle::State_Selected;
-        painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->setFont(o.font);
-        QFontMetrics metrics(o.font);
-        int average = AverageLetterWidth(o.font);
-        static const std::vector<int> kNone;
-        const std::vector<int>& stops = model_ ? model_->GetTabStops() : kNone;
-        QRect line = o.rect.adjusted(2, 0, -2, 0);
-        int x = 0;
-        const QStringList fields = text.split(QLatin1Char('\t'));
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                x = NextTabStop(x, stops, average);
-            QRect r(line.left() + x, line.top(), std::max(0, line.width() - x), line.height());
-            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fields[i]);
-            x += metrics.horizontalAdvance(fields[i]);
-        }
-        painter->restore();
-    }
+    // The list gained or lost lines: a bulk change (the list emptied or filled from empty) is
+    // one reset, anything else row inserts or removes.
+    void Inserted(int index, int count);
+    void Removed(int index, int count);
+    // Between the start and the end of a change the view's current row is Qt's guess, not
+    // the user's choice.
+    bool Changing() const { return changing_; }
+    // The list is going away: no rows from now on.
+    void Detach();
 
 private:
-    const TListBox* model_;
+    const TListBox* list_;
+    int rows_ = 0;
+    bool changing_ = false;
 };
 
-// Shows a core list box: follows its lines, selection, top line and tab stops, and hands the
-// user's selection and scrolling back to it.
-class ListBoxView : public QListWidget, public TListBox::Observer {
+class ListBoxView : public QListView, public TListBox::Observer {
 public:
-    ListBoxView(TListBox* model, TWindow* owner, int id, bool notify, QWidget* parent)
-        : QListWidget(parent), model_(model), owner_(owner), id_(id), notify_(notify) {
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        setUniformItemSizes(true);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        delegate_ = new TabbedDelegate(model, this);
-        setItemDelegate(delegate_);
-        for (int i = 0; i < model->GetCount(); ++i)
-            addItem(ToQt(model->GetString(i)));
-        model->SetObserver(this);
-        SyncSelection();
-        Pending(kTop, model->GetTopIndex());
+    // Notifications (LBN_SELCHANGE, LBN_DBLCLK) go to owner's response table under id when
+    // notify is set.
+    ListBoxView(TListBox* list, TWindow* owner, int id, bool notify, QWidget* parent);
+    ~ListBoxView() override;
 
-        connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (guard_ || !model_)
-                return;
-            guard_ = true;
-            model_->SetSelIndex(row);
-            guard_ = false;
-            if (notify_ && owner_)
-                owner_->Notify(id_, LBN_SELCHANGE);
-        });
-        connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
-            if (notify_ && owner_)
-                owner_->Notify(id_, LBN_DBLCLK);
-        });
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            if (guard_ || !model_ || !isVisible())
-                return;
-            guard_ = true;
-            model_->SetTopIndex(value);
-            guard_ = false;
-        });
-    }
-    ~ListBoxView() override { Detach(); }
+    // Lets go of the list and the owner (they end before the widget may).
+    void Detach();
 
-    void Detach() {
-        if (model_)
-            model_->SetObserver(nullptr);
-        model_ = nullptr;
-        owner_ = nullptr;
-        delegate_->Forget();
-    }
-
-    void LinesInserted(int index, int count) override {
-        guard_ = true;
-        if (count == 1) {
-            insertItem(index, ToQt(model_->GetString(index)));
-        } else {
-            QStringList lines;
-            lines.reserve(count);
-            for (int k = 0; k < count; ++k)
-                lines << ToQt(model_->GetString(index + k));
-            insertItems(index, lines);
-        }
-        guard_ = false;
-        SyncSelection();
-    }
-    void LinesRemoved(int index, int count) override {
-        guard_ = true;
-        if (index == 0 && count == this->count()) {
-            clear();
-        } else {
-            for (int k = 0; k < count; ++k)
-                delete takeItem(index);
-        }
-        guard_ = false;
-        SyncSelection();
-    }
-    void SelectionChanged(int index) override {
-        if (guard_)
-            return;
-        SyncSelection();
-        if (index >= 0)
-            Pending(kEnsureVisible, index);
-    }
-    void TopIndexChanged(int index) override {
-        if (!guard_)
-            Pending(kTop, index);
-    }
-    void TabStopsChanged() override { viewport()->update(); }
+    void LinesInserted(int index, int count) override;
+    void LinesRemoved(int index, int count) override;
+    void SelectionChanged(int index) override;
+    void TopIndexChanged(int index) override;
+    void TabStopsChanged() override;
 
 protected:
-    void showEvent(QShowEvent* event) override {
-        QListWidget::showEvent(event);
-        ApplyPending();
-    }
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum Scroll { kNoScroll, kTop, kEnsureVisible };
 
-    void SyncSelection() {
-        guard_ = true;
-        int sel = model_ ? model_->GetSelIndex() : -1;
-        if (sel >= 0 && sel < count()) {
-            setCurrentRow(sel);
-        } else {
-            setCurrentRow(-1);
-            clearSelection();
-        }
-        guard_ = false;
-    }
-    // Scrolling needs the laid-out view: before the window is shown it waits.
-    void Pending(Scroll kind, int index) {
-        pending_ = kind;
-        pending_index_ = index;
-        if (isVisible())
-            ApplyPending();
-    }
-    void ApplyPending() {
-        if (pending_ == kNoScroll || !model_)
-            return;
-        Scroll kind = pending_;
-        pending_ = kNoScroll;
-        QListWidgetItem* it = item(pending_index_);
-        if (!it)
-            return;
-        guard_ = true;
-        doItemsLayout();
-        scrollToItem(it, kind == kTop ? PositionAtTop : EnsureVisible);
-        guard_ = false;
-    }
+    void UserMovedTo(int row);
+    void UserScrolledTo(int top);
+    void SyncSelection();
+    void Pending(Scroll kind, int index);
+    void ApplyPending();
 
-    TListBox* model_;
+    TListBox* list_;
     TWindow* owner_;
+    ListBoxModel* model_;
     TabbedDelegate* delegate_;
     int id_;
     bool notify_;
-    bool guard_ = false;
     Scroll pending_ = kNoScroll;
     int pending_index_ = 0;
 };

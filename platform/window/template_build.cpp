@@ -4,6 +4,8 @@
 #include "platform/window/dialog.h"
 #include "platform/window/dialog_look.h"
 #include "platform/window/drawn_controls.h"
+#include "platform/window/list_view.h"
+#include "platform/window/resource_registry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -66,164 +69,224 @@ QString FaceText(const ControlTemplate& c) {
     return QString();
 }
 
+// The picture faces of a push button, normal and pressed; none for a plain button.
+std::pair<QIcon, QIcon> FacesOf(const ControlTemplate& c) {
+    QString normal;
+    if (c.kind == ControlKind::kHelpButton)
+        normal = QStringLiteral("help");
+    else if (c.style & kOkFace)
+        normal = QStringLiteral("ok");
+    else if (c.style & kCancelFace)
+        normal = QStringLiteral("cancel");
+    if (!normal.isEmpty())
+        return {ResourceRegistry::Image(normal),
+                ResourceRegistry::Image(normal + QStringLiteral("_pressed"))};
+    if (c.style & kBitmapFace)
+        return {ResourceRegistry::Image(QString::number(c.id + 1000)),
+                ResourceRegistry::Image(QString::number(c.id + 3000))};
+    return {};
+}
+
+// The radio buttons of one exclusive choice run from a control marked kGroup up to the
+// next one.
+struct RadioGroups {
+    QButtonGroup* current = nullptr;
+};
+
+// Makes one control's widget, of the kind its template says, at its place.
+BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplate& c,
+                               RadioGroups* radios, std::vector<ListBoxView*>* views) {
+    QWidget* surface = context.surface;
+    TDialog* owner = context.owner;
+    const int id = c.id;
+    QRect r = context.metrics->ToPixels(c.x, c.y, c.cx, c.cy);
+    const QString text = QString::fromStdString(c.text);
+    const QString caption = MnemonicText(c.text, c.mnemonic);
+    BuiltControl made;
+    made.id = id;
+    switch (c.kind) {
+    case ControlKind::kPushButton:
+    case ControlKind::kHelpButton: {
+        auto [normal, pressed] = FacesOf(c);
+        auto* button = new FaceButton(FaceText(c), normal, pressed, surface);
+        if (id != -1)
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [owner, id] { owner->Command(id); });
+        made.widget = button;
+        made.face = static_cast<QAbstractButton*>(button);
+        break;
+    }
+    case ControlKind::kRadioButton: {
+        // Exclusive through its group; left auto-exclusive, it is a radio button to screen
+        // readers too.
+        auto* radio = new QRadioButton(caption, surface);
+        if (!radios->current) {
+            radios->current = new QButtonGroup(surface);
+            radios->current->setExclusive(true);
+        }
+        radios->current->addButton(radio);
+        if (id != -1)
+            QObject::connect(radio, &QRadioButton::clicked, radio,
+                             [owner, id] { owner->Command(id); });
+        made.widget = radio;
+        made.face = static_cast<QAbstractButton*>(radio);
+        break;
+    }
+    case ControlKind::kCheckBox: {
+        auto* check = new QCheckBox(caption, surface);
+        if (id != -1)
+            QObject::connect(check, &QCheckBox::clicked, check,
+                             [owner, id] { owner->Command(id); });
+        made.widget = check;
+        made.face = static_cast<QAbstractButton*>(check);
+        break;
+    }
+    case ControlKind::kListBox: {
+        auto* view = new ListBoxView(context.list_for(c), owner, id, c.style & kNotify, surface);
+        if (!(c.style & kVScroll))
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (!(c.style & kBorder))
+            view->setFrameShape(QFrame::NoFrame);
+        views->push_back(view);
+        made.widget = view;
+        made.face = static_cast<QWidget*>(view);
+        break;
+    }
+    case ControlKind::kComboBox: {
+        auto* combo = new QComboBox(surface);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->lineEdit()->setValidator(new Cp1252Validator(combo, c.style & kUpperCase));
+        // The template's height includes the drop-down list.
+        r.setHeight(combo->sizeHint().height());
+        made.widget = combo;
+        made.face = combo;
+        made.text_entry = combo->lineEdit();
+        break;
+    }
+    case ControlKind::kEdit: {
+        auto* edit = new QLineEdit(surface);
+        edit->setFrame(c.style & kBorder);
+        edit->setReadOnly(c.style & kReadOnly);
+        edit->setValidator(new Cp1252Validator(edit, c.style & kUpperCase));
+        if (id != -1)
+            edit->installEventFilter(new KillFocusFilter(
+                [owner, id, running = context.running] {
+                    if (*running)
+                        owner->Notify(id, EN_KILLFOCUS);
+                },
+                edit));
+        made.widget = edit;
+        made.face = edit;
+        made.text_entry = edit;
+        break;
+    }
+    case ControlKind::kStatic: {
+        auto* label = new QLabel(text, surface);
+        label->setAlignment(((c.style & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                            Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+        made.widget = label;
+        made.face = label;
+        break;
+    }
+    case ControlKind::kGroupBox:
+        made.widget = new QGroupBox(text, surface);
+        made.face = made.widget;
+        break;
+    case ControlKind::kRecessedFrame:
+        made.widget = new RecessedFrame(text, c.style & kCentered, surface);
+        made.face = made.widget;
+        break;
+    case ControlKind::kHorizontalLine:
+    case ControlKind::kVerticalLine: {
+        auto* line = new QFrame(surface);
+        bool vertical = c.kind == ControlKind::kVerticalLine;
+        line->setFrameStyle((vertical ? QFrame::VLine : QFrame::HLine) | QFrame::Sunken);
+        if (vertical)
+            r.setWidth(std::max(2, r.width()));
+        else
+            r.setHeight(std::max(2, r.height()));
+        made.widget = line;
+        made.face = made.widget;
+        break;
+    }
+    }
+    QWidget* w = made.widget;
+    w->setGeometry(r);
+    w->setFocusPolicy(FocusPolicyOf(c));
+    if (c.style & kHidden)
+        w->setHidden(true);
+    if (c.style & kDisabled)
+        w->setEnabled(false);
+    return made;
+}
+
+// Frames and lines lie beneath the controls they surround and let clicks through.
+bool LiesBeneath(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::kGroupBox:
+    case ControlKind::kRecessedFrame:
+    case ControlKind::kHorizontalLine:
+    case ControlKind::kVerticalLine:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-void BuildControls(TDialog* owner, QWidget* surface, const DialogTemplate& t,
-                   const DialogMetrics& m, std::map<int, QWidget*>* by_id,
-                   const std::function<TListBox*(const ControlTemplate&)>& list_for,
-                   std::vector<ListBoxView*>* views, const bool* running) {
-    QButtonGroup* radio_group = nullptr;
-    std::vector<QWidget*> lowered;
+QString ControlObjectName(const DialogTemplate& dialog, std::size_t position) {
+    const int id = dialog.controls[position].id;
+    const QString by_place = QStringLiteral("pos") + QString::number(position);
+    if (id == -1)
+        return by_place;
+    for (std::size_t k = 0; k < position; ++k)
+        if (dialog.controls[k].id == id)
+            return QStringLiteral("id") + QString::number(id) + by_place;
+    return QStringLiteral("id") + QString::number(id);
+}
+
+void NameControlWidget(QWidget* widget, const DialogTemplate& dialog, std::size_t position) {
+    widget->setObjectName(ControlObjectName(dialog, position));
+}
+
+std::vector<BuiltControl> BuildControls(const BuildContext& context,
+                                        std::vector<ListBoxView*>* views) {
+    const DialogTemplate& dialog = *context.dialog;
+    std::vector<BuiltControl> built;
+    built.reserve(dialog.controls.size());
+    RadioGroups radios;
     QWidget* first_list = nullptr;
-    for (std::size_t index = 0; index < t.controls.size(); ++index) {
-        const ControlTemplate& c = t.controls[index];
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlTemplate& c = dialog.controls[i];
         if (c.style & kGroup)
-            radio_group = nullptr; // a group runs up to the next control that starts one
-        QRect r = m.ToPixels(c.x, c.y, c.cx, c.cy);
-        const QString text = QString::fromStdString(c.text);
-        const QString caption = MnemonicText(c.text, c.mnemonic);
-        QWidget* w = nullptr;
-        const int id = c.id;
-        switch (c.kind) {
-        case ControlKind::kPushButton:
-        case ControlKind::kHelpButton: {
-            QIcon normal, pressed;
-            if (c.kind == ControlKind::kHelpButton) {
-                normal = LoadImage(QStringLiteral("help"));
-                pressed = LoadImage(QStringLiteral("help_pressed"));
-            } else if (c.style & kOkFace) {
-                normal = LoadImage(QStringLiteral("ok"));
-                pressed = LoadImage(QStringLiteral("ok_pressed"));
-            } else if (c.style & kCancelFace) {
-                normal = LoadImage(QStringLiteral("cancel"));
-                pressed = LoadImage(QStringLiteral("cancel_pressed"));
-            } else if (c.style & kBitmapFace) {
-                normal = LoadImage(QString::number(id + 1000));
-                pressed = LoadImage(QString::number(id + 3000));
-            }
-            auto* button = new FaceButton(FaceText(c), normal, pressed, surface);
-            if (id != -1)
-                QObject::connect(button, &QPushButton::clicked, button,
-                                 [owner, id] { owner->Command(id); });
-            w = button;
-            break;
-        }
-        case ControlKind::kRadioButton: {
-            // Exclusive through its group; left auto-exclusive, it is a radio button to
-            // screen readers too.
-            auto* radio = new QRadioButton(caption, surface);
-            if (!radio_group) {
-                radio_group = new QButtonGroup(surface);
-                radio_group->setExclusive(true);
-            }
-            radio_group->addButton(radio);
-            if (id != -1)
-                QObject::connect(radio, &QRadioButton::clicked, radio,
-                                 [owner, id] { owner->Command(id); });
-            w = radio;
-            break;
-        }
-        case ControlKind::kCheckBox: {
-            auto* check = new QCheckBox(caption, surface);
-            if (id != -1)
-                QObject::connect(check, &QCheckBox::clicked, check,
-                                 [owner, id] { owner->Command(id); });
-            w = check;
-            break;
-        }
-        case ControlKind::kListBox: {
-            auto* view = new ListBoxView(list_for(c), owner, id, c.style & kNotify, surface);
-            if (!(c.style & kVScroll))
-                view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            if (!(c.style & kBorder))
-                view->setFrameShape(QFrame::NoFrame);
-            views->push_back(view);
-            w = view;
-            break;
-        }
-        case ControlKind::kComboBox: {
-            auto* combo = new QComboBox(surface);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->lineEdit()->setValidator(new Cp1252Validator(combo, c.style & kUpperCase));
-            // The template's height includes the drop-down list.
-            r.setHeight(combo->sizeHint().height());
-            w = combo;
-            break;
-        }
-        case ControlKind::kEdit: {
-            auto* edit = new QLineEdit(surface);
-            edit->setFrame(c.style & kBorder);
-            edit->setReadOnly(c.style & kReadOnly);
-            edit->setValidator(new Cp1252Validator(edit, c.style & kUpperCase));
-            if (id != -1)
-                edit->installEventFilter(new KillFocusFilter(
-                    [owner, id, running] {
-                        if (*running)
-                            owner->Notify(id, EN_KILLFOCUS);
-                    },
-                    edit));
-            w = edit;
-            break;
-        }
-        case ControlKind::kStatic: {
-            auto* label = new QLabel(text, surface);
-            label->setAlignment(((c.style & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                                Qt::AlignTop);
-            label->setTextFormat(Qt::PlainText);
-            w = label;
-            break;
-        }
-        case ControlKind::kGroupBox: {
-            w = new QGroupBox(text, surface);
-            lowered.push_back(w);
-            break;
-        }
-        case ControlKind::kRecessedFrame: {
-            w = new RecessedFrame(text, c.style & kCentered, surface);
-            lowered.push_back(w);
-            break;
-        }
-        case ControlKind::kHorizontalLine:
-        case ControlKind::kVerticalLine: {
-            auto* line = new QFrame(surface);
-            bool vertical = c.kind == ControlKind::kVerticalLine;
-            line->setFrameStyle((vertical ? QFrame::VLine : QFrame::HLine) | QFrame::Sunken);
-            if (vertical)
-                r.setWidth(std::max(2, r.width()));
-            else
-                r.setHeight(std::max(2, r.height()));
-            w = line;
-            lowered.push_back(w);
-            break;
-        }
-        }
-        w->setGeometry(r);
-        w->setFocusPolicy(FocusPolicyOf(c));
+            radios.current = nullptr;
+        built.push_back(MakeControlWidget(context, c, &radios, views));
+        QWidget* w = built.back().widget;
+        NameControlWidget(w, dialog, i);
         // Screen readers name a control by its label; a frame that draws its caption itself
         // by that.
-        if (const std::string label = LabelFor(t, index); !label.empty())
+        if (const std::string label = LabelFor(dialog, i); !label.empty())
             w->setAccessibleName(QString::fromStdString(label));
         else if (c.kind == ControlKind::kRecessedFrame)
-            w->setAccessibleName(text);
-        if (c.style & kHidden)
-            w->setHidden(true);
-        if (c.style & kDisabled)
-            w->setEnabled(false);
-        if (id != -1 && !by_id->count(id))
-            (*by_id)[id] = w;
-        if (c.kind == ControlKind::kListBox && !first_list && (c.style & kTabStop) &&
-            !(c.style & (kHidden | kDisabled)))
-            first_list = w;
+            w->setAccessibleName(QString::fromStdString(c.text));
+        if (c.kind == ControlKind::kListBox) {
+            KeepWholeLines(static_cast<QAbstractItemView*>(w));
+            if (!first_list && (c.style & kTabStop) && !(c.style & (kHidden | kDisabled)))
+                first_list = w;
+        }
     }
     // A dialog with a list opens with the focus on it, where the user reads and scrolls, not
     // on a button that a stray Space would press; others on their first tab stop.
     if (first_list)
         first_list->setFocus(Qt::OtherFocusReason);
-    // Frames and lines lie beneath the controls they surround and let clicks through.
-    for (QWidget* w : lowered) {
-        w->lower();
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i)
+        if (LiesBeneath(dialog.controls[i].kind)) {
+            built[i].widget->lower();
+            built[i].widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+    return built;
 }

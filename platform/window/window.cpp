@@ -1,6 +1,6 @@
 #include "platform/window/window.h"
 
-#include "platform/window/application.h"
+#include "platform/window/modal_scope.h"
 #include "platform/window/qt_support.h"
 
 #include <QAbstractButton>
@@ -110,9 +110,10 @@ int TWindow::MessageBox(const char* text, const char* caption, unsigned type) {
         box.setEscapeButton(QMessageBox::Ok);
         break;
     }
-    TApplication::EnterModal();
-    box.exec();
-    TApplication::LeaveModal();
+    {
+        ModalScope modal;
+        box.exec();
+    }
     const int answer = AnswerOf(box.standardButton(box.clickedButton()));
     return answer != 0 ? answer : fallback;
 }

@@ -1,9 +1,13 @@
+#include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "platform/crt.h"
 #include "platform/resource_set.h"
 #include "platform/window/application.h"
 #include "platform/window/dialog.h"
 #include "platform/window/frame_window.h"
+#include "platform/window/modal_scope.h"
+#include "platform/window/resource_registry.h"
+#include "platform/window/template_build.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +16,11 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,6 +31,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -77,7 +83,7 @@ void UseScript(int font_points) {
     ResourceSet set;
     std::string error;
     ASSERT_TRUE(ParseResources(Script(font_points), &set, &error)) << error;
-    TApplication::SetResources(std::move(set));
+    ResourceRegistry::Use(std::move(set));
 }
 
 // Types text as key presses carrying it, characters outside Latin-1 included.
@@ -161,13 +167,13 @@ protected:
     void TearDown() override {
         EXPECT_EQ(PendingModalAnswers(), 0);
         ClearModalAnswers();
-        TApplication::UseEmbeddedResources();
+        ResourceRegistry::UseEmbedded();
     }
 };
 
 // Before any test replaces them: the program's own templates and pictures are embedded.
 TEST(EmbeddedResources, HoldTheProgramsTemplatesAndButtonFaces) {
-    const ResourceSet& resources = TApplication::Resources();
+    const ResourceSet& resources = ResourceRegistry::All();
     for (const char* name : {"INIT_DIALOG", "maindialog", "EVENT_DIALOG", "HOLIDAY_DIALOG",
                              "OPTIONS_DIALOG", "ABOUT_DIALOG"})
         EXPECT_NE(resources.FindDialog(name), nullptr) << name;
@@ -182,6 +188,42 @@ TEST(EmbeddedResources, HoldTheProgramsTemplatesAndButtonFaces) {
     QPushButton plain("Quit", dialog.Widget());
     plain.setGeometry(quit->geometry());
     EXPECT_NE(quit->grab().toImage(), plain.grab().toImage());
+}
+
+// Every widget a template makes is found by its name: the template's name for the dialog,
+// "id" and the id for a control with one, "pos" and its place for one without.
+TEST_F(FrameworkTest, TemplateWidgetsAreNamedAfterTheirIdOrPlace) {
+    TDialog dialog(nullptr, "Sample");
+    TEdit* edit = dialog.MakeEdit(101, 6);
+    TListBox* list = dialog.MakeListBox(105);
+    ASSERT_TRUE(dialog.Create());
+    QWidget* w = dialog.Widget();
+    EXPECT_EQ(w->objectName(), "Sample");
+    EXPECT_EQ(w->findChild<QLineEdit*>("id101"), edit->Widget());
+    EXPECT_EQ(Find<QAbstractButton>(w, "OK"), w->findChild<QAbstractButton*>("id1"));
+    EXPECT_EQ(Find<QRadioButton>(w, "Four"), w->findChild<QRadioButton*>("id111"));
+    list->AddString("a line");
+    auto* view = w->findChild<QListView*>("id105");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(RowText(view, 0), "a line");
+    auto* line = w->findChild<QFrame*>("pos12"); // the dividing line has no id
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->frameShape(), QFrame::HLine);
+
+    // In the program's own main window, each control of the template has exactly one widget
+    // by its name.
+    ResourceRegistry::UseEmbedded();
+    const DialogTemplate& init = ResourceRegistry::Dialog("INIT_DIALOG");
+    TDialog main(nullptr, "INIT_DIALOG");
+    ASSERT_TRUE(main.Create());
+    std::set<QString> names;
+    for (std::size_t i = 0; i < init.controls.size(); ++i) {
+        const QString name = ControlObjectName(init, i);
+        names.insert(name);
+        EXPECT_EQ(main.Widget()->findChildren<QWidget*>(name).size(), 1) << name.toStdString();
+    }
+    EXPECT_EQ(names.size(), init.controls.size());
+    EXPECT_EQ(ControlObjectName(init, 0), "id" + QString::number(init.controls[0].id));
 }
 
 TEST_F(FrameworkTest, ControlsStandAtTheirDialogUnitsWhateverTheFont) {
@@ -234,10 +276,9 @@ TEST_F(FrameworkTest, TransferFillsInCreationOrderBeforeSetupAndReadsBackOnlyOnO
         shown_name = w->findChild<QLineEdit*>()->text();
         one_checked = Find<QRadioButton>(w, "One")->isChecked();
         two_checked = Find<QRadioButton>(w, "Two")->isChecked();
-        auto* list = w->findChild<QListWidget*>();
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
-        list_row = list->currentRow();
+        auto* list = w->findChild<QListView*>();
+        lines = RowTexts(list);
+        list_row = list->currentIndex().row();
         combo_text = w->findChild<QComboBox*>()->currentText();
         QTest::keyClicks(w->findChild<QLineEdit*>(), "na");
         ClickButton(w, "Cancel");
@@ -257,7 +298,8 @@ TEST_F(FrameworkTest, TransferFillsInCreationOrderBeforeSetupAndReadsBackOnlyOnO
         QTest::keyClicks(w->findChild<QLineEdit*>(), "na");
         QTest::mouseClick(Find<QRadioButton>(w, "Two"), Qt::LeftButton);
         Find<QAbstractButton>(w, "Check")->click();
-        w->findChild<QListWidget*>()->setCurrentRow(2);
+        auto* list = w->findChild<QListView*>();
+        list->setCurrentIndex(Row(list, 2));
         w->findChild<QComboBox*>()->setEditText("Bill");
         ClickButton(w, "OK");
     });
@@ -377,33 +419,33 @@ TEST_F(FrameworkTest, ListBoxShowsTheCoreListAndFollowsSelectionAndTopLine) {
     dialog.OnNotify(105, LBN_SELCHANGE, [&] { ++selchanges; });
     ASSERT_TRUE(dialog.Create());
     dialog.Widget()->show();
-    auto* view = dialog.Widget()->findChild<QListWidget*>();
+    auto* view = dialog.Widget()->findChild<QListView*>();
     for (int i = 30; i > 0; --i)
         list->AddString(QString("%1\tline").arg(i, 2, 10, QChar('0')).toStdString());
-    ASSERT_EQ(view->count(), 30);
-    EXPECT_EQ(view->item(0)->text(), "01\tline");
-    EXPECT_EQ(view->item(29)->text(), "30\tline");
+    ASSERT_EQ(RowCount(view), 30);
+    EXPECT_EQ(RowText(view, 0), "01\tline");
+    EXPECT_EQ(RowText(view, 29), "30\tline");
 
     list->SetSelIndex(12);
-    EXPECT_EQ(view->currentRow(), 12);
+    EXPECT_EQ(view->currentIndex().row(), 12);
     list->SetTopIndex(5);
     QApplication::processEvents();
     EXPECT_EQ(view->indexAt(QPoint(2, 2)).row(), 5);
     list->SetTopIndex(29); // as far down as the view can scroll
     QApplication::processEvents();
     EXPECT_GT(view->indexAt(QPoint(2, 2)).row(), 5);
-    EXPECT_TRUE(view->viewport()->rect().contains(view->visualItemRect(view->item(29))));
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(Row(view, 29))));
 
     list->DeleteString(0);
-    EXPECT_EQ(view->count(), 29);
+    EXPECT_EQ(RowCount(view), 29);
     EXPECT_EQ(selchanges, 0); // the program's own changes do not notify
 
-    QListWidgetItem* item = view->item(view->indexAt(QPoint(2, 2)).row() + 1);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
-    EXPECT_EQ(list->GetSelIndex(), view->row(item));
+    const QModelIndex item = Row(view, view->indexAt(QPoint(2, 2)).row() + 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    EXPECT_EQ(list->GetSelIndex(), item.row());
     EXPECT_EQ(selchanges, 1);
     list->ClearList();
-    EXPECT_EQ(view->count(), 0);
+    EXPECT_EQ(RowCount(view), 0);
 }
 
 TEST_F(FrameworkTest, ListLinesPutEachFieldAtItsTabStop) {
@@ -411,13 +453,13 @@ TEST_F(FrameworkTest, ListLinesPutEachFieldAtItsTabStop) {
     TListBox* list = dialog.MakeListBox(105);
     ASSERT_TRUE(dialog.Create());
     dialog.Widget()->show();
-    auto* view = dialog.Widget()->findChild<QListWidget*>();
+    auto* view = dialog.Widget()->findChild<QListView*>();
     list->AddString("I\tI");
     const int stop = 40; // quarters of the average character width
     list->SetTabStops({stop});
     QApplication::processEvents();
     QImage image = view->viewport()->grab().toImage();
-    QRect row = view->visualItemRect(view->item(0));
+    QRect row = view->visualRect(Row(view, 0));
     // The columns with ink in the line: the first field at the left, the second at the stop.
     std::vector<int> inked;
     for (int x = 0; x < image.width(); ++x)
@@ -451,7 +493,7 @@ TEST_F(FrameworkTest, MessageBoxesShowFixedTextAndButtonsWithoutIcon) {
         MessageBoxSeen seen;
         AnswerNextMessageBox(c.answer, &seen);
         int depth_inside = -1;
-        QTimer::singleShot(1, [&] { depth_inside = TApplication::ModalDepth(); });
+        QTimer::singleShot(1, [&] { depth_inside = ModalScope::Depth(); });
         EXPECT_EQ(window.MessageBox("Problem writing to file : events.dat  Disk may be full.",
                                     "Error", c.type),
                   c.answer);
@@ -461,7 +503,7 @@ TEST_F(FrameworkTest, MessageBoxesShowFixedTextAndButtonsWithoutIcon) {
         EXPECT_EQ(seen.answers, c.buttons);
         EXPECT_FALSE(seen.has_icon);
         EXPECT_EQ(depth_inside, 1);
-        EXPECT_EQ(TApplication::ModalDepth(), 0);
+        EXPECT_EQ(ModalScope::Depth(), 0);
     }
     std::string text, caption;
     AnswerNextMessageBox(IDCANCEL, &text, &caption);
@@ -572,7 +614,7 @@ public:
     IdleApp() : TApplication("Test") {}
     bool IdleAction(long) override {
         ++calls;
-        if (TApplication::ModalDepth() > 0 || modal_open)
+        if (ModalScope::Depth() > 0 || modal_open)
             ++calls_while_modal;
         return again;
     }

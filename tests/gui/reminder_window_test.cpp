@@ -1,5 +1,6 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
+#include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
@@ -10,7 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,17 +65,10 @@ protected:
     QWidget* Frame() const {
         return app->GetMainWindow() ? app->GetMainWindow()->Widget() : nullptr;
     }
-    QListWidget* List() const { return Frame()->findChild<QListWidget*>(); }
+    QListView* List() const { return Frame()->findChild<QListView*>(); }
 
-    QStringList Lines() const {
-        QStringList lines;
-        for (int i = 0; i < List()->count(); ++i)
-            lines << List()->item(i)->text();
-        return lines;
-    }
-    QString Selected() const {
-        return List()->currentItem() ? List()->currentItem()->text() : QString();
-    }
+    QStringList Lines() const { return RowTexts(List()); }
+    QString Selected() const { return List()->currentIndex().data().toString(); }
     int TopRow() const { return List()->indexAt(QPoint(2, 2)).row(); }
 
     QAbstractButton* Button(const QString& text) const {
@@ -123,7 +117,7 @@ TEST_F(ReminderWindowTest, ShowAllListsEveryEnabledItemAndBack) {
                              "\t  36\tBirthday      \t361"));
     EXPECT_TRUE(all.contains("12/25/1995\tMon.\tChristmas Day            \t\tHOLIDAY\t285"));
     EXPECT_EQ(Selected(), kDateLine);
-    EXPECT_EQ(TopRow(), List()->currentRow()); // the date line is scrolled to the top
+    EXPECT_EQ(TopRow(), List()->currentIndex().row()); // the date line is scrolled to the top
     EXPECT_EQ(Window()->show_all, 1);
 
     Click("Show Upcoming");
@@ -236,10 +230,10 @@ TEST(ReminderWindowStart, NoFilesGiveTheDateLineAlone) {
     app.InitInstance();
     QWidget* frame = app.GetMainWindow()->Widget();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QListWidget* list = frame->findChild<QListWidget*>();
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), "12/21/2026\tMon.\t-- Current Date --");
-    EXPECT_TRUE(list->item(0)->isSelected());
+    QListView* list = frame->findChild<QListView*>();
+    ASSERT_EQ(RowCount(list), 1);
+    EXPECT_EQ(RowText(list, 0), "12/21/2026\tMon.\t-- Current Date --");
+    EXPECT_TRUE(list->selectionModel()->isSelected(Row(list, 0)));
     EXPECT_EQ(app.events->file_not_found, 1);
     EXPECT_EQ(app.H->num_holidays, 0);
     // The frame cannot be resized: its size is fixed to the reminder window's.
