@@ -27,10 +27,10 @@ constexpr unsigned kTabUnits[6] = {24, 36, 86, 96, 124, 140};
 
 } // namespace
 
-TInitDlg::TInitDlg(const char* name, Events* events, TInitTransfer* inittransfer, HolidayClass* H,
-                   ConfigDataStruct* ConfigData)
-    : TDialog(nullptr, name), inittransfer(inittransfer), events(events), Init_Holidays(H),
-      ConfigData(ConfigData) {
+TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer, HolidayClass* H,
+                   ConfigDataStruct* config)
+    : TDialog(nullptr, name), inittransfer(transfer), events(event_list), Init_Holidays(H),
+      ConfigData(config) {
     initlistbox = MakeListBox(kReminderList);
     Transfer(initlistbox, &inittransfer->lboxdata);
     curdateedit = MakeEdit(kDateEdit, 60);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev)
-test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev)
+test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 
 case "${1:-build}" in

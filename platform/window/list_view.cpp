@@ -174,11 +174,13 @@ void ListBoxView::UserScrolledTo(int top) {
 
 void ListBoxView::LinesInserted(int index, int count) {
     model_->Inserted(index, count);
+    laid_out_ = false;
     SyncSelection();
 }
 
 void ListBoxView::LinesRemoved(int index, int count) {
     model_->Removed(index, count);
+    laid_out_ = false;
     SyncSelection();
 }
 
@@ -194,6 +196,11 @@ void ListBoxView::TopIndexChanged(int index) {
 
 void ListBoxView::TabStopsChanged() {
     viewport()->update();
+}
+
+void ListBoxView::doItemsLayout() {
+    QListView::doItemsLayout();
+    laid_out_ = true;
 }
 
 void ListBoxView::showEvent(QShowEvent* event) {
@@ -227,6 +234,9 @@ void ListBoxView::ApplyPending() {
     const QModelIndex at = model_->index(pending_index_);
     if (!at.isValid())
         return;
-    doItemsLayout();
+    // A layout visits every row; one after each change of the lines is enough (it also
+    // takes the place of the layout Qt has put off until later).
+    if (!laid_out_)
+        doItemsLayout();
     scrollTo(at, kind == kTop ? PositionAtTop : EnsureVisible);
 }

@@ -54,6 +54,10 @@ public:
     void TopIndexChanged(int index) override;
     void TabStopsChanged() override;
 
+    // Qt lays the rows out when it must (for a selection's rectangle, say); noted, so that
+    // scrolling does not lay them out again.
+    void doItemsLayout() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -74,4 +78,5 @@ private:
     bool notify_;
     Scroll pending_ = kNoScroll;
     int pending_index_ = 0;
+    bool laid_out_ = false; // laid out since the lines last changed
 };

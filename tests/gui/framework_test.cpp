@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -446,6 +447,79 @@ TEST_F(FrameworkTest, ListBoxShowsTheCoreListAndFollowsSelectionAndTopLine) {
     EXPECT_EQ(selchanges, 1);
     list->ClearList();
     EXPECT_EQ(RowCount(view), 0);
+}
+
+// The view reads the list's lines through its model: a fill from empty and an emptying are
+// one reset each, single lines are row inserts and removes, and the rows read are the list's.
+TEST_F(FrameworkTest, ListBoxChangesReachTheViewAsOneResetOrSingleRows) {
+    TDialog dialog(nullptr, "Sample");
+    TListBox* list = dialog.MakeListBox(105);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Widget()->show();
+    auto* view = dialog.Widget()->findChild<QListView*>();
+    QAbstractItemModel* model = view->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(model, &QAbstractItemModel::rowsRemoved);
+
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i)
+        lines.push_back("line " + std::to_string(i));
+    list->AddStrings(lines);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    ASSERT_EQ(RowCount(view), 5000);
+    EXPECT_EQ(RowText(view, 4999), QString::fromStdString(list->GetString(4999)));
+
+    const int at = list->AddString("line 2500a");
+    EXPECT_EQ(inserts.count(), 1);
+    ASSERT_EQ(inserts.at(0).at(1).toInt(), at);
+    EXPECT_EQ(inserts.at(0).at(2).toInt(), at);
+    EXPECT_EQ(RowText(view, at), "line 2500a");
+    list->DeleteString(at);
+    EXPECT_EQ(removes.count(), 1);
+    EXPECT_EQ(RowText(view, at), QString::fromStdString(list->GetString(at)));
+
+    TListBoxData data;
+    data.AddString("b");
+    data.AddString("a", true);
+    list->Assign(data);
+    EXPECT_EQ(resets.count(), 3); // emptied, then filled
+    EXPECT_EQ(RowTexts(view), QStringList({"a", "b"}));
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(removes.count(), 1);
+}
+
+// The user's moves and double clicks notify the dialog; the program's own selection does not.
+TEST_F(FrameworkTest, ListBoxTellsOfTheUsersSelectionAndDoubleClick) {
+    TDialog dialog(nullptr, "Sample");
+    TListBox* list = dialog.MakeListBox(105);
+    std::vector<std::string> seen;
+    dialog.OnNotify(105, LBN_SELCHANGE,
+                    [&] { seen.push_back("sel " + std::to_string(list->GetSelIndex())); });
+    dialog.OnNotify(105, LBN_DBLCLK,
+                    [&] { seen.push_back("dbl " + std::to_string(list->GetSelIndex())); });
+    ASSERT_TRUE(dialog.Create());
+    dialog.Widget()->show();
+    auto* view = dialog.Widget()->findChild<QListView*>();
+    list->AddStrings({"a", "b", "c"});
+    list->SetSelIndex(0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list->GetSelIndex(), 1);
+    list->SetSelIndex(2);
+    EXPECT_EQ(view->currentIndex().row(), 2);
+    const QPoint first = view->visualRect(Row(view, 0)).center();
+    // A double click is a press and a release, then the double click (as a mouse sends it).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(seen, (std::vector<std::string>{"sel 1", "sel 0", "dbl 0"}));
+
+    // Deleting the selected line leaves none selected, and tells nobody.
+    list->DeleteString(0);
+    EXPECT_EQ(list->GetSelIndex(), -1);
+    EXPECT_FALSE(view->selectionModel()->hasSelection());
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(FrameworkTest, ListLinesPutEachFieldAtItsTabStop) {

@@ -239,7 +239,7 @@ TEST_P(DialogTemplateTest, MatchesItsTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSix, DialogTemplateTest, ::testing::ValuesIn(kDialogs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ResourceScript, HoldsExactlyTheProgramsResources) {
     const ResourceSet& r = Resources();
