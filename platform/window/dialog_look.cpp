@@ -3,6 +3,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusFrame>
+#include <QPainter>
+#include <QPen>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -76,21 +80,55 @@ private:
     bool grey_;
 };
 
-bool InDialog(const QWidget* w) {
+// The dialog surface a widget lies on; null outside our dialogs.
+QWidget* SurfaceOf(QWidget* w) {
     for (; w; w = w->parentWidget())
         if (w->property(kLookProperty).toBool())
-            return true;
-    return false;
+            return w;
+    return nullptr;
 }
 
-// The styles draw a focus frame only in a window whose focus last moved by the keyboard;
-// in our dialogs every move counts, so the user always sees where Space and Enter go.
+// A ring around the control with the focus, whatever its kind and however the focus came:
+// the desktop styles draw a faint one, or none unless the Tab key moved the focus, and then
+// a stray Space or Enter goes where the user does not see. Drawn in the highlight colour,
+// made to stand out from the dialog (3 : 1, as for any mark that is not text).
+class FocusRing : public QFocusFrame {
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QPalette& p = palette();
+        const QColor ring = Readable(p.color(QPalette::Highlight), p.color(QPalette::Window), 3.0);
+        painter.setPen(QPen(ring, kWidth));
+        painter.setBrush(Qt::NoBrush);
+        const int half = kWidth / 2;
+        painter.drawRect(rect().adjusted(half, half, -half, -half));
+    }
+
+private:
+    static constexpr int kWidth = 2;
+};
+
+// One ring for the program, as one control holds the focus; it moves onto the parent of
+// the control it surrounds, and is made anew when a closing dialog took it along.
+void MoveFocusRing(QWidget*, QWidget* now) {
+    static QPointer<FocusRing> ring;
+    QWidget* surface = SurfaceOf(now);
+    if (!surface || now == surface) {
+        if (ring)
+            ring->setWidget(nullptr);
+        return;
+    }
+    if (!ring)
+        ring = new FocusRing(surface);
+    ring->setWidget(now);
+}
+
 void WatchFocus() {
     static const bool watching = [] {
-        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
-            if (now && InDialog(now))
-                now->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-        });
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, &MoveFocusRing);
         return true;
     }();
     (void)watching;

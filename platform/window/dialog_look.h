@@ -28,8 +28,8 @@ double ContrastRatio(const QColor& a, const QColor& b);
 QPalette DialogPalette(const QPalette& desktop, bool grey);
 
 // Gives a dialog's surface (and so its controls) its palette, and gives it again whenever the
-// desktop's palette changes. The control with the focus in it shows its focus frame however
-// the focus came (the desktop styles draw it only after a Tab key otherwise).
+// desktop's palette changes. The control with the focus in it wears a plain ring, however
+// the focus came (the desktop styles draw a faint frame, and only after a Tab key).
 void ApplyDialogLook(QWidget* surface, bool grey);
 
 // Makes a list as tall as the most whole lines that fit in its template's height, as a list

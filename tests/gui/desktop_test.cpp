@@ -256,24 +256,36 @@ TEST_F(DesktopTest, TheFocusStartsOnTheListAndIsAlwaysDrawn) {
     QTest::qWait(20);
     ASSERT_TRUE(Running());
 
-    // Each control looks different with the focus, however the focus came to it.
+    // Each control shows plainly that it holds the focus, however the focus came to it: a
+    // mark that stands out from its ground as any mark should (3 : 1).
     QAbstractButton* quit = Button("id300");
     QAbstractButton* upcoming = Button("id108");
     ASSERT_NE(quit, nullptr);
     ASSERT_NE(upcoming, nullptr);
-    const QImage quit_plain = quit->grab().toImage();
-    const QImage upcoming_plain = upcoming->grab().toImage();
-    const QImage list_focused = List()->grab().toImage();
+    const auto around = [this](QWidget* w) {
+        return Client()->grab(w->geometry().adjusted(-4, -4, 4, 4)).toImage();
+    };
+    const auto plain_change = [](const QImage& a, const QImage& b) {
+        double best = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                best = std::max(best, Contrast(a.pixelColor(x, y), b.pixelColor(x, y)));
+        return best;
+    };
+    const QImage list_focused = around(List());
+    const QImage quit_plain = around(quit);
+    const QImage upcoming_plain = around(upcoming);
 
     quit->setFocus(Qt::OtherFocusReason);
     EXPECT_TRUE(Soon([&] { return quit->hasFocus(); }));
-    EXPECT_NE(quit->grab().toImage(), quit_plain) << "picture button";
-    EXPECT_NE(List()->grab().toImage(), list_focused) << "list";
+    EXPECT_GE(plain_change(around(quit), quit_plain), 3.0) << "picture button";
+    EXPECT_GE(plain_change(around(List()), list_focused), 3.0) << "list";
 
     QTest::mouseClick(upcoming, Qt::LeftButton); // already chosen: only the focus moves
     EXPECT_TRUE(Soon([&] { return upcoming->hasFocus(); }));
     EXPECT_TRUE(upcoming->isChecked());
-    EXPECT_NE(upcoming->grab().toImage(), upcoming_plain) << "radio button";
+    EXPECT_GE(plain_change(around(upcoming), upcoming_plain), 3.0) << "radio button";
+    EXPECT_LT(plain_change(around(quit), quit_plain), 1.5) << "the focus left the button";
 }
 
 // Alt and a letter open a menu or press a button, F10 opens the menu bar, and the arrow keys
