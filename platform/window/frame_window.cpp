@@ -14,6 +14,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -117,6 +118,7 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items,
 // desktop styles do it for none but the old Motif look.
 class RightEndStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_DrawMenuBarSeparator)
@@ -171,7 +173,8 @@ bool TFrameWindow::Create() {
                 // One bar for all the menus, so that the arrow keys and screen readers go
                 // through them all; its style puts what follows the separator at its end.
                 right = true;
-                auto* style = new RightEndStyle;
+                auto* style =
+                    new RightEndStyle(QStyleFactory::create(QApplication::style()->name()));
                 style->setParent(bar);
                 bar->setStyle(style);
                 bar->addSeparator();
