@@ -72,7 +72,7 @@ TEST(ResourceMnemonics, AStrayOrSecondAmpersandIsAFault) {
 }
 
 // The program's menus and main-window buttons carry the letters the desktop user reaches
-// them by; none is taken twice in the main window.
+// them by; none is taken twice in one window.
 TEST(ResourceMnemonics, TheProgramsLetters) {
     std::ifstream in(QUILLANE_RESOURCE_SCRIPT, std::ios::binary);
     std::ostringstream script;
@@ -93,6 +93,16 @@ TEST(ResourceMnemonics, TheProgramsLetters) {
         if (c.mnemonic >= 0)
             taken += static_cast<char>(std::toupper(letter(c.text, c.mnemonic)));
     EXPECT_EQ(taken, "FSOHQPELDUA");
+    // In every dialog each letter leads to one control only.
+    for (const DialogTemplate& d : set.dialogs) {
+        std::string letters;
+        for (const ControlTemplate& c : d.controls)
+            if (c.mnemonic >= 0) {
+                const char l = static_cast<char>(std::toupper(letter(c.text, c.mnemonic)));
+                EXPECT_EQ(letters.find(l), std::string::npos) << d.name << " " << c.text;
+                letters += l;
+            }
+    }
 }
 
 } // namespace
