@@ -1,5 +1,6 @@
 #include "events/events.h"
 
+#include "platform/atomic_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,7 @@ TEST_F(EventsFileTest, AFailedWriteKeepsTheOldFileWhole) {
     for (int i = 0; i < 1000; ++i)
         many.Add(MakeEvent(R::kYearly, 1 + i % 28, 1 + i % 12, 1950, 14, "x", "Bill"));
     const auto write_on_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
         LimitFileSize(4096); // the "disk" fills after 36 records
         const int result = file.WriteFile(&many);
         std::_Exit(result == 0 && ReadBytes("events.dat") == before ? 0 : 1);

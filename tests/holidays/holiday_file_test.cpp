@@ -1,5 +1,6 @@
 #include "holidays/holidays.h"
 
+#include "platform/atomic_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,7 @@ TEST_F(HolidayFileTest, AFailedSaveKeepsTheOldFileWhole) {
         table.Holidays[i] = table.Holidays[i % 2];
 
     const auto save_on_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
         LimitFileSize(4096); // the "disk" fills after 30 records
         const int result = table.SaveFile();
         std::_Exit(result == 0 && ReadBytes("holidays.dat") == before ? 0 : 1);

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include "platform/atomic_file.h"
 #include "platform/crt.h"
 #include "test_support.h"
 
@@ -192,6 +193,7 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsTheOldFileWhole) {
     WriteBytes("quillane.ini", before);
     const ConfigDataStruct changed = Make(1, std::string(79, 'n'), 1);
     const auto write_on_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
         LimitFileSize(40); // the new file would need more than 100 bytes
         const int result = Write_ini(&changed);
         std::_Exit(result == 0 && ReadBytes("quillane.ini") == before ? 0 : 1);
