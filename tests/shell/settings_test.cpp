@@ -129,7 +129,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(SettingsFileTest, MissingOrUnreadableFileGivesTheDefaults) {
     EXPECT_EQ(Of(ReadNow()), Settings(1, "", 1));
