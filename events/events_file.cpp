@@ -127,12 +127,12 @@ void EventsFile::ReadFile(Events* events_array) {
     }
     events_array->file_not_found = 0;
     write_refused = false;
-    const std::uint64_t in_file = std::min(file.Size() / EventFileStruct::kSize, kMaxRecords);
+    const std::uint64_t in_file = std::min(file.Size() / EventFileStruct::kSize, max_records);
     events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
                           static_cast<std::size_t>(in_file));
     const std::unique_ptr<unsigned char[]> chunk(
         new unsigned char[kRecordsPerRead * EventFileStruct::kSize]);
-    for (std::uint64_t left = kMaxRecords; left > 0;) {
+    for (std::uint64_t left = max_records; left > 0;) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(left, kRecordsPerRead));
         const std::size_t got = file.Read(chunk.get(), want * EventFileStruct::kSize);

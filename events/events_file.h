@@ -55,4 +55,6 @@ public:
     char filename[40] = {};
     // Not stored: the file was there but could not be read, so saving it would lose it.
     bool write_refused = false;
+    // Not stored: where reading stops; only tests lower it.
+    std::uint64_t max_records = kMaxRecords;
 };

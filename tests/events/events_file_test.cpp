@@ -245,4 +245,26 @@ TEST_F(EventsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(ReadBytes("events.dat"), AnnaRecord());
 }
 
+// Past the bound the reader stops as at the end of a short file. The real bound (100 million
+// records) is lowered here so that the case fits a test.
+TEST_F(EventsFileTest, ReadingStopsAtTheRecordBound) {
+    EXPECT_EQ(file.max_records, 100'000'000u);
+    const struct {
+        int records;
+        std::uint64_t bound;
+        int read;
+    } cases[] = {{5, 0, 0}, {5, 1, 1}, {5, 3, 3}, {5, 5, 5}, {5, 6, 5}, {9000, 5000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, bound " + std::to_string(c.bound));
+        std::string bytes;
+        for (int i = 0; i < c.records; ++i)
+            bytes += AnnaRecord();
+        WriteBytes("events.dat", bytes + "tail");
+        file.max_records = c.bound;
+        Events list = Read();
+        EXPECT_EQ(list.file_not_found, 0);
+        EXPECT_EQ(list.GetItemsInContainer(), c.read);
+    }
+}
+
 } // namespace
