@@ -63,3 +63,14 @@ inline bool IsSpecialFile(SpecialFile kind, const std::string& path) {
     }
     return false;
 }
+
+// A regular file whose first read fails (EIO): the process's own memory at address 0. False
+// when the system has no such file.
+inline bool MakeFileThatFailsToRead(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file("/proc/self/mem", ec))
+        return false;
+    fs::create_symlink("/proc/self/mem", path, ec);
+    return !ec;
+}

@@ -267,4 +267,15 @@ TEST_F(EventsFileTest, ReadingStopsAtTheRecordBound) {
     }
 }
 
+// The file opens but its reading breaks off: what was not read would be lost by a save.
+TEST_F(EventsFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
+    if (!MakeFileThatFailsToRead("events.dat"))
+        GTEST_SKIP() << "no file here whose reading fails";
+    Events list = Read();
+    EXPECT_EQ(list.file_not_found, 0);
+    EXPECT_EQ(list.GetItemsInContainer(), 0);
+    EXPECT_EQ(file.WriteFile(&list), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("events.dat"));
+}
+
 } // namespace

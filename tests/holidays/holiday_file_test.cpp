@@ -293,4 +293,13 @@ TEST_F(HolidayFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(ReadBytes("holidays.dat"), Records(2));
 }
 
+TEST_F(HolidayFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
+    if (!MakeFileThatFailsToRead("holidays.dat"))
+        GTEST_SKIP() << "no file here whose reading fails";
+    HolidayClass table;
+    EXPECT_EQ(table.num_holidays, 0);
+    EXPECT_EQ(table.SaveFile(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("holidays.dat"));
+}
+
 } // namespace

@@ -293,4 +293,13 @@ TEST_F(SettingsFileTest, AHugeFileIsReadOnlyAsFarAsTheBound) {
     EXPECT_EQ(Of(ReadNow()), Settings(2, "", 1));
 }
 
+TEST_F(SettingsFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
+    if (!MakeFileThatFailsToRead("quillane.ini"))
+        GTEST_SKIP() << "no file here whose reading fails";
+    const ConfigDataStruct config = ReadNow();
+    EXPECT_EQ(Of(config), Settings(1, "", 1));
+    EXPECT_EQ(Write_ini(&config), 0);
+    EXPECT_TRUE(fs::is_symlink("quillane.ini"));
+}
+
 } // namespace
