@@ -4,12 +4,11 @@
 #include "platform/atomic_file.h"
 #include "platform/crt.h"
 #include "platform/le_bytes.h"
+#include "platform/regular_file.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -71,50 +70,33 @@ EventsFile::EventsFile(const char* name) {
     CopyText(filename, sizeof filename, name, sizeof filename);
 }
 
-void EventsFile::ReadFile(Events* events_array) {
-    std::FILE* file = std::fopen(filename, "rb");
-    if (!file) {
-        events_array->file_not_found = 1;
-        return;
+void EventsFile::Decode(std::string_view bytes, Events* events_array) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t records = bytes.size() / EventFileStruct::kSize;
+    for (std::size_t r = 0; r < records; ++r) {
+        filedata.Decode(p + r * EventFileStruct::kSize);
+        auto event = std::make_unique<Event>();
+        event->Day = filedata.day;
+        event->Month = filedata.month;
+        event->Year = filedata.year;
+        event->days = filedata.days;
+        CopyField(event->name, filedata.name);
+        CopyField(event->type, filedata.type);
+        event->disable = static_cast<std::int16_t>(filedata.disable);
+        event->once = filedata.once == 1 ? 1 : 0;
+        event->monthly = static_cast<std::int16_t>(filedata.monthly);
+        event->yearly = static_cast<std::int16_t>(filedata.yearly);
+        event->year_blank = static_cast<std::int16_t>(filedata.year_blank);
+        events_array->Add(std::move(event));
     }
-    events_array->file_not_found = 0;
-    struct stat st {};
-    if (::fstat(::fileno(file), &st) == 0 && st.st_size > 0)
-        events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
-                              static_cast<std::size_t>(st.st_size) / EventFileStruct::kSize);
-    const std::unique_ptr<unsigned char[]> chunk(
-        new unsigned char[kRecordsPerRead * EventFileStruct::kSize]);
-    for (;;) {
-        const std::size_t records =
-            std::fread(chunk.get(), EventFileStruct::kSize, kRecordsPerRead, file);
-        for (std::size_t r = 0; r < records; ++r) {
-            filedata.Decode(chunk.get() + r * EventFileStruct::kSize);
-            auto event = std::make_unique<Event>();
-            event->Day = filedata.day;
-            event->Month = filedata.month;
-            event->Year = filedata.year;
-            event->days = filedata.days;
-            CopyField(event->name, filedata.name);
-            CopyField(event->type, filedata.type);
-            event->disable = static_cast<std::int16_t>(filedata.disable);
-            event->once = filedata.once == 1 ? 1 : 0;
-            event->monthly = static_cast<std::int16_t>(filedata.monthly);
-            event->yearly = static_cast<std::int16_t>(filedata.yearly);
-            event->year_blank = static_cast<std::int16_t>(filedata.year_blank);
-            events_array->Add(std::move(event));
-        }
-        if (records < kRecordsPerRead)
-            break;
-    }
-    std::fclose(file);
 }
 
-int EventsFile::WriteFile(Events* events_array) {
-    std::string content(static_cast<std::size_t>(events_array->GetItemsInContainer()) *
+std::string EventsFile::Encode(const Events& events_array) {
+    std::string content(static_cast<std::size_t>(events_array.GetItemsInContainer()) *
                             EventFileStruct::kSize,
                         '\0');
     auto* out = reinterpret_cast<unsigned char*>(content.data());
-    for (const auto& event : *events_array) {
+    for (const auto& event : events_array) {
         filedata = EventFileStruct{};
         filedata.month = event->Month;
         filedata.day = event->Day;
@@ -131,5 +113,45 @@ int EventsFile::WriteFile(Events* events_array) {
         filedata.Encode(out);
         out += EventFileStruct::kSize;
     }
-    return ReplaceFileAtomically(filename, content) ? 1 : 0;
+    return content;
+}
+
+void EventsFile::ReadFile(Events* events_array) {
+    RegularFileReader file(filename);
+    if (!file.IsOpen()) {
+        // A directory or an unreadable file is not found either, but it holds something that
+        // a save must not replace.
+        events_array->file_not_found = 1;
+        write_refused = file.Result() != FileOpenResult::kMissing;
+        return;
+    }
+    events_array->file_not_found = 0;
+    write_refused = false;
+    const std::uint64_t in_file = std::min(file.Size() / EventFileStruct::kSize, max_records);
+    events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
+                          static_cast<std::size_t>(in_file));
+    const std::unique_ptr<unsigned char[]> chunk(
+        new unsigned char[kRecordsPerRead * EventFileStruct::kSize]);
+    for (std::uint64_t left = max_records; left > 0;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, kRecordsPerRead));
+        const std::size_t got = file.Read(chunk.get(), want * EventFileStruct::kSize);
+        Decode({reinterpret_cast<const char*>(chunk.get()), got}, events_array);
+        if (got < want * EventFileStruct::kSize)
+            break;
+        left -= want;
+    }
+    // Records after a read error would be lost by the next save.
+    if (file.Failed())
+        write_refused = true;
+}
+
+int EventsFile::WriteFile(Events* events_array) {
+    return WriteFile(events_array, PosixFileWriter());
+}
+
+int EventsFile::WriteFile(Events* events_array, FileWriter& writer) {
+    if (write_refused)
+        return 0;
+    return ReplaceFileAtomically(filename, Encode(*events_array), writer) ? 1 : 0;
 }

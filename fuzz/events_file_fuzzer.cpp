@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the program as events.dat and drives everything the program does
 // with a loaded list: the occurrence computation on a few awkward days, the reminder and
 // setup list lines, the entry dialog's buffers and the removal of past one-time events.
-// Then it writes the list back and reads it again, and insists that every stored field
-// survived.
+// Then it encodes the list and decodes it again, and insists that every stored field
+// survived. All of it on memory: the file side only adds the reading and writing of bytes.
 
 #include "events/events.h"
 #include "fuzz_support.h"
@@ -15,13 +15,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,37 +31,6 @@ const HolidayClass& NoHolidays() {
         return h;
     }();
     return table;
-}
-
-// EventsFile keeps at most 39 characters of a file name, so the scratch files live in a
-// short directory straight under /dev/shm (or /tmp) rather than under $TMPDIR. Saving a
-// list syncs it to disk, which on a disk-backed /tmp costs more than the rest of a run.
-// The working directory is left alone: libFuzzer writes its crash files there.
-struct ScratchFiles {
-    char dir[28] = {};
-    char input[40] = {};
-    char output[40] = {};
-};
-
-ScratchFiles scratch;
-
-void RemoveScratch() {
-    ::unlink(scratch.input);
-    ::unlink(scratch.output);
-    ::rmdir(scratch.dir);
-}
-
-void MakeScratch() {
-    MakeFastScratchDir("qfz", scratch.dir, sizeof scratch.dir);
-    const int a = std::snprintf(scratch.input, sizeof scratch.input, "%s/in.dat", scratch.dir);
-    const int b = std::snprintf(scratch.output, sizeof scratch.output, "%s/out.dat", scratch.dir);
-    Check(a > 0 && static_cast<std::size_t>(a) < sizeof scratch.input);
-    Check(b > 0 && static_cast<std::size_t>(b) < sizeof scratch.output);
-    std::atexit(RemoveScratch);
-}
-
-void WriteInput(const std::uint8_t* data, std::size_t size) {
-    WriteInputFile(scratch.input, data, size);
 }
 
 // What a loaded event must hold of its record: the numbers as they are, and the text up to
@@ -177,15 +143,11 @@ void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edi
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (scratch.dir[0] == '\0')
-        MakeScratch();
-    WriteInput(data, size);
-
+    // The file's bytes are decoded in memory, as the reader decodes what it reads.
+    EventsFile file("events.dat");
     Events events;
-    EventsFile in(scratch.input);
-    events.SetFile(&in);
-    in.ReadFile(&events);
-    Check(!events.file_not_found);
+    events.SetFile(&file);
+    file.Decode({reinterpret_cast<const char*>(data), size}, &events);
     Check(static_cast<std::size_t>(events.GetItemsInContainer()) == size / EventFileStruct::kSize);
     for (int i = 0; i < events.GetItemsInContainer(); ++i)
         CheckDecoded(*events[i], data + static_cast<std::size_t>(i) * EventFileStruct::kSize);
@@ -201,18 +163,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // CheckDates moves the month and year of monthly events on, so the list as it now is in
     // memory is what the file must give back.
-    EventsFile out(scratch.output);
-    Check(out.WriteFile(&events) == 1);
-    struct stat st {};
-    Check(::stat(scratch.output, &st) == 0);
-    Check(static_cast<std::size_t>(st.st_size) ==
+    const std::string written = file.Encode(events);
+    Check(written.size() ==
           static_cast<std::size_t>(events.GetItemsInContainer()) * EventFileStruct::kSize);
     Events again;
-    out.ReadFile(&again);
-    Check(!again.file_not_found);
+    file.Decode(written, &again);
     Check(again.GetItemsInContainer() == events.GetItemsInContainer());
     for (int i = 0; i < events.GetItemsInContainer(); ++i)
         CheckSameStored(*events[i], *again[i]);
+    // A second encoding of what was read back is the same bytes.
+    Check(file.Encode(again) == written);
 
     ProgramClock::SetToday(std::nullopt);
     return 0;

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the program as holidays.dat and drives everything the program does
 // with a loaded table: the date rules on a few awkward days, in both modes, the reminder lines
 // of what they mark shown, and the rules' helpers on whatever numbers the records hold. Then
-// it saves the table, reads it again, and insists that every field survived.
+// it encodes the table, decodes it again, and insists that every field survived; all of it
+// on memory.
 
 #include "fuzz_support.h"
 #include "holidays/holidays.h"
@@ -12,56 +13,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+#include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The table is always holidays.dat in the working directory, so each run steps into a
-// scratch directory for its file work and straight back out: libFuzzer writes its crash
-// files relative to the directory it was started in. The scratch directory is in /dev/shm
-// (or /tmp) because a save syncs the file to disk.
-struct Scratch {
-    char dir[28] = {};
-    int home = -1;
-};
-
-Scratch scratch;
-
-void RemoveScratch() {
-    if (scratch.home >= 0 && ::fchdir(scratch.home) == 0)
-        ::close(scratch.home);
-    char file[48];
-    std::snprintf(file, sizeof file, "%s/holidays.dat", scratch.dir);
-    ::unlink(file);
-    ::rmdir(scratch.dir);
-}
-
-void MakeScratch() {
-    MakeFastScratchDir("qhz", scratch.dir, sizeof scratch.dir);
-    scratch.home = ::open(".", O_RDONLY | O_DIRECTORY);
-    Check(scratch.home >= 0);
-    std::atexit(RemoveScratch);
-}
-
-class InScratch {
-public:
-    InScratch() { Check(::chdir(scratch.dir) == 0); }
-    ~InScratch() { Check(::fchdir(scratch.home) == 0); }
-    InScratch(const InScratch&) = delete;
-    InScratch& operator=(const InScratch&) = delete;
-};
-
-void WriteInput(const std::uint8_t* data, std::size_t size) {
-    WriteInputFile("holidays.dat", data, size);
-}
 
 bool SameText(std::string_view held, std::string_view raw, std::size_t size) {
     return held == raw.substr(0, size - 1);
@@ -186,15 +144,10 @@ void RunHelpers(HolidayClass* table, int curH) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (scratch.dir[0] == '\0')
-        MakeScratch();
-
-    std::unique_ptr<HolidayClass> table;
-    {
-        InScratch here;
-        WriteInput(data, size);
-        table = std::make_unique<HolidayClass>();
-    }
+    // The bytes are decoded in memory, as the reader decodes what it reads. The fuzzer's
+    // working directory holds no holidays.dat, so the constructor's read finds nothing.
+    auto table = std::make_unique<HolidayClass>();
+    table->Decode({reinterpret_cast<const char*>(data), size});
     const std::size_t records = std::min<std::size_t>(size / Holiday::kSize, 100);
     Check(static_cast<std::size_t>(table->num_holidays) == records);
     for (std::size_t i = 0; i < records; ++i)
@@ -208,21 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int curH = 0; curH < table->num_holidays; ++curH)
         RunHelpers(table.get(), curH);
 
-    {
-        InScratch here;
-        Check(table->SaveFile() == 1);
-        struct stat st {};
-        Check(::stat("holidays.dat", &st) == 0);
-        Check(static_cast<std::size_t>(st.st_size) == records * Holiday::kSize);
-        HolidayClass again;
-        Check(again.num_holidays == table->num_holidays);
-        for (int i = 0; i < table->num_holidays; ++i) {
-            CheckSameDefinition(again.Holidays[i], table->Holidays[i]);
-            CheckSameResults(again.Holidays[i], table->Holidays[i]);
-            // The saved text is terminated, so nothing is cut on the way back.
-            Check(!again.Holidays[i].text_cut);
-        }
+    const std::string saved = table->Encode();
+    Check(saved.size() == records * Holiday::kSize);
+    HolidayClass again;
+    again.Decode(saved);
+    Check(again.num_holidays == table->num_holidays);
+    for (int i = 0; i < table->num_holidays; ++i) {
+        CheckSameDefinition(again.Holidays[i], table->Holidays[i]);
+        CheckSameResults(again.Holidays[i], table->Holidays[i]);
+        // The saved text is terminated, so nothing is cut on the way back.
+        Check(!again.Holidays[i].text_cut);
     }
+    Check(again.Encode() == saved);
 
     ProgramClock::SetToday(std::nullopt);
     return 0;

@@ -43,6 +43,14 @@ SEEDS = {
                        + record(12, 31, 99, 1, "\xe9v\xe9nement", "Birthday", disable=1,
                                 yearly=1)
                        + b"\x01\x00\x02\x00\x03\x00"),
+    # A list of several hundred events of every kind, so that fuzzing starts from inputs of
+    # a real list's length rather than growing them from single records.
+    "many_records": b"".join(
+        record(1 + i % 12, 1 + (i * 7) % 31, 1900 + (i * 13) % 130, (i * 5) % 40 - 3,
+               "Event %d" % i, ("Birthday", "Bill", "Meeting", "Wedding")[i % 4],
+               disable=int(i % 17 == 0), monthly=int(i % 3 == 1), yearly=int(i % 3 == 0),
+               year_blank=int(i % 5 == 0), once=int(i % 3 == 2))
+        for i in range(400)),
 }
 
 

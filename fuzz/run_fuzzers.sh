@@ -26,6 +26,17 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The longest input each fuzzer tries. libFuzzer would stay at 4,096 bytes (36 events);
+# the binary files get room for several hundred records: 600 events, 300 holidays (of which
+# the table keeps 100).
+max_len_of() {
+    case $1 in
+    events_file) echo $((600 * 112)) ;;
+    holidays_file) echo $((300 * 133)) ;;
+    *) echo 4096 ;;
+    esac
+}
+
 # Regular files of a directory, dot files (.gitkeep) left out.
 inputs_of() {
     [[ -d $1 ]] && find "$1" -maxdepth 1 -type f ! -name '.*' | sort
@@ -60,8 +71,9 @@ for fuzzer in "$build_dir"/fuzz/*_fuzzer; do
     if ((ok)) && ((seconds > 0)); then
         [[ -d $corpus ]] && cp -R "$corpus/." "$scratch/"
         rm -f "$scratch"/.gitkeep
-        echo "== $binary: fuzzing for ${seconds}s"
-        if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        max_len=$(max_len_of "$name")
+        echo "== $binary: fuzzing for ${seconds}s, inputs up to $max_len bytes"
+        if ! "$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$artifacts/" "$scratch" \
             >"$work/$name/fuzz.log" 2>&1; then
             tail -n 80 "$work/$name/fuzz.log"

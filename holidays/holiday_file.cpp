@@ -3,12 +3,10 @@
 #include "platform/atomic_file.h"
 #include "platform/crt.h"
 #include "platform/le_bytes.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -89,25 +87,42 @@ HolidayClass::HolidayClass() : Holidays(std::make_unique<Holiday[]>(kCapacity)) 
     ReadFile();
 }
 
-void HolidayClass::ReadFile() {
-    num_holidays = 0;
-    std::FILE* holiday_file = std::fopen(kFileName, "rb");
-    if (!holiday_file)
-        return;
-    std::vector<unsigned char> block(static_cast<std::size_t>(kCapacity) * Holiday::kSize);
+void HolidayClass::Decode(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t records =
-        std::fread(block.data(), Holiday::kSize, static_cast<std::size_t>(kCapacity), holiday_file);
-    std::fclose(holiday_file);
+        std::min(bytes.size() / Holiday::kSize, static_cast<std::size_t>(kCapacity));
     for (std::size_t r = 0; r < records; ++r)
-        Holidays[r].Decode(block.data() + r * Holiday::kSize);
+        Holidays[r].Decode(p + r * Holiday::kSize);
     num_holidays = static_cast<int>(records);
 }
 
-int HolidayClass::SaveFile() {
+std::string HolidayClass::Encode() const {
     const int count = std::clamp(num_holidays, 0, kCapacity);
     std::string content(static_cast<std::size_t>(count) * Holiday::kSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(content.data());
     for (int i = 0; i < count; ++i)
         Holidays[i].Encode(out + static_cast<std::size_t>(i) * Holiday::kSize);
-    return ReplaceFileAtomically(kFileName, content) ? 1 : 0;
+    return content;
+}
+
+void HolidayClass::ReadFile() {
+    num_holidays = 0;
+    // Only the first 100 records are ever used; the rest is not read.
+    const FileBytes file =
+        ReadRegularFile(kFileName, static_cast<std::size_t>(kCapacity) * Holiday::kSize);
+    // What could not be read would be lost by the next save.
+    write_refused = file.failed || (file.result != FileOpenResult::kOpened &&
+                                    file.result != FileOpenResult::kMissing);
+    if (file.result == FileOpenResult::kOpened)
+        Decode(file.bytes);
+}
+
+int HolidayClass::SaveFile() {
+    return SaveFile(PosixFileWriter());
+}
+
+int HolidayClass::SaveFile(FileWriter& writer) {
+    if (write_refused)
+        return 0;
+    return ReplaceFileAtomically(kFileName, Encode(), writer) ? 1 : 0;
 }

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+
+class FileWriter;
 
 // One holiday of the table: its rule and settings, and what the date rules last worked out.
 // In holidays.dat it is 133 bytes, little-endian, no padding.
@@ -43,11 +47,19 @@ public:
     // Reads holidays.dat.
     HolidayClass();
 
-    // Loads up to 100 whole records; num_holidays 0 when the file cannot be read.
+    // Loads up to 100 whole records; num_holidays 0 when the file cannot be read. A name
+    // that is there but is no regular file or cannot be read is never replaced afterwards
+    // (write_refused).
     void ReadFile();
     // Replaces holidays.dat with the first num_holidays records. 1 on success; on failure
-    // the old file is left whole and 0 returned.
+    // (or when write_refused) the old file is left whole and 0 returned.
     int SaveFile();
+    int SaveFile(FileWriter& writer);
+
+    // The same on memory: loads the whole records at the start of bytes, at most 100, and
+    // the file's content for the table.
+    void Decode(std::string_view bytes);
+    std::string Encode() const;
 
     // Works out every switched-on holiday's next date, days left and weekday, and marks it
     // shown when due (or always, when showall is non-zero).
@@ -63,6 +75,8 @@ public:
 
     int num_holidays = 0;
     std::unique_ptr<Holiday[]> Holidays;
+    // Not stored: holidays.dat was there but could not be read.
+    bool write_refused = false;
 };
 
 // Easter Sunday of year (Gregorian); the invalid date for a year the date type does not hold

@@ -28,19 +28,14 @@ public:
     ConfigDataStruct ConfigData;
     int SoundPlayed = 1;
     long old_date_check = 0;
-    EventsFile* eventsfile = nullptr;
-    Events* events = nullptr;
-    HolidayClass* H = nullptr;
+    std::unique_ptr<EventsFile> eventsfile;
+    std::unique_ptr<Events> events;
+    std::unique_ptr<HolidayClass> H;
     TInitTransfer initdata;
     TWindow* mainwin = nullptr;
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);
-
-private:
-    std::unique_ptr<EventsFile> owned_file_;
-    std::unique_ptr<Events> owned_events_;
-    std::unique_ptr<HolidayClass> owned_holidays_;
 };
 
 int OwlMain(int argc, char* argv[]);

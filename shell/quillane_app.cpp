@@ -3,7 +3,9 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
+#include "platform/atomic_file.h"
 #include "shell/main_frame.h"
+#include "shell/startup_load.h"
 
 TquillaneApp::TquillaneApp() : TApplication("Quillane") {}
 
@@ -15,17 +17,11 @@ long TquillaneApp::DayKey(TDate day) {
 }
 
 void TquillaneApp::InitApplication() {
-    owned_file_ = std::make_unique<EventsFile>("events.dat");
-    owned_events_ = std::make_unique<Events>();
-    eventsfile = owned_file_.get();
-    events = owned_events_.get();
-    events->SetFile(eventsfile);
-    eventsfile->ReadFile(events);
-
-    owned_holidays_ = std::make_unique<HolidayClass>();
-    H = owned_holidays_.get();
-
-    Read_ini();
+    StartupData data = LoadStartupData();
+    eventsfile = std::move(data.eventsfile);
+    events = std::move(data.events);
+    H = std::move(data.H);
+    ConfigData = data.ConfigData;
     old_date_check = DayKey(TDate());
     // The start-up sound is not played yet: nothing is pending.
     SoundPlayed = 1;
@@ -36,10 +32,9 @@ void TquillaneApp::Read_ini() {
 }
 
 void TquillaneApp::InitMainWindow() {
-    CheckDates(events, 0);
-    H->CheckDates(0);
+    ComputeDueItems(events.get(), H.get(), 0);
     FillInitBuffer();
-    mainwin = new TInitDlg("INIT_DIALOG", events, &initdata, H, &ConfigData);
+    mainwin = new TInitDlg("INIT_DIALOG", events.get(), &initdata, H.get(), &ConfigData);
     auto* frame = new TMainFrame(nullptr, "Quillane - Main Window", mainwin);
     SetMainWindow(frame);
     frame->SetIconResource("QUILLANE_ICON");
@@ -55,6 +50,7 @@ void TquillaneApp::FillInitBuffer() {
 }
 
 int OwlMain(int, char*[]) {
+    IgnoreFileSizeSignal();
     TquillaneApp app;
     return app.Run();
 }

@@ -2,10 +2,11 @@
 
 #include "events/events.h"
 #include "holidays/holidays.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "shell/reminder_list.h"
-#include "shell/settings.h"
+#include "shell/startup_load.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +52,7 @@ bool ParseDate(std::string_view text, TDate* out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     int showall = 0;
     const char* dir = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -96,18 +98,11 @@ int main(int argc, char** argv) {
         return Fail("today's date is outside the calendar the program holds");
 
     // What the program does at start-up, without writing anything.
-    EventsFile eventsfile("events.dat");
-    Events events;
-    events.SetFile(&eventsfile);
-    eventsfile.ReadFile(&events);
-    HolidayClass holidays;
-    ConfigDataStruct config;
-    Read_ini(&config);
-    CheckDates(&events, showall);
-    holidays.CheckDates(showall);
+    const StartupData data = LoadStartupData();
+    ComputeDueItems(data.events.get(), data.H.get(), showall);
 
     TListBox list;
-    FillReminderList(events, holidays, &list);
+    FillReminderList(*data.events, *data.H, &list);
     std::string out;
     for (int i = 0; i < list.GetCount(); ++i) {
         out += Cp1252ToUtf8(list.GetString(i));

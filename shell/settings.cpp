@@ -2,10 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/crt.h"
-
-#include <cstdio>
-#include <string>
-#include <string_view>
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -31,40 +28,54 @@ void ApplyLine(ConfigDataStruct* config, std::string_view line) {
 
 } // namespace
 
+void ApplySettings(std::string_view text, ConfigDataStruct* config) {
+    // Whole lines, however long, so that a name the program wrote comes back whole.
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        ApplyLine(config, line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::string EncodeSettings(const ConfigDataStruct& config) {
+    const std::string_view sound = TextOf(config.SoundFile);
+    std::string content;
+    content.append("sortby=").append(std::to_string(config.sortby)).append("\r\n");
+    // A name that fills the array without a terminator is written as the reader would keep it.
+    content.append("soundfile=").append(sound.substr(0, sizeof config.SoundFile - 1));
+    content.append("\r\n");
+    content.append("soundenabled=").append(std::to_string(config.SoundEnabled)).append("\r\n");
+    return content;
+}
+
 void Read_ini(ConfigDataStruct* config) {
     *config = ConfigDataStruct{};
-    std::FILE* file = std::fopen(kFileName, "rb");
-    if (!file)
+    const FileBytes file = ReadRegularFile(kFileName, kMaxSettingsBytes);
+    config->write_refused = file.failed || (file.result != FileOpenResult::kOpened &&
+                                            file.result != FileOpenResult::kMissing);
+    if (file.result != FileOpenResult::kOpened)
         return;
-    // Whole lines, however long, so that a name the program wrote comes back whole.
-    std::string line;
-    for (;;) {
-        const int c = std::getc(file);
-        if (c == EOF) {
-            // A last line without a line end still counts; one cut short by an error does not.
-            if (!std::ferror(file) && !line.empty())
-                ApplyLine(config, line);
-            break;
-        }
-        if (c != '\n') {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ApplyLine(config, line);
-        line.clear();
+    std::string_view text = file.bytes;
+    // A last line without a line end still counts; one cut short by an error or by the size
+    // bound does not.
+    if (file.failed || file.longer) {
+        const std::size_t last = text.rfind('\n');
+        text = last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
     }
-    std::fclose(file);
+    ApplySettings(text, config);
 }
 
 int Write_ini(const ConfigDataStruct* config) {
-    const std::string_view sound = TextOf(config->SoundFile);
-    std::string content;
-    content.append("sortby=").append(std::to_string(config->sortby)).append("\r\n");
-    // A name that fills the array without a terminator is written as the reader would keep it.
-    content.append("soundfile=").append(sound.substr(0, sizeof config->SoundFile - 1));
-    content.append("\r\n");
-    content.append("soundenabled=").append(std::to_string(config->SoundEnabled)).append("\r\n");
-    return ReplaceFileAtomically(kFileName, content) ? 1 : 0;
+    return Write_ini(config, PosixFileWriter());
+}
+
+int Write_ini(const ConfigDataStruct* config, FileWriter& writer) {
+    if (config->write_refused)
+        return 0;
+    return ReplaceFileAtomically(kFileName, EncodeSettings(*config), writer) ? 1 : 0;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/crt.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,7 +30,8 @@ WorkingDir::~WorkingDir() {
 }
 
 void LimitFileSize(long bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ is left as it is: whether a write past the limit ends the process is the
+    // program's own choice (IgnoreFileSizeSignal).
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }

@@ -43,7 +43,7 @@ private:
 };
 
 // Makes every later write of this process fail past bytes, as on a full disk (for a child
-// process of a death test).
+// process of a death test). Unless SIGXFSZ is ignored, such a write ends the process.
 void LimitFileSize(long bytes);
 
 std::string ReadBytes(const std::string& path);

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QWidget;
-class TApplication;
 
 // Message-box styles and the answers, as the program's code names them.
 enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };

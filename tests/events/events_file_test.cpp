@@ -1,8 +1,14 @@
 #include "events/events.h"
 
+#include "platform/atomic_file.h"
+#include "special_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -152,12 +158,124 @@ TEST_F(EventsFileTest, AFailedWriteKeepsTheOldFileWhole) {
     for (int i = 0; i < 1000; ++i)
         many.Add(MakeEvent(R::kYearly, 1 + i % 28, 1 + i % 12, 1950, 14, "x", "Bill"));
     const auto write_on_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
         LimitFileSize(4096); // the "disk" fills after 36 records
         const int result = file.WriteFile(&many);
         std::_Exit(result == 0 && ReadBytes("events.dat") == before ? 0 : 1);
     };
     EXPECT_EXIT(write_on_a_full_disk(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadBytes("events.dat"), before);
+}
+
+TEST_F(EventsFileTest, DecodesAndEncodesInMemory) {
+    Events list;
+    file.Decode(AnnaRecord() + AnnaRecord() + "short", &list);
+    ASSERT_EQ(list.GetItemsInContainer(), 2);
+    EXPECT_EQ(Stored(*list[1]), "12/3/1960 14 [Anna] [Birthday] d0 o0 m0 y1 b0");
+    EXPECT_EQ(file.Encode(list), AnnaRecord() + AnnaRecord());
+    Events none;
+    file.Decode("", &none);
+    EXPECT_EQ(none.GetItemsInContainer(), 0);
+    EXPECT_EQ(file.Encode(none), "");
+    EXPECT_FALSE(std::filesystem::exists("events.dat")); // memory only
+}
+
+// Each failing call of the save: WriteFile says 0 and the old file stays whole.
+TEST_F(EventsFileTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
+    WriteBytes("events.dat", AnnaRecord());
+    Events many;
+    for (int i = 0; i < 100; ++i)
+        many.Add(MakeEvent(R::kYearly, 1 + i % 28, 1 + i % 12, 1950, 14, "x", "Bill"));
+    struct HalfWay : FileWriter {
+        ssize_t Write(int fd, const void* data, std::size_t size) override {
+            if (done_)
+                return errno = ENOSPC, -1;
+            done_ = true;
+            return FileWriter::Write(fd, data, size / 2);
+        }
+        bool done_ = false;
+    } half_way;
+    struct NoRename : FileWriter {
+        int Rename(const char*, const char*) override { return errno = EXDEV, -1; }
+    } no_rename;
+    struct NoFsync : FileWriter {
+        int Fsync(int) override { return errno = EIO, -1; }
+    } no_fsync;
+    for (FileWriter* writer :
+         std::initializer_list<FileWriter*>{&half_way, &no_rename, &no_fsync}) {
+        EXPECT_EQ(file.WriteFile(&many, *writer), 0);
+        EXPECT_EQ(ReadBytes("events.dat"), AnnaRecord());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+// A name that is there but no regular file reads as not found, at once, without reading
+// without end; no later save replaces it.
+TEST_F(EventsFileTest, ASpecialFileIsNotFoundAndNeverReplaced) {
+    for (const SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(NameOf(kind));
+        MakeSpecialFile(kind, "events.dat");
+        Events list = Read();
+        EXPECT_EQ(list.file_not_found, 1);
+        EXPECT_EQ(list.GetItemsInContainer(), 0);
+        list.Add(MakeEvent(R::kYearly, 1, 1, 1960, 14, "New", "Birthday"));
+        EXPECT_EQ(file.WriteFile(&list), 0);
+        EXPECT_EQ(file.WriteFile(&list), 0); // every later save too
+        EXPECT_TRUE(IsSpecialFile(kind, "events.dat"));
+        std::filesystem::remove_all("events.dat");
+    }
+    // Once a real file has been read, saving works again.
+    Events missing = Read();
+    EXPECT_EQ(missing.file_not_found, 1);
+    EXPECT_EQ(file.WriteFile(&missing), 1);
+}
+
+TEST_F(EventsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+    WriteBytes("events.dat", AnnaRecord());
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of any mode";
+    ::chmod("events.dat", 0200); // writable, not readable
+    Events list = Read();
+    EXPECT_EQ(list.file_not_found, 1);
+    EXPECT_EQ(list.GetItemsInContainer(), 0);
+    EXPECT_EQ(file.WriteFile(&list), 0);
+    ::chmod("events.dat", 0600);
+    EXPECT_EQ(ReadBytes("events.dat"), AnnaRecord());
+}
+
+// Past the bound the reader stops as at the end of a short file. The real bound (100 million
+// records) is lowered here so that the case fits a test.
+TEST_F(EventsFileTest, ReadingStopsAtTheRecordBound) {
+    EXPECT_EQ(file.max_records, 100'000'000u);
+    const struct {
+        int records;
+        std::uint64_t bound;
+        int read;
+    } cases[] = {{5, 0, 0}, {5, 1, 1}, {5, 3, 3}, {5, 5, 5}, {5, 6, 5}, {9000, 5000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, bound " + std::to_string(c.bound));
+        std::string bytes;
+        for (int i = 0; i < c.records; ++i)
+            bytes += AnnaRecord();
+        WriteBytes("events.dat", bytes + "tail");
+        file.max_records = c.bound;
+        Events list = Read();
+        EXPECT_EQ(list.file_not_found, 0);
+        EXPECT_EQ(list.GetItemsInContainer(), c.read);
+    }
+}
+
+// The file opens but its reading breaks off: what was not read would be lost by a save.
+TEST_F(EventsFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
+    if (!MakeFileThatFailsToRead("events.dat"))
+        GTEST_SKIP() << "no file here whose reading fails";
+    Events list = Read();
+    EXPECT_EQ(list.file_not_found, 0);
+    EXPECT_EQ(list.GetItemsInContainer(), 0);
+    EXPECT_EQ(file.WriteFile(&list), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("events.dat"));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "holidays/holidays.h"
 
+#include "platform/atomic_file.h"
+#include "special_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +220,7 @@ TEST_F(HolidayFileTest, AFailedSaveKeepsTheOldFileWhole) {
         table.Holidays[i] = table.Holidays[i % 2];
 
     const auto save_on_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
         LimitFileSize(4096); // the "disk" fills after 30 records
         const int result = table.SaveFile();
         std::_Exit(result == 0 && ReadBytes("holidays.dat") == before ? 0 : 1);
@@ -231,6 +236,70 @@ TEST_F(HolidayFileTest, SaveReportsAFileItCannotReplace) {
     EXPECT_EQ(table.num_holidays, 0);
     EXPECT_EQ(table.SaveFile(), 0);
     EXPECT_TRUE(std::filesystem::is_directory("holidays.dat/inside"));
+}
+
+TEST_F(HolidayFileTest, DecodesAndEncodesInMemory) {
+    HolidayClass table;
+    ASSERT_EQ(table.num_holidays, 0); // no file here
+    table.Decode(GoodFridayRecord() + Records(1) + "x");
+    EXPECT_EQ(table.num_holidays, 2);
+    EXPECT_EQ(table.Encode(), GoodFridayRecord() + Records(1));
+    table.Decode(Records(101));
+    EXPECT_EQ(table.num_holidays, 100);
+    EXPECT_EQ(table.Encode(), Records(100));
+    table.Decode("");
+    EXPECT_EQ(table.num_holidays, 0);
+    EXPECT_FALSE(std::filesystem::exists("holidays.dat"));
+}
+
+TEST_F(HolidayFileTest, ASaveWhoseRenameFailsKeepsTheOldFile) {
+    WriteBytes("holidays.dat", Records(2));
+    HolidayClass table;
+    table.num_holidays = 1;
+    struct NoRename : FileWriter {
+        int Rename(const char*, const char*) override { return errno = EIO, -1; }
+    } no_rename;
+    EXPECT_EQ(table.SaveFile(no_rename), 0);
+    EXPECT_EQ(ReadBytes("holidays.dat"), Records(2));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(HolidayFileTest, ASpecialFileGivesAnEmptyTableAndIsNeverReplaced) {
+    for (const SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(NameOf(kind));
+        MakeSpecialFile(kind, "holidays.dat");
+        HolidayClass table;
+        EXPECT_EQ(table.num_holidays, 0);
+        table.Decode(Records(2)); // even with holidays in memory
+        EXPECT_EQ(table.SaveFile(), 0);
+        table.ReadFile();
+        EXPECT_EQ(table.SaveFile(), 0);
+        EXPECT_TRUE(IsSpecialFile(kind, "holidays.dat"));
+        std::filesystem::remove_all("holidays.dat");
+    }
+}
+
+TEST_F(HolidayFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+    WriteBytes("holidays.dat", Records(2));
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of any mode";
+    ::chmod("holidays.dat", 0200);
+    HolidayClass table;
+    EXPECT_EQ(table.num_holidays, 0);
+    EXPECT_EQ(table.SaveFile(), 0);
+    ::chmod("holidays.dat", 0600);
+    EXPECT_EQ(ReadBytes("holidays.dat"), Records(2));
+}
+
+TEST_F(HolidayFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
+    if (!MakeFileThatFailsToRead("holidays.dat"))
+        GTEST_SKIP() << "no file here whose reading fails";
+    HolidayClass table;
+    EXPECT_EQ(table.num_holidays, 0);
+    EXPECT_EQ(table.SaveFile(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("holidays.dat"));
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 #include "holidays/holidays.h"
 
 #include "run_program.h"
+#include "special_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -143,6 +145,27 @@ TEST_F(QuillaneListTest, ListsTheDueHolidaysAmongTheEvents) {
         ++listed;
     EXPECT_EQ(listed, enabled);
     EXPECT_GT(enabled, 30);
+}
+
+// A hostile data file must neither hang the program nor make it read without end: the run is
+// given ten seconds, far more than it needs.
+TEST_F(QuillaneListTest, SpecialDataFilesAreReadAsMissingAndFinishPromptly) {
+    const char timeout[] = "/usr/bin/timeout";
+    if (::access(timeout, X_OK) != 0)
+        GTEST_SKIP() << "no " << timeout;
+    for (const char* name : {"events.dat", "holidays.dat", "quillane.ini"})
+        for (const SpecialFile kind : kSpecialFiles) {
+            SCOPED_TRACE(std::string(name) + " is " + NameOf(kind));
+            const std::string path = dir.File("data/" + std::string(name));
+            MakeSpecialFile(kind, path);
+            const Result run = RunProgram(timeout, {"10", QUILLANE_LIST_EXE, "--dir",
+                                                    dir.File("data"), "--date", "2026-12-21"});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, "12/21/2026\tMon.\t-- Current Date --\n");
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(IsSpecialFile(kind, path));
+            fs::remove_all(path);
+        }
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "shell/settings.h"
 
+#include "platform/atomic_file.h"
 #include "platform/crt.h"
+#include "special_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,7 +129,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(SettingsFileTest, MissingOrUnreadableFileGivesTheDefaults) {
     EXPECT_EQ(Of(ReadNow()), Settings(1, "", 1));
@@ -192,6 +197,7 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsTheOldFileWhole) {
     WriteBytes("quillane.ini", before);
     const ConfigDataStruct changed = Make(1, std::string(79, 'n'), 1);
     const auto write_on_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
         LimitFileSize(40); // the new file would need more than 100 bytes
         const int result = Write_ini(&changed);
         std::_Exit(result == 0 && ReadBytes("quillane.ini") == before ? 0 : 1);
@@ -227,6 +233,73 @@ TEST_F(SettingsFileTest, FuzzInputsRoundTrip) {
         ASSERT_EQ(Write_ini(&first), 1);
         EXPECT_EQ(Of(ReadNow()), Of(first));
     }
+}
+
+TEST_F(SettingsFileTest, DecodesAndEncodesInMemory) {
+    ConfigDataStruct config;
+    ApplySettings("soundfile=a = b.wav\r\nsortby=2\nnoise\r\nsoundenabled=0", &config);
+    EXPECT_EQ(Of(config), Settings(2, "a = b.wav", 0));
+    EXPECT_EQ(EncodeSettings(config), "sortby=2\r\nsoundfile=a = b.wav\r\nsoundenabled=0\r\n");
+    ApplySettings("", &config); // applies over what is there
+    EXPECT_EQ(Of(config), Settings(2, "a = b.wav", 0));
+    EXPECT_FALSE(fs::exists("quillane.ini"));
+}
+
+TEST_F(SettingsFileTest, AWriteThatFailsKeepsTheOldFile) {
+    const std::string before = "sortby=2\r\nsoundfile=old.wav\r\nsoundenabled=0\r\n";
+    WriteBytes("quillane.ini", before);
+    struct NoFsync : FileWriter {
+        int Fsync(int) override { return errno = EIO, -1; }
+    } no_fsync;
+    const ConfigDataStruct changed = Make(1, "new.wav", 1);
+    EXPECT_EQ(Write_ini(&changed, no_fsync), 0);
+    EXPECT_EQ(ReadBytes("quillane.ini"), before);
+    EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
+TEST_F(SettingsFileTest, ASpecialFileGivesTheDefaultsAndIsNeverReplaced) {
+    for (const SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(NameOf(kind));
+        MakeSpecialFile(kind, "quillane.ini");
+        ConfigDataStruct config = ReadNow();
+        EXPECT_EQ(Of(config), Settings(1, "", 1));
+        config.sortby = 2;
+        EXPECT_EQ(Write_ini(&config), 0);
+        EXPECT_TRUE(IsSpecialFile(kind, "quillane.ini"));
+        fs::remove_all("quillane.ini");
+    }
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+    const std::string before = "sortby=2\r\n";
+    WriteBytes("quillane.ini", before);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file of any mode";
+    ::chmod("quillane.ini", 0200);
+    const ConfigDataStruct config = ReadNow();
+    EXPECT_EQ(Of(config), Settings(1, "", 1));
+    EXPECT_EQ(Write_ini(&config), 0);
+    ::chmod("quillane.ini", 0600);
+    EXPECT_EQ(ReadBytes("quillane.ini"), before);
+}
+
+// Only the first MiB is read; a line that the bound cuts is dropped like one cut by an error.
+TEST_F(SettingsFileTest, AHugeFileIsReadOnlyAsFarAsTheBound) {
+    std::string bytes = "sortby=2\r\n";
+    bytes += std::string(kMaxSettingsBytes - 8 - bytes.size() - 2, 'f') + "\r\n";
+    bytes += "soundfile=cut.wav\r\n"; // starts 8 bytes before the bound
+    bytes += std::string(5000, 'g') + "\r\nsoundenabled=0\r\n";
+    WriteBytes("quillane.ini", bytes);
+    EXPECT_EQ(Of(ReadNow()), Settings(2, "", 1));
+}
+
+TEST_F(SettingsFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
+    if (!MakeFileThatFailsToRead("quillane.ini"))
+        GTEST_SKIP() << "no file here whose reading fails";
+    const ConfigDataStruct config = ReadNow();
+    EXPECT_EQ(Of(config), Settings(1, "", 1));
+    EXPECT_EQ(Write_ini(&config), 0);
+    EXPECT_TRUE(fs::is_symlink("quillane.ini"));
 }
 
 } // namespace
