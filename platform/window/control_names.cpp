@@ -1,5 +1,10 @@
 #include "platform/window/control_names.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <QWidget>
+
 #include <algorithm>
 #include <vector>
 
@@ -69,17 +74,70 @@ std::vector<const ControlTemplate*> Above(const DialogTemplate& d, const Box& bo
     return found;
 }
 
+constexpr char kRoleProperty[] = "quillane_accessible_role";
+
+// Our frames are plain frames to Qt; this tells screen readers what they stand for.
+QAccessibleInterface* RoleFromProperty(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    const QVariant role = object->property(kRoleProperty);
+    if (!role.isValid())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object),
+                                 static_cast<QAccessible::Role>(role.toInt()));
+}
+
 } // namespace
+
+void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::size_t index) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&RoleFromProperty);
+        return true;
+    }();
+    (void)installed;
+    const ControlTemplate& c = dialog.controls[index];
+    if (c.kind == ControlKind::kRecessedFrame || c.kind == ControlKind::kHorizontalLine ||
+        c.kind == ControlKind::kVerticalLine) {
+        const QAccessible::Role role =
+            c.kind == ControlKind::kRecessedFrame ? QAccessible::Grouping : QAccessible::Separator;
+        widget->setProperty(kRoleProperty, static_cast<int>(role));
+        // Qt may have made the frame's interface already, while it was a plain frame.
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget);
+            known && known->role() != role)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    }
+    if (const std::string label = LabelFor(dialog, index); !label.empty())
+        widget->setAccessibleName(QString::fromStdString(label));
+    else if (c.kind == ControlKind::kRecessedFrame)
+        widget->setAccessibleName(QString::fromStdString(c.text));
+}
 
 std::string LabelFor(const DialogTemplate& dialog, std::size_t index) {
     if (index >= dialog.controls.size())
         return {};
     const ControlTemplate& control = dialog.controls[index];
+    const Box box = BoxOf(control);
+    const std::vector<const ControlTemplate*> above = Above(dialog, box);
+    const bool frame =
+        control.kind == ControlKind::kGroupBox || control.kind == ControlKind::kRecessedFrame;
+    if (frame && control.text.empty()) {
+        // A frame without a caption: by its label, else by what it holds.
+        if (const ControlTemplate* c = LeftOf(dialog, box))
+            return c->text;
+        if (!above.empty())
+            return above.front()->text;
+        std::string held;
+        for (const ControlTemplate& c : dialog.controls) {
+            const Box b = BoxOf(c);
+            if (&c != &control && !c.text.empty() && b.left >= box.left && b.right <= box.right &&
+                b.top >= box.top && b.bottom <= box.bottom)
+                held += (held.empty() ? "" : ", ") + c.text;
+        }
+        return held;
+    }
     const bool list = control.kind == ControlKind::kListBox;
     if (!list && control.kind != ControlKind::kEdit && control.kind != ControlKind::kComboBox)
         return {};
-    const Box box = BoxOf(control);
-    const std::vector<const ControlTemplate*> above = Above(dialog, box);
     if (list && !above.empty()) {
         std::string headings;
         for (const ControlTemplate* c : above)

@@ -267,12 +267,7 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
         built.push_back(MakeControlWidget(context, c, &radios, views));
         QWidget* w = built.back().widget;
         NameControlWidget(w, dialog, i);
-        // Screen readers name a control by its label; a frame that draws its caption itself
-        // by that.
-        if (const std::string label = LabelFor(dialog, i); !label.empty())
-            w->setAccessibleName(QString::fromStdString(label));
-        else if (c.kind == ControlKind::kRecessedFrame)
-            w->setAccessibleName(QString::fromStdString(c.text));
+        NameForScreenReaders(w, dialog, i);
         if (c.kind == ControlKind::kListBox) {
             KeepWholeLines(static_cast<QAbstractItemView*>(w));
             if (!first_list && (c.style & kTabStop) && !(c.style & (kHidden | kDisabled)))

@@ -92,7 +92,15 @@ bool Soon(const std::function<bool()>& condition) {
 }
 
 // Checks every caption, static text and list line that the surface shows.
-void ExpectReadable(QWidget* surface, const std::string& where) {
+void ExpectReadable(QWidget* surface, const DialogTemplate& t, const std::string& where) {
+    // The sunken frames that draw a caption, as their template has it.
+    for (std::size_t i = 0; i < t.controls.size(); ++i) {
+        const ControlTemplate& c = t.controls[i];
+        if (c.kind == ControlKind::kRecessedFrame && !c.text.empty())
+            if (QWidget* frame = surface->findChild<QWidget*>(
+                    c.id == -1 ? "pos" + QString::number(i) : "id" + QString::number(c.id)))
+                frame->setProperty("caption", QString::fromStdString(c.text));
+    }
     int checked = 0;
     using P = QPalette;
     for (QWidget* w : surface->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -123,9 +131,8 @@ void ExpectReadable(QWidget* surface, const std::string& where) {
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             text = button->text();
             roles = {{P::ButtonText, P::Button}};
-        } else if (qobject_cast<QFrame*>(w) && !w->accessibleName().isEmpty() &&
-                   !qobject_cast<QAbstractScrollArea*>(w)) {
-            text = w->accessibleName(); // a frame with its caption
+        } else if (w->property("caption").isValid()) {
+            text = w->property("caption").toString(); // a frame that draws its caption
             roles = {{P::WindowText, P::Window}};
         }
         if (text.isEmpty())
@@ -227,7 +234,8 @@ TEST_F(DesktopTest, EveryTextIsReadableInALightAndADarkPalette) {
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);
         Start();
-        ExpectReadable(Client(), std::string(name) + " main window");
+        ExpectReadable(Client(), ResourceRegistry::Dialog("INIT_DIALOG"),
+                       std::string(name) + " main window");
         EXPECT_TRUE(Frame()->grab().save(out + "/main-" + name + ".png"));
 
         for (const DialogTemplate& t : ResourceRegistry::All().dialogs) {
@@ -237,7 +245,7 @@ TEST_F(DesktopTest, EveryTextIsReadableInALightAndADarkPalette) {
             ASSERT_TRUE(dialog.Create());
             dialog.Widget()->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
-            ExpectReadable(dialog.Widget(), std::string(name) + " " + t.name);
+            ExpectReadable(dialog.Widget(), t, std::string(name) + " " + t.name);
         }
         app.reset();
     }
@@ -246,7 +254,7 @@ TEST_F(DesktopTest, EveryTextIsReadableInALightAndADarkPalette) {
     QApplication::setPalette(QApplication::style()->standardPalette());
     Start();
     QApplication::setPalette(DarkPalette());
-    ExpectReadable(Client(), "main window turned dark");
+    ExpectReadable(Client(), ResourceRegistry::Dialog("INIT_DIALOG"), "main window turned dark");
 }
 
 TEST_F(DesktopTest, TheFocusStartsOnTheListAndIsAlwaysDrawn) {
@@ -415,6 +423,10 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
         {ControlKind::kComboBox, A::ComboBox},
         {ControlKind::kEdit, A::EditableText},
         {ControlKind::kStatic, A::StaticText},
+        {ControlKind::kGroupBox, A::Grouping},
+        {ControlKind::kRecessedFrame, A::Grouping},
+        {ControlKind::kHorizontalLine, A::Separator},
+        {ControlKind::kVerticalLine, A::Separator},
     };
     // The labels that name the controls without a text of their own.
     const std::map<std::pair<std::string, int>, std::string> labels = {
@@ -431,6 +443,9 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
         {{"HOLIDAY_DIALOG", 104}, "Days to Notify"},
         {{"HOLIDAY_DIALOG", 106}, "Description"},
         {{"OPTIONS_DIALOG", 101}, "Filename  (.wav)"},
+        {{"INIT_DIALOG", 105}, "Show Upcoming, Show All"}, // a frame named by what it holds
+        {{"EVENT_DIALOG", 400}, "Notify"},
+        {{"MAINDIALOG", -10}, "Sort By"}, // without an id: by its place, the tenth
     };
     std::size_t labelled = 0;
     for (const DialogTemplate& t : ResourceRegistry::All().dialogs) {
@@ -439,8 +454,7 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
         for (std::size_t i = 0; i < t.controls.size(); ++i) {
             const ControlTemplate& c = t.controls[i];
             const auto role = roles.find(c.kind);
-            if (role == roles.end())
-                continue; // frames and lines: drawing only
+            ASSERT_NE(role, roles.end());
             const std::string where = t.name + " control " + std::to_string(i) + " id " +
                                       std::to_string(c.id) + " \"" + c.text + "\"";
             // The widget at the control's place in the template (each stands on its own).
@@ -456,12 +470,14 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
             EXPECT_EQ(face->role(), role->second) << where;
             const std::string name = face->text(A::Name).toStdString();
             EXPECT_EQ(name.find('&'), std::string::npos) << where;
-            const auto label = labels.find({t.name, c.id});
+            const auto label = labels.find({t.name, c.id == -1 ? -static_cast<int>(i + 1) : c.id});
             if (label != labels.end()) {
                 EXPECT_EQ(name, label->second) << where;
                 ++labelled;
-            } else if (c.kind == ControlKind::kStatic) {
+            } else if (c.kind == ControlKind::kStatic || c.kind == ControlKind::kRecessedFrame) {
                 EXPECT_EQ(name, c.text) << where;
+            } else if (role->second == A::Separator) {
+                EXPECT_EQ(name, "") << where; // a line says nothing
             } else {
                 EXPECT_FALSE(name.empty()) << where;
                 if (!c.text.empty()) {
