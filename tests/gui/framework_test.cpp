@@ -333,7 +333,7 @@ TEST_F(FrameworkTest, KeysAndCloseBoxEndTheDialogThroughItsResponseTable) {
              w->activateWindow();
              EXPECT_TRUE(QTest::qWaitForWindowActive(w));
              cancel->setFocus();
-             QTRY_VERIFY(cancel->hasFocus());
+             EXPECT_TRUE(QTest::qWaitFor([&] { return cancel->hasFocus(); }, 3000));
              QTest::keyClick(cancel, Qt::Key_Return);
          },
          IDCANCEL},

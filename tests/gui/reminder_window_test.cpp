@@ -194,7 +194,13 @@ TEST_F(ReminderWindowTest, QuitEscapeAndEnterEndTheProgramWritingNothing) {
             Click("Quit");
         else
             QTest::keyClick(List(), static_cast<Qt::Key>(key));
-        QTRY_VERIFY(app->GetMainWindow() == nullptr || Frame() == nullptr || !Frame()->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app->GetMainWindow() == nullptr || Frame() == nullptr ||
+                       !Frame()->isVisible();
+            },
+            3000))
+            << key;
         EXPECT_EQ(stamp(), before) << key;
         app.reset();
         Start();
