@@ -33,16 +33,6 @@ inline unsigned char FoldCase(unsigned char c) {
     return kFold.folded[c];
 }
 
-// The text with its letters folded: byte order of keys is the list's order of texts.
-std::string SortKey(std::string_view text) {
-    std::string key(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        key[i] = static_cast<char>(FoldCase(static_cast<unsigned char>(text[i])));
-    return key;
-}
-
-const std::string kNoLine;
-
 bool LessText(std::string_view a, std::string_view b) {
     return CompareListText(a, b) < 0;
 }
@@ -60,6 +50,41 @@ int CompareListText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+TListBox::LineRef TListBox::Store(std::string_view line) {
+    if (line.size() > kMaxLine)
+        line = line.substr(0, kMaxLine);
+    // A line taken from this list's own text would move while the text grows.
+    const char* const begin = text_.data();
+    if (!line.empty() && line.data() >= begin && line.data() < begin + text_.size()) {
+        const std::string copy(line);
+        return Store(copy);
+    }
+    const std::size_t at = text_.size();
+    text_.insert(text_.end(), line.begin(), line.end());
+    // An empty line takes a byte all the same, so that no two lines share an offset: the
+    // offset tells lines apart, and their order of arrival, while a fill sorts.
+    if (line.empty())
+        text_.push_back('\0');
+    return static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
+}
+
+void TListBox::Compact() {
+    const std::size_t kept = text_.size() - dropped_;
+    if (dropped_ < 4096 || dropped_ < kept)
+        return;
+    std::vector<char> text;
+    text.reserve(kept);
+    for (LineRef& ref : lines_) {
+        const std::size_t length = LengthOf(ref);
+        const std::size_t at = text.size();
+        const char* from = text_.data() + OffsetOf(ref);
+        text.insert(text.end(), from, from + std::max<std::size_t>(length, 1));
+        ref = static_cast<LineRef>(at) | (static_cast<LineRef>(length) << 40);
+    }
+    text_.swap(text);
+    dropped_ = 0;
+}
+
 void TListBox::Inserted(int index, int count) {
     if (selection_ >= index)
         selection_ += count;
@@ -72,34 +97,109 @@ int TListBox::AddString(std::string_view line) {
     if (sorted_)
         at = std::upper_bound(
             lines_.begin(), lines_.end(), line,
-            [](std::string_view l, const std::string& r) { return LessText(l, r); });
-    const int index = static_cast<int>(at - lines_.begin());
-    lines_.emplace(at, line);
-    Inserted(index, 1);
-    return index;
+            [this](std::string_view l, LineRef r) { return LessText(l, TextAt(r)); });
+    const auto index = at - lines_.begin();
+    lines_.insert(lines_.begin() + index, Store(line));
+    Inserted(static_cast<int>(index), 1);
+    return static_cast<int>(index);
 }
 
 namespace {
 
-// The order in which one AddString after another would leave lines given to an empty sorted
-// list: a stable sort keeps equal lines in the order given. The lines are sorted by their
-// folded keys, compared as plain bytes, rather than folding every character at every
-// comparison.
-std::vector<std::size_t> SortedOrder(const std::vector<std::string>& lines) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        keys.emplace_back(SortKey(lines[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::size_t> order;
-    order.reserve(keys.size());
-    for (const auto& key : keys)
-        order.push_back(key.second);
-    return order;
+// Eight folded bytes of text from depth on, the first highest, blanks past the end as zeros:
+// keys compare as the texts' folded bytes there do.
+std::uint64_t KeyAt(std::string_view text, std::size_t depth) {
+    std::uint64_t key = 0;
+    if (depth + 8 <= text.size()) {
+        for (std::size_t i = 0; i < 8; ++i)
+            key = (key << 8) | FoldCase(static_cast<unsigned char>(text[depth + i]));
+        return key;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        key <<= 8;
+        if (depth + i < text.size())
+            key |= FoldCase(static_cast<unsigned char>(text[depth + i]));
+    }
+    return key;
 }
 
 } // namespace
+
+void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
+    ClearList();
+    // A list much larger before gives its memory back.
+    if (text_.capacity() > 2 * std::max<std::size_t>(bytes_hint, 4096))
+        std::vector<char>().swap(text_);
+    if (lines_.capacity() > 2 * std::max<std::size_t>(lines_hint, 512))
+        std::vector<LineRef>().swap(lines_);
+    text_.reserve(bytes_hint);
+    fill_.clear();
+    fill_.reserve(lines_hint);
+}
+
+void TListBox::FillLine(std::string_view line) {
+    const LineRef ref = Store(line);
+    fill_.push_back({sorted_ ? KeyAt(TextAt(ref), 0) : 0, ref});
+}
+
+int TListBox::EndFill(std::size_t given) {
+    std::vector<FillEntry> fill;
+    fill.swap(fill_);
+    const LineRef wanted = given < fill.size() ? fill[given].ref : ~LineRef{0};
+    if (sorted_) {
+        // Sorted by eight folded bytes at a time: a run of lines that agree on their first
+        // bytes is sorted again on the next eight, so each line's text is read a few times
+        // rather than at every comparison. Within equal texts the offset, the order of
+        // arrival, decides, as AddString puts a line after its equals.
+        struct Run {
+            std::size_t first, last, depth;
+        };
+        std::vector<Run> runs{{0, fill.size(), 0}};
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            // Lines that end within these eight bytes come before those that go on, shorter
+            // first: with their bytes equal, each is the start of the next.
+            const auto rank = [depth = run.depth](LineRef ref) {
+                const std::size_t length = LengthOf(ref);
+                return length <= depth + 8 ? length : SIZE_MAX;
+            };
+            const auto begin = fill.begin() + static_cast<std::ptrdiff_t>(run.first);
+            const auto end = fill.begin() + static_cast<std::ptrdiff_t>(run.last);
+            std::sort(begin, end, [&rank](const FillEntry& a, const FillEntry& b) {
+                if (a.key != b.key)
+                    return a.key < b.key;
+                const std::size_t ra = rank(a.ref), rb = rank(b.ref);
+                if (ra != rb)
+                    return ra < rb;
+                return OffsetOf(a.ref) < OffsetOf(b.ref);
+            });
+            for (std::size_t i = run.first; i < run.last;) {
+                std::size_t j = i + 1;
+                if (rank(fill[i].ref) == SIZE_MAX)
+                    while (j < run.last && fill[j].key == fill[i].key)
+                        ++j;
+                if (j - i > 1) {
+                    for (std::size_t k = i; k < j; ++k)
+                        fill[k].key = KeyAt(TextAt(fill[k].ref), run.depth + 8);
+                    runs.push_back({i, j, run.depth + 8});
+                }
+                i = j;
+            }
+        }
+    }
+    int found = kError;
+    lines_.reserve(fill.size());
+    for (const FillEntry& entry : fill) {
+        if (entry.ref == wanted)
+            found = static_cast<int>(lines_.size());
+        lines_.push_back(entry.ref);
+    }
+    fill = {};
+    if (observer_ && !lines_.empty())
+        observer_->LinesInserted(0, GetCount());
+    return found;
+}
 
 void TListBox::AddStrings(std::vector<std::string> lines) {
     if (lines.empty())
@@ -109,38 +209,29 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
             AddString(line);
         return;
     }
-    // Filling an empty list; a view hears of the lines at once.
-    lines_.clear();
-    lines_.reserve(lines.size());
-    for (std::size_t from : SortedOrder(lines))
-        lines_.push_back(std::move(lines[from]));
-    selection_ = -1;
-    if (observer_)
-        observer_->LinesInserted(0, GetCount());
+    std::size_t bytes = 0;
+    for (const auto& line : lines)
+        bytes += std::max<std::size_t>(line.size(), 1);
+    BeginFill(lines.size(), bytes);
+    for (const auto& line : lines)
+        FillLine(line);
+    EndFill();
 }
 
 int TListBox::Assign(const TListBoxData& data) {
-    ClearList();
-    int wanted = -1;
+    std::size_t wanted = SIZE_MAX;
     for (int index : data.SelIndices)
         if (index >= 0 && index < static_cast<int>(data.Strings.size())) {
-            wanted = index;
+            wanted = static_cast<std::size_t>(index);
             break;
         }
-    int selected = wanted;
-    if (sorted_ && !data.Strings.empty()) {
-        const std::vector<std::size_t> order = SortedOrder(data.Strings);
-        lines_.reserve(order.size());
-        for (std::size_t at = 0; at < order.size(); ++at) {
-            if (static_cast<int>(order[at]) == wanted)
-                selected = static_cast<int>(at);
-            lines_.push_back(data.Strings[order[at]]);
-        }
-    } else {
-        lines_ = data.Strings;
-    }
-    if (observer_ && !lines_.empty())
-        observer_->LinesInserted(0, GetCount());
+    std::size_t bytes = 0;
+    for (const auto& line : data.Strings)
+        bytes += std::max<std::size_t>(line.size(), 1);
+    BeginFill(data.Strings.size(), bytes);
+    for (const auto& line : data.Strings)
+        FillLine(line);
+    const int selected = EndFill(wanted);
     SetSelIndex(selected);
     return selected;
 }
@@ -150,7 +241,7 @@ int TListBox::InsertString(std::string_view line, int index) {
         return kError;
     if (index == -1)
         index = GetCount();
-    lines_.emplace(lines_.begin() + index, line);
+    lines_.insert(lines_.begin() + index, Store(line));
     Inserted(index, 1);
     return index;
 }
@@ -158,7 +249,10 @@ int TListBox::InsertString(std::string_view line, int index) {
 int TListBox::DeleteString(int index) {
     if (index < 0 || index >= GetCount())
         return kError;
+    const LineRef ref = lines_[static_cast<std::size_t>(index)];
+    dropped_ += std::max<std::size_t>(LengthOf(ref), 1);
     lines_.erase(lines_.begin() + index);
+    Compact();
     if (selection_ == index)
         selection_ = -1;
     else if (selection_ > index)
@@ -173,25 +267,27 @@ int TListBox::DeleteString(int index) {
 void TListBox::ClearList() {
     const int count = GetCount();
     lines_.clear();
+    text_.clear();
+    dropped_ = 0;
     selection_ = -1;
     top_ = 0;
     if (observer_ && count > 0)
         observer_->LinesRemoved(0, count);
 }
 
-const std::string& TListBox::GetString(int index) const {
+std::string_view TListBox::GetString(int index) const {
     if (index < 0 || index >= GetCount())
-        return kNoLine;
-    return lines_[static_cast<std::size_t>(index)];
+        return {};
+    return TextAt(lines_[static_cast<std::size_t>(index)]);
 }
 
 int TListBox::FindString(std::string_view prefix, int start) const {
     const int count = GetCount();
     for (int k = 1; k <= count; ++k) {
         const int i = ((start < 0 ? -1 : start) + k) % count;
-        const std::string& line = lines_[static_cast<std::size_t>(i)];
+        const std::string_view line = TextAt(lines_[static_cast<std::size_t>(i)]);
         if (line.size() >= prefix.size() &&
-            CompareListText(std::string_view(line).substr(0, prefix.size()), prefix) == 0)
+            CompareListText(line.substr(0, prefix.size()), prefix) == 0)
             return i;
     }
     return kError;

@@ -3,6 +3,8 @@
 // The lines of a list box, kept apart from any window so that the data code can fill a
 // list and the window layer shows the same list. Lines are cp1252 text.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +33,7 @@ public:
     explicit TListBox(bool sorted = true) : sorted_(sorted) {}
 
     // Adds a line: in a sorted list at its place (after any equal lines), otherwise at the
-    // end. Returns its index.
+    // end. Returns its index. A line keeps at most kMaxLine characters.
     int AddString(std::string_view line);
     // Adds many lines, as calling AddString for each in turn would.
     void AddStrings(std::vector<std::string> lines);
@@ -45,9 +47,19 @@ public:
     int DeleteString(int index);
     void ClearList();
 
+    // A whole refill in n log n: BeginFill empties the list (as ClearList), FillLine takes the
+    // lines in turn, and EndFill places them as one AddString after another would have, with
+    // one notice to the observer. Between BeginFill and EndFill the list reads as empty and
+    // takes no other call. The hints (lines and bytes to come) only size the storage.
+    void BeginFill(std::size_t lines_hint = 0, std::size_t bytes_hint = 0);
+    void FillLine(std::string_view line);
+    // Returns where the line given as number `given` (0 for the first) now stands; kError
+    // when there was no such line.
+    int EndFill(std::size_t given = 0);
+
     int GetCount() const { return static_cast<int>(lines_.size()); }
-    // The text of a line; empty for a bad index.
-    const std::string& GetString(int index) const;
+    // The text of a line; empty for a bad index. Valid until the list next changes.
+    std::string_view GetString(int index) const;
     // Index of the first line from start + 1 on (wrapping) that begins with prefix, case
     // ignored as in sorting; kError when none.
     int FindString(std::string_view prefix, int start = -1) const;
@@ -65,13 +77,37 @@ public:
     void SetTabStops(const std::vector<int>& stops);
     const std::vector<int>& GetTabStops() const { return tab_stops_; }
 
+    static constexpr std::size_t kMaxLine = (std::size_t{1} << 24) - 1;
+
     void SetObserver(Observer* observer) { observer_ = observer; }
 
 private:
+    // Where a line's text lies in text_: the offset in the low 40 bits, the length above.
+    using LineRef = std::uint64_t;
+    static std::size_t OffsetOf(LineRef ref) { return ref & ((std::uint64_t{1} << 40) - 1); }
+    static std::size_t LengthOf(LineRef ref) { return ref >> 40; }
+    std::string_view TextAt(LineRef ref) const {
+        return std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref));
+    }
+    // Stores a line's text at the end of text_.
+    LineRef Store(std::string_view line);
+    // Drops the text of removed lines once it outweighs the lines kept.
+    void Compact();
     void Inserted(int index, int count);
 
+    // Every line's text, one after another, in the order stored; not in list order. Keeping
+    // the lines in one block costs each line its text and eight bytes, where a string per line
+    // would cost a heap block and a string object besides.
+    std::vector<char> text_;
+    std::size_t dropped_ = 0; // bytes of text_ that no line uses
+    std::vector<LineRef> lines_;
+    // The lines of a fill in progress, with their sort keys.
+    struct FillEntry {
+        std::uint64_t key;
+        LineRef ref;
+    };
+    std::vector<FillEntry> fill_;
     bool sorted_;
-    std::vector<std::string> lines_;
     int selection_ = -1;
     int top_ = 0;
     std::vector<int> tab_stops_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ namespace {
 std::vector<std::string> Lines(const TListBox& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.GetCount(); ++i)
-        out.push_back(list.GetString(i));
+        out.emplace_back(list.GetString(i));
     return out;
 }
 
@@ -127,6 +128,79 @@ TEST(ListBox, InsertDeleteAndBadIndices) {
     list.ClearList();
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetSelIndex(), -1);
+}
+
+// Lines that agree on many leading bytes, differ only in case or far in, end inside or past
+// an eight-byte step, hold a zero byte or are empty: where a sort by prefixes can go wrong.
+TEST(ListBox, FillPlacesLongAndAlikeLinesAsOneAddStringAfterAnother) {
+    std::mt19937 rng(23);
+    const std::string pool[] = {"03/15/1995\tWed.\t",
+                                "03/15/1995\tWED.\t",
+                                "03/15/",
+                                "x",
+                                "X",
+                                std::string("\0", 1),
+                                "",
+                                "12345678",
+                                "1234567",
+                                "\xC9",
+                                "\xE9",
+                                "Zed",
+                                " "};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines;
+        const int n = static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i) {
+            std::string line;
+            for (int k = static_cast<int>(rng() % 6); k > 0; --k)
+                line += pool[rng() % std::size(pool)];
+            lines.push_back(line);
+        }
+        TListBox one_by_one, filled;
+        std::vector<int> position; // where each line given stands so far
+        for (const auto& l : lines) {
+            const int at = one_by_one.AddString(l);
+            for (int& p : position)
+                p += p >= at;
+            position.push_back(at);
+        }
+        filled.AddString("stale");
+        filled.BeginFill(round % 2 ? lines.size() : 0, round % 3 ? 64 : 0);
+        for (const auto& l : lines)
+            filled.FillLine(l);
+        const std::size_t given = n ? rng() % static_cast<unsigned>(n) : 0;
+        EXPECT_EQ(filled.EndFill(given), n ? position[given] : TListBox::kError);
+        ASSERT_EQ(Lines(filled), Lines(one_by_one));
+    }
+}
+
+TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
+    TListBox list;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        const std::string line =
+            std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(1000 + i);
+        list.AddString(line);
+        expected.push_back(line);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return CompareListText(a, b) < 0; });
+    // Deleting most lines makes the list drop their text; the rest must read as before.
+    for (int i = 399; i >= 0; --i)
+        if (i % 10 != 3) {
+            list.DeleteString(i);
+            expected.erase(expected.begin() + i);
+        }
+    ASSERT_EQ(Lines(list), expected);
+    // A line added from the list's own text, while the text grows.
+    for (int i = 0; i < 40; ++i) {
+        const std::string copy(list.GetString(0));
+        list.InsertString(list.GetString(0), -1);
+        expected.push_back(copy);
+    }
+    EXPECT_EQ(Lines(list), expected);
+    list.AddString("");
+    EXPECT_EQ(list.GetString(0), "");
 }
 
 TEST(ComboBoxData, SelectsOnlyAnExactEntry) {
