@@ -180,8 +180,14 @@ int TListBox::EndFill(std::size_t given) {
                     while (j < run.last && fill[j].key == fill[i].key)
                         ++j;
                 if (j - i > 1) {
-                    for (std::size_t k = i; k < j; ++k)
+                    // The texts lie in the order of arrival, not this one: ask for them ahead.
+                    constexpr std::size_t kAhead = 16;
+                    for (std::size_t k = i; k < j; ++k) {
+                        if (k + kAhead < j)
+                            __builtin_prefetch(text_.data() + OffsetOf(fill[k + kAhead].ref) +
+                                               run.depth + 8);
                         fill[k].key = KeyAt(TextAt(fill[k].ref), run.depth + 8);
+                    }
                     runs.push_back({i, j, run.depth + 8});
                 }
                 i = j;
