@@ -123,6 +123,85 @@ std::uint64_t KeyAt(std::string_view text, std::size_t depth) {
     return key;
 }
 
+// Sorts entries by less, which orders first by key: a range of many a key byte at a time,
+// highest first, in place (American flag sort), a small one, or one whose keys are all equal,
+// by comparison. byte counts the key bytes that the range already agrees on.
+template <class Entry, class Less>
+void RadixSort(Entry* first, Entry* last, int byte, const Less& less) {
+    for (;;) {
+        const std::size_t n = static_cast<std::size_t>(last - first);
+        if (n < 64 || byte == 8) {
+            std::sort(first, last, less);
+            return;
+        }
+        const int shift = 8 * (7 - byte);
+        const auto digit = [shift](const Entry& e) {
+            return static_cast<unsigned>(e.key >> shift) & 0xFFu;
+        };
+        std::size_t count[256] = {};
+        for (const Entry* e = first; e != last; ++e)
+            ++count[digit(*e)];
+        if (count[digit(*first)] == n) { // a byte that all share: no moves
+            ++byte;
+            continue;
+        }
+        Entry* start[257];
+        Entry* next[256];
+        start[0] = first;
+        for (unsigned c = 0; c < 256; ++c) {
+            next[c] = start[c];
+            start[c + 1] = start[c] + count[c];
+        }
+        // Each entry out of place goes to the next free place of its bucket, taking the
+        // entry there on, until one for the bucket being filled turns up.
+        for (unsigned c = 0; c < 256; ++c)
+            while (next[c] != start[c + 1]) {
+                Entry moving = *next[c];
+                for (unsigned d = digit(moving); d != c; d = digit(moving))
+                    std::swap(moving, *next[d]++);
+                *next[c]++ = moving;
+            }
+        for (unsigned c = 0; c < 256; ++c)
+            if (count[c] > 1)
+                RadixSort(start[c], start[c + 1], byte + 1, less);
+        return;
+    }
+}
+
+// Sorts n entries by key, keeping the order of equal keys: a byte at a time from the lowest,
+// through buffer, skipping the bytes that all keys share.
+template <class Entry>
+void StableSortByKey(Entry* first, std::size_t n, std::vector<Entry>& buffer) {
+    std::uint64_t all_and = ~std::uint64_t{0}, all_or = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        all_and &= first[i].key;
+        all_or |= first[i].key;
+    }
+    const std::uint64_t varies = all_and ^ all_or;
+    if (buffer.size() < n)
+        buffer.resize(n);
+    Entry* from = first;
+    Entry* to = buffer.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varies >> shift) & 0xFF) == 0)
+            continue;
+        std::size_t place[256] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            ++place[(from[i].key >> shift) & 0xFF];
+        std::size_t at = 0;
+        for (std::size_t& p : place) {
+            const std::size_t count = p;
+            p = at;
+            at += count;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            to[place[(from[i].key >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
 } // namespace
 
 void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
@@ -154,44 +233,94 @@ int TListBox::EndFill(std::size_t given) {
         struct Run {
             std::size_t first, last, depth;
         };
+        constexpr std::size_t kCompareRun = 32;
+        // Up to this many lines are sorted through a buffer of their size; more in place.
+        constexpr std::size_t kBufferedRun = std::size_t{1} << 18;
+        std::vector<FillEntry> buffer;
         std::vector<Run> runs{{0, fill.size(), 0}};
         while (!runs.empty()) {
             const Run run = runs.back();
             runs.pop_back();
+            const auto begin = fill.begin() + static_cast<std::ptrdiff_t>(run.first);
+            const auto end = fill.begin() + static_cast<std::ptrdiff_t>(run.last);
+            if (run.depth > 0 && run.last - run.first <= kCompareRun) {
+                // A few lines that agree so far: their texts, once read, stay at hand, so
+                // they are compared whole from here on.
+                std::sort(begin, end,
+                          [this, depth = run.depth](const FillEntry& a, const FillEntry& b) {
+                              const int order = CompareListText(TextAt(a.ref).substr(depth),
+                                                                TextAt(b.ref).substr(depth));
+                              return order != 0 ? order < 0 : OffsetOf(a.ref) < OffsetOf(b.ref);
+                          });
+                continue;
+            }
             // Lines that end within these eight bytes come before those that go on, shorter
             // first: with their bytes equal, each is the start of the next.
             const auto rank = [depth = run.depth](LineRef ref) {
                 const std::size_t length = LengthOf(ref);
                 return length <= depth + 8 ? length : SIZE_MAX;
             };
-            const auto begin = fill.begin() + static_cast<std::ptrdiff_t>(run.first);
-            const auto end = fill.begin() + static_cast<std::ptrdiff_t>(run.last);
-            std::sort(begin, end, [&rank](const FillEntry& a, const FillEntry& b) {
+            const auto less = [&rank](const FillEntry& a, const FillEntry& b) {
                 if (a.key != b.key)
                     return a.key < b.key;
                 const std::size_t ra = rank(a.ref), rb = rank(b.ref);
                 if (ra != rb)
                     return ra < rb;
                 return OffsetOf(a.ref) < OffsetOf(b.ref);
-            });
+            };
+            // A run arrives in the order of arrival: a stable sort by key alone leaves only
+            // equal keys to order by rank.
+            const std::size_t size = run.last - run.first;
+            if (size <= kCompareRun)
+                std::sort(begin, end, less);
+            else if (size <= kBufferedRun)
+                StableSortByKey(&*begin, size, buffer);
+            else
+                RadixSort(&*begin, &*begin + size, 0, less);
+            const std::size_t pushed = runs.size();
             for (std::size_t i = run.first; i < run.last;) {
                 std::size_t j = i + 1;
-                if (rank(fill[i].ref) == SIZE_MAX)
-                    while (j < run.last && fill[j].key == fill[i].key)
-                        ++j;
+                while (j < run.last && fill[j].key == fill[i].key)
+                    ++j;
                 if (j - i > 1) {
-                    // The texts lie in the order of arrival, not this one: ask for them ahead.
-                    constexpr std::size_t kAhead = 16;
-                    for (std::size_t k = i; k < j; ++k) {
-                        if (k + kAhead < j)
-                            __builtin_prefetch(text_.data() + OffsetOf(fill[k + kAhead].ref) +
-                                               run.depth + 8);
-                        fill[k].key = KeyAt(TextAt(fill[k].ref), run.depth + 8);
-                    }
-                    runs.push_back({i, j, run.depth + 8});
+                    bool some_end = false;
+                    for (std::size_t k = i; k < j; ++k)
+                        some_end = some_end || rank(fill[k].ref) != SIZE_MAX;
+                    if (some_end)
+                        std::sort(fill.begin() + static_cast<std::ptrdiff_t>(i),
+                                  fill.begin() + static_cast<std::ptrdiff_t>(j), less);
+                    std::size_t go_on = i;
+                    while (go_on < j && rank(fill[go_on].ref) != SIZE_MAX)
+                        ++go_on;
+                    if (j - go_on > 1)
+                        runs.push_back({go_on, j, run.depth + 8});
                 }
                 i = j;
             }
+            // The next eight bytes of every line in the runs just found. The texts lie in the
+            // order of arrival, not this one, so each is asked for well before it is read.
+            constexpr std::size_t kAhead = 16;
+            std::size_t ahead_run = pushed, ahead_at = 0, asked = 0;
+            const auto ask = [&] {
+                while (ahead_run < runs.size()) {
+                    const Run& r = runs[ahead_run];
+                    if (r.first + ahead_at < r.last) {
+                        __builtin_prefetch(text_.data() + OffsetOf(fill[r.first + ahead_at].ref) +
+                                           r.depth);
+                        ++ahead_at;
+                        return;
+                    }
+                    ++ahead_run;
+                    ahead_at = 0;
+                }
+            };
+            for (; asked < kAhead; ++asked)
+                ask();
+            for (std::size_t r = pushed; r < runs.size(); ++r)
+                for (std::size_t k = runs[r].first; k < runs[r].last; ++k) {
+                    ask();
+                    fill[k].key = KeyAt(TextAt(fill[k].ref), runs[r].depth);
+                }
         }
     }
     int found = kError;

@@ -83,8 +83,7 @@ int FillReminderList(const Events& events, const HolidayClass& holidays, TListBo
     for (const auto& event : events) {
         if (!event->show_event)
             continue;
-        event->MakeString(buffer, sizeof buffer);
-        list->FillLine(buffer);
+        list->FillLine(std::string_view(buffer, event->MakeLine(buffer, sizeof buffer)));
     }
     for (int curH = 0; curH < holidays.num_holidays; ++curH) {
         if (!holidays.Holidays[curH].show_holiday)
