@@ -93,13 +93,13 @@ void TListBox::Inserted(int index, int count) {
 }
 
 int TListBox::AddString(std::string_view line) {
-    auto at = lines_.end();
+    const LineRef* at = lines_.end();
     if (sorted_)
         at = std::upper_bound(
             lines_.begin(), lines_.end(), line,
             [this](std::string_view l, LineRef r) { return LessText(l, TextAt(r)); });
     const auto index = at - lines_.begin();
-    lines_.insert(lines_.begin() + index, Store(line));
+    lines_.InsertAt(static_cast<std::size_t>(index), Store(line));
     Inserted(static_cast<int>(index), 1);
     return static_cast<int>(index);
 }
@@ -121,51 +121,6 @@ std::uint64_t KeyAt(std::string_view text, std::size_t depth) {
             key |= FoldCase(static_cast<unsigned char>(text[depth + i]));
     }
     return key;
-}
-
-// Sorts entries by less, which orders first by key: a range of many a key byte at a time,
-// highest first, in place (American flag sort), a small one, or one whose keys are all equal,
-// by comparison. byte counts the key bytes that the range already agrees on.
-template <class Entry, class Less>
-void RadixSort(Entry* first, Entry* last, int byte, const Less& less) {
-    for (;;) {
-        const std::size_t n = static_cast<std::size_t>(last - first);
-        if (n < 64 || byte == 8) {
-            std::sort(first, last, less);
-            return;
-        }
-        const int shift = 8 * (7 - byte);
-        const auto digit = [shift](const Entry& e) {
-            return static_cast<unsigned>(e.key >> shift) & 0xFFu;
-        };
-        std::size_t count[256] = {};
-        for (const Entry* e = first; e != last; ++e)
-            ++count[digit(*e)];
-        if (count[digit(*first)] == n) { // a byte that all share: no moves
-            ++byte;
-            continue;
-        }
-        Entry* start[257];
-        Entry* next[256];
-        start[0] = first;
-        for (unsigned c = 0; c < 256; ++c) {
-            next[c] = start[c];
-            start[c + 1] = start[c] + count[c];
-        }
-        // Each entry out of place goes to the next free place of its bucket, taking the
-        // entry there on, until one for the bucket being filled turns up.
-        for (unsigned c = 0; c < 256; ++c)
-            while (next[c] != start[c + 1]) {
-                Entry moving = *next[c];
-                for (unsigned d = digit(moving); d != c; d = digit(moving))
-                    std::swap(moving, *next[d]++);
-                *next[c]++ = moving;
-            }
-        for (unsigned c = 0; c < 256; ++c)
-            if (count[c] > 1)
-                RadixSort(start[c], start[c + 1], byte + 1, less);
-        return;
-    }
 }
 
 // Sorts n entries by key, keeping the order of equal keys: a byte at a time from the lowest,
@@ -202,6 +157,52 @@ void StableSortByKey(Entry* first, std::size_t n, std::vector<Entry>& buffer) {
         std::copy(from, from + n, first);
 }
 
+// Sorts entries by key, equal keys in no set order: a range larger than the buffer may hold
+// a key byte at a time, highest first, in place (American flag sort), the rest through the
+// buffer. byte counts the key bytes that the range already agrees on.
+template <class Entry>
+void RadixSort(Entry* first, Entry* last, int byte, std::vector<Entry>& buffer,
+               std::size_t buffered) {
+    for (;;) {
+        const std::size_t n = static_cast<std::size_t>(last - first);
+        if (n <= buffered || byte == 8) {
+            StableSortByKey(first, n, buffer);
+            return;
+        }
+        const int shift = 8 * (7 - byte);
+        const auto digit = [shift](const Entry& e) {
+            return static_cast<unsigned>(e.key >> shift) & 0xFFu;
+        };
+        std::size_t count[256] = {};
+        for (const Entry* e = first; e != last; ++e)
+            ++count[digit(*e)];
+        if (count[digit(*first)] == n) { // a byte that all share: no moves
+            ++byte;
+            continue;
+        }
+        Entry* start[257];
+        Entry* next[256];
+        start[0] = first;
+        for (unsigned c = 0; c < 256; ++c) {
+            next[c] = start[c];
+            start[c + 1] = start[c] + count[c];
+        }
+        // Each entry out of place goes to the next free place of its bucket, taking the
+        // entry there on, until one for the bucket being filled turns up.
+        for (unsigned c = 0; c < 256; ++c)
+            while (next[c] != start[c + 1]) {
+                Entry moving = *next[c];
+                for (unsigned d = digit(moving); d != c; d = digit(moving))
+                    std::swap(moving, *next[d]++);
+                *next[c]++ = moving;
+            }
+        for (unsigned c = 0; c < 256; ++c)
+            if (count[c] > 1)
+                RadixSort(start[c], start[c + 1], byte + 1, buffer, buffered);
+        return;
+    }
+}
+
 } // namespace
 
 void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
@@ -209,8 +210,8 @@ void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
     // A list much larger before gives its memory back.
     if (text_.capacity() > 2 * std::max<std::size_t>(bytes_hint, 4096))
         std::vector<char>().swap(text_);
-    if (lines_.capacity() > 2 * std::max<std::size_t>(lines_hint, 512))
-        std::vector<LineRef>().swap(lines_);
+    // The fill's entries become the lines' places in their own block.
+    lines_.Release();
     text_.reserve(bytes_hint);
     fill_.clear();
     fill_.reserve(lines_hint);
@@ -222,8 +223,7 @@ void TListBox::FillLine(std::string_view line) {
 }
 
 int TListBox::EndFill(std::size_t given) {
-    std::vector<FillEntry> fill;
-    fill.swap(fill_);
+    list_box_detail::PodArray<FillEntry> fill(std::move(fill_));
     const LineRef wanted = given < fill.size() ? fill[given].ref : ~LineRef{0};
     if (sorted_) {
         // Sorted by eight folded bytes at a time: a run of lines that agree on their first
@@ -234,15 +234,16 @@ int TListBox::EndFill(std::size_t given) {
             std::size_t first, last, depth;
         };
         constexpr std::size_t kCompareRun = 32;
-        // Up to this many lines are sorted through a buffer of their size; more in place.
-        constexpr std::size_t kBufferedRun = std::size_t{1} << 18;
+        // Up to this many lines are sorted through a buffer of their size (256 KiB at most);
+        // more are first split in place.
+        constexpr std::size_t kBufferedRun = std::size_t{1} << 14;
         std::vector<FillEntry> buffer;
         std::vector<Run> runs{{0, fill.size(), 0}};
         while (!runs.empty()) {
             const Run run = runs.back();
             runs.pop_back();
-            const auto begin = fill.begin() + static_cast<std::ptrdiff_t>(run.first);
-            const auto end = fill.begin() + static_cast<std::ptrdiff_t>(run.last);
+            FillEntry* const begin = fill.begin() + run.first;
+            FillEntry* const end = fill.begin() + run.last;
             if (run.depth > 0 && run.last - run.first <= kCompareRun) {
                 // A few lines that agree so far: their texts, once read, stay at hand, so
                 // they are compared whole from here on.
@@ -268,15 +269,13 @@ int TListBox::EndFill(std::size_t given) {
                     return ra < rb;
                 return OffsetOf(a.ref) < OffsetOf(b.ref);
             };
-            // A run arrives in the order of arrival: a stable sort by key alone leaves only
-            // equal keys to order by rank.
+            // By key alone: lines with equal keys are put in order by the bytes after, where
+            // they differ, or where they end, which the comparison with less settles.
             const std::size_t size = run.last - run.first;
             if (size <= kCompareRun)
                 std::sort(begin, end, less);
-            else if (size <= kBufferedRun)
-                StableSortByKey(&*begin, size, buffer);
             else
-                RadixSort(&*begin, &*begin + size, 0, less);
+                RadixSort(begin, end, 0, buffer, kBufferedRun);
             const std::size_t pushed = runs.size();
             for (std::size_t i = run.first; i < run.last;) {
                 std::size_t j = i + 1;
@@ -287,8 +286,7 @@ int TListBox::EndFill(std::size_t given) {
                     for (std::size_t k = i; k < j; ++k)
                         some_end = some_end || rank(fill[k].ref) != SIZE_MAX;
                     if (some_end)
-                        std::sort(fill.begin() + static_cast<std::ptrdiff_t>(i),
-                                  fill.begin() + static_cast<std::ptrdiff_t>(j), less);
+                        std::sort(fill.begin() + i, fill.begin() + j, less);
                     std::size_t go_on = i;
                     while (go_on < j && rank(fill[go_on].ref) != SIZE_MAX)
                         ++go_on;
@@ -324,13 +322,13 @@ int TListBox::EndFill(std::size_t given) {
         }
     }
     int found = kError;
-    lines_.reserve(fill.size());
-    for (const FillEntry& entry : fill) {
+    int index = 0;
+    lines_ = fill.ConvertInPlace<LineRef>([&](const FillEntry& entry) {
         if (entry.ref == wanted)
-            found = static_cast<int>(lines_.size());
-        lines_.push_back(entry.ref);
-    }
-    fill = {};
+            found = index;
+        ++index;
+        return entry.ref;
+    });
     if (observer_ && !lines_.empty())
         observer_->LinesInserted(0, GetCount());
     return found;
@@ -376,7 +374,7 @@ int TListBox::InsertString(std::string_view line, int index) {
         return kError;
     if (index == -1)
         index = GetCount();
-    lines_.insert(lines_.begin() + index, Store(line));
+    lines_.InsertAt(static_cast<std::size_t>(index), Store(line));
     Inserted(index, 1);
     return index;
 }
@@ -386,7 +384,7 @@ int TListBox::DeleteString(int index) {
         return kError;
     const LineRef ref = lines_[static_cast<std::size_t>(index)];
     dropped_ += std::max<std::size_t>(LengthOf(ref), 1);
-    lines_.erase(lines_.begin() + index);
+    lines_.EraseAt(static_cast<std::size_t>(index));
     Compact();
     if (selection_ == index)
         selection_ = -1;

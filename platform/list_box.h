@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The order of a sorted list box: letter case is ignored (A-Z and the cp1252 capitals fold
@@ -14,6 +18,113 @@
 int CompareListText(std::string_view a, std::string_view b);
 
 struct TListBoxData;
+
+namespace list_box_detail {
+
+// A growable array of plain values in memory from malloc: a block can shrink where it lies,
+// and its values can be turned into smaller ones within it, so that a list's fill never holds
+// its sort entries and its lines' places in two blocks at once.
+template <class T> class PodArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    template <class> friend class PodArray;
+
+public:
+    PodArray() = default;
+    PodArray(PodArray&& other) noexcept
+        : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+        other.Forget();
+    }
+    PodArray& operator=(PodArray&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = other.data_;
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            other.Forget();
+        }
+        return *this;
+    }
+    PodArray(const PodArray&) = delete;
+    PodArray& operator=(const PodArray&) = delete;
+    ~PodArray() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return capacity_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+    void clear() { size_ = 0; }
+    // Gives the block back.
+    void Release() {
+        std::free(data_);
+        Forget();
+    }
+    void reserve(std::size_t n) {
+        if (n > capacity_)
+            Reallocate(n);
+    }
+    void push_back(const T& value) {
+        if (size_ == capacity_)
+            Reallocate(capacity_ < 8 ? 8 : 2 * capacity_);
+        data_[size_++] = value;
+    }
+    void InsertAt(std::size_t at, const T& value) {
+        const T copy = value;
+        if (size_ == capacity_)
+            Reallocate(capacity_ < 8 ? 8 : 2 * capacity_);
+        std::memmove(data_ + at + 1, data_ + at, (size_ - at) * sizeof(T));
+        data_[at] = copy;
+        ++size_;
+    }
+    void EraseAt(std::size_t at) {
+        std::memmove(data_ + at, data_ + at + 1, (size_ - at - 1) * sizeof(T));
+        --size_;
+    }
+    // The values that convert makes of these, in this block, shrunk to fit; this array is
+    // left empty. Value i is read before value i of the result is written over it.
+    template <class U, class Convert> PodArray<U> ConvertInPlace(Convert convert) {
+        static_assert(sizeof(U) <= sizeof(T) && alignof(U) <= alignof(T));
+        auto* bytes = reinterpret_cast<unsigned char*>(data_);
+        for (std::size_t i = 0; i < size_; ++i) {
+            const T value = *std::launder(reinterpret_cast<T*>(bytes + i * sizeof(T)));
+            ::new (bytes + i * sizeof(U)) U(convert(value));
+        }
+        PodArray<U> out;
+        out.data_ = std::launder(reinterpret_cast<U*>(bytes));
+        out.size_ = size_;
+        out.capacity_ = capacity_ * sizeof(T) / sizeof(U);
+        Forget();
+        if (out.size_ == 0)
+            out.Release();
+        else
+            out.Reallocate(out.size_);
+        return out;
+    }
+
+private:
+    void Reallocate(std::size_t n) {
+        void* block = std::realloc(data_, n * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        data_ = static_cast<T*>(block);
+        capacity_ = n;
+    }
+    void Forget() {
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace list_box_detail
 
 class TListBox {
 public:
@@ -100,13 +211,13 @@ private:
     // would cost a heap block and a string object besides.
     std::vector<char> text_;
     std::size_t dropped_ = 0; // bytes of text_ that no line uses
-    std::vector<LineRef> lines_;
+    list_box_detail::PodArray<LineRef> lines_;
     // The lines of a fill in progress, with their sort keys.
     struct FillEntry {
         std::uint64_t key;
         LineRef ref;
     };
-    std::vector<FillEntry> fill_;
+    list_box_detail::PodArray<FillEntry> fill_;
     bool sorted_;
     int selection_ = -1;
     int top_ = 0;

@@ -174,6 +174,43 @@ TEST(ListBox, FillPlacesLongAndAlikeLinesAsOneAddStringAfterAnother) {
     }
 }
 
+// A fill too large to sort through a buffer of its size is split in place first; its order
+// must still be the list's order, equal lines in the order given.
+TEST(ListBox, ALargeFillKeepsTheListOrder) {
+    std::mt19937 rng(5);
+    const std::string pool[] = {"03/15/1995\tWed.\t",
+                                "03/15/1995\tWED.\t",
+                                "03/1",
+                                "x",
+                                "X",
+                                std::string("\0", 1),
+                                "",
+                                "12345678",
+                                "\xC9",
+                                "\xE9",
+                                " "};
+    std::vector<std::string> lines(300'000);
+    for (std::string& line : lines)
+        for (int k = static_cast<int>(rng() % 5); k > 0; --k)
+            line += pool[rng() % std::size(pool)];
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return CompareListText(lines[a], lines[b]) < 0;
+    });
+    TListBox list;
+    list.BeginFill();
+    for (const std::string& line : lines)
+        list.FillLine(line);
+    const std::size_t given = 123'456;
+    const int at = list.EndFill(given);
+    ASSERT_EQ(list.GetCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(order[static_cast<std::size_t>(at)], given);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(list.GetString(static_cast<int>(i)), lines[order[i]]) << i;
+}
+
 TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
     TListBox list;
     std::vector<std::string> expected;
