@@ -1,6 +1,7 @@
 #include "platform/list_box.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -219,7 +220,42 @@ void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
 
 void TListBox::FillLine(std::string_view line) {
     const LineRef ref = Store(line);
-    fill_.push_back({sorted_ ? KeyAt(TextAt(ref), 0) : 0, ref});
+    fill_.push_back({0, ref});
+}
+
+std::size_t TListBox::FirstKeys(FillEntry* fill, std::size_t n) const {
+    // Bytes among the first 32 that every line has alike decide nothing: the first keys take
+    // the first eight others, so that lines laid out in columns ("MM/DD/YYYY\t...") are told
+    // apart by their first sort rather than by reading their texts again.
+    constexpr std::size_t kLook = 32;
+    unsigned char first[kLook] = {}, differ[kLook] = {};
+    std::size_t shortest = SIZE_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view text = TextAt(fill[i].ref);
+        shortest = std::min(shortest, text.size());
+        unsigned char bytes[kLook] = {};
+        std::memcpy(bytes, text.data(), std::min(text.size(), kLook));
+        if (i == 0)
+            std::memcpy(first, bytes, kLook);
+        for (std::size_t p = 0; p < kLook; ++p)
+            differ[p] |= static_cast<unsigned char>(bytes[p] ^ first[p]);
+    }
+    std::size_t positions[8];
+    std::size_t taken = 0;
+    for (std::size_t p = 0; taken < 8; ++p) {
+        const bool alike = p < kLook && p < shortest && differ[p] == 0;
+        if (!alike)
+            positions[taken++] = p;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view text = TextAt(fill[i].ref);
+        std::uint64_t key = 0;
+        for (const std::size_t p : positions)
+            key =
+                (key << 8) | (p < text.size() ? FoldCase(static_cast<unsigned char>(text[p])) : 0);
+        fill[i].key = key;
+    }
+    return positions[7] + 1;
 }
 
 int TListBox::EndFill(std::size_t given) {
@@ -230,15 +266,17 @@ int TListBox::EndFill(std::size_t given) {
         // bytes is sorted again on the next eight, so each line's text is read a few times
         // rather than at every comparison. Within equal texts the offset, the order of
         // arrival, decides, as AddString puts a line after its equals.
+        // Lines [first, last) agree on their bytes before depth; their keys hold the bytes
+        // after, up to end.
         struct Run {
-            std::size_t first, last, depth;
+            std::size_t first, last, depth, end;
         };
         constexpr std::size_t kCompareRun = 32;
         // Up to this many lines are sorted through a buffer of their size (256 KiB at most);
         // more are first split in place.
         constexpr std::size_t kBufferedRun = std::size_t{1} << 14;
         std::vector<FillEntry> buffer;
-        std::vector<Run> runs{{0, fill.size(), 0}};
+        std::vector<Run> runs{{0, fill.size(), 0, FirstKeys(fill.begin(), fill.size())}};
         while (!runs.empty()) {
             const Run run = runs.back();
             runs.pop_back();
@@ -255,11 +293,11 @@ int TListBox::EndFill(std::size_t given) {
                           });
                 continue;
             }
-            // Lines that end within these eight bytes come before those that go on, shorter
+            // Lines that end within the key's bytes come before those that go on, shorter
             // first: with their bytes equal, each is the start of the next.
-            const auto rank = [depth = run.depth](LineRef ref) {
+            const auto rank = [key_end = run.end](LineRef ref) {
                 const std::size_t length = LengthOf(ref);
-                return length <= depth + 8 ? length : SIZE_MAX;
+                return length <= key_end ? length : SIZE_MAX;
             };
             const auto less = [&rank](const FillEntry& a, const FillEntry& b) {
                 if (a.key != b.key)
@@ -291,7 +329,7 @@ int TListBox::EndFill(std::size_t given) {
                     while (go_on < j && rank(fill[go_on].ref) != SIZE_MAX)
                         ++go_on;
                     if (j - go_on > 1)
-                        runs.push_back({go_on, j, run.depth + 8});
+                        runs.push_back({go_on, j, run.end, run.end + 8});
                 }
                 i = j;
             }

@@ -202,6 +202,9 @@ private:
     }
     // Stores a line's text at the end of text_.
     LineRef Store(std::string_view line);
+    struct FillEntry;
+    // Gives a fill's n entries their first sort keys; returns where the keys' bytes end.
+    std::size_t FirstKeys(FillEntry* fill, std::size_t n) const;
     // Drops the text of removed lines once it outweighs the lines kept.
     void Compact();
     void Inserted(int index, int count);

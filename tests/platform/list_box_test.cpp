@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,8 +151,14 @@ TEST(ListBox, FillPlacesLongAndAlikeLinesAsOneAddStringAfterAnother) {
     for (int round = 0; round < 300; ++round) {
         std::vector<std::string> lines;
         const int n = static_cast<int>(rng() % 40);
+        // Every other round lays the lines out in columns, as list lines are: the same
+        // separators at the same places, now and then a line too short to have them.
+        const bool columns = round % 2 == 1;
         for (int i = 0; i < n; ++i) {
             std::string line;
+            if (columns && rng() % 16 != 0)
+                for (const char* column : {"aA1", "/", "xX", "/", "\t"})
+                    line += column[rng() % std::strlen(column)];
             for (int k = static_cast<int>(rng() % 6); k > 0; --k)
                 line += pool[rng() % std::size(pool)];
             lines.push_back(line);
