@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -56,7 +57,9 @@ TListBox::LineRef TListBox::Store(std::string_view line) {
         line = line.substr(0, kMaxLine);
     // A line taken from this list's own text would move while the text grows.
     const char* const begin = text_.data();
-    if (!line.empty() && line.data() >= begin && line.data() < begin + text_.size()) {
+    const std::less_equal<const char*> not_after;
+    if (!line.empty() && not_after(begin, line.data()) &&
+        !not_after(begin + text_.size(), line.data())) {
         const std::string copy(line);
         return Store(copy);
     }
@@ -269,14 +272,15 @@ int TListBox::EndFill(std::size_t given) {
         // Lines [first, last) agree on their bytes before depth; their keys hold the bytes
         // after, up to end.
         struct Run {
-            std::size_t first, last, depth, end;
+            std::uint32_t first, last, depth, end; // a list holds fewer than 2^31 lines
         };
         constexpr std::size_t kCompareRun = 32;
         // Up to this many lines are sorted through a buffer of their size (256 KiB at most);
         // more are first split in place.
         constexpr std::size_t kBufferedRun = std::size_t{1} << 14;
         std::vector<FillEntry> buffer;
-        std::vector<Run> runs{{0, fill.size(), 0, FirstKeys(fill.begin(), fill.size())}};
+        std::vector<Run> runs{{0, static_cast<std::uint32_t>(fill.size()), 0,
+                               static_cast<std::uint32_t>(FirstKeys(fill.begin(), fill.size()))}};
         while (!runs.empty()) {
             const Run run = runs.back();
             runs.pop_back();
@@ -329,7 +333,8 @@ int TListBox::EndFill(std::size_t given) {
                     while (go_on < j && rank(fill[go_on].ref) != SIZE_MAX)
                         ++go_on;
                     if (j - go_on > 1)
-                        runs.push_back({go_on, j, run.end, run.end + 8});
+                        runs.push_back({static_cast<std::uint32_t>(go_on),
+                                        static_cast<std::uint32_t>(j), run.end, run.end + 8});
                 }
                 i = j;
             }
