@@ -289,6 +289,24 @@ void BM_FillReminderList(benchmark::State& state) {
     ReportPerEvent(state, count);
 }
 
+// A dialog transfer's lines put into a list: every line of a Show All refill, the date line
+// selected, as the window's first fill hands them over.
+void BM_AssignTransfer(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto events = Load(files.Path(count));
+    HolidayClass& holidays = InstalledHolidays();
+    ProgramClock::SetToday(kToday);
+    CheckDates(events.get(), 1);
+    holidays.CheckDates(1);
+    TInitTransfer transfer;
+    FillInitTransfer(*events, holidays, &transfer);
+    TListBox list;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.Assign(transfer.lboxdata));
+    state.counters["lines"] = list.GetCount();
+    ReportPerEvent(state, count);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
@@ -299,6 +317,7 @@ BENCHMARK(BM_CheckDates)->Apply(Sizes);
 BENCHMARK(BM_MakeString)->Apply(Sizes);
 BENCHMARK(BM_RefillShowAll)->Apply(Sizes);
 BENCHMARK(BM_FillReminderList)->Apply(Sizes);
+BENCHMARK(BM_AssignTransfer)->Apply(Sizes);
 
 } // namespace
 
