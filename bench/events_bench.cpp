@@ -315,7 +315,7 @@ BENCHMARK(BM_ReadComputeLines)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
 BENCHMARK(BM_CheckDates)->Apply(Sizes);
 BENCHMARK(BM_MakeString)->Apply(Sizes);
-BENCHMARK(BM_RefillShowAll)->Apply(Sizes);
+BENCHMARK(BM_RefillShowAll)->Apply(Sizes)->Arg(10'000);
 BENCHMARK(BM_FillReminderList)->Apply(Sizes);
 BENCHMARK(BM_AssignTransfer)->Apply(Sizes);
 
