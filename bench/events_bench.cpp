@@ -3,14 +3,18 @@
 // and how much memory one loaded event takes.
 
 #include "events/events.h"
+#include "holidays/holidays.h"
 #include "platform/clock.h"
 #include "run_program.h"
+#include "shell/reminder_list.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -233,6 +237,76 @@ void BM_MakeString(benchmark::State& state) {
     ReportPerEvent(state, count);
 }
 
+// The installed holiday table, as the program starts with it.
+HolidayClass& InstalledHolidays() {
+    static HolidayClass* table = [] {
+        std::ifstream in(QUILLANE_HOLIDAY_TABLE, std::ios::binary);
+        const std::string installed{std::istreambuf_iterator<char>(in), {}};
+        auto* t = new HolidayClass; // no holidays.dat in the working directory: empty
+        t->num_holidays = static_cast<int>(
+            std::min<std::size_t>(installed.size() / Holiday::kSize, HolidayClass::kCapacity));
+        if (t->num_holidays == 0) {
+            std::fprintf(stderr, "no holiday table at %s\n", QUILLANE_HOLIDAY_TABLE);
+            std::exit(1);
+        }
+        for (int i = 0; i < t->num_holidays; ++i)
+            t->Holidays[i].Decode(reinterpret_cast<const unsigned char*>(
+                installed.data() + static_cast<std::size_t>(i) * Holiday::kSize));
+        return t;
+    }();
+    return *table;
+}
+
+// The core's part of the reminder window's refill under Show All: recompute the events and
+// the holidays, then fill the list with every line, sorted.
+void BM_RefillShowAll(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto events = Load(files.Path(count));
+    HolidayClass& holidays = InstalledHolidays();
+    ProgramClock::SetToday(kToday);
+    TListBox list;
+    for (auto _ : state) {
+        CheckDates(events.get(), 1);
+        holidays.CheckDates(1);
+        benchmark::DoNotOptimize(FillReminderList(*events, holidays, &list));
+    }
+    state.counters["lines"] = list.GetCount();
+    ReportPerEvent(state, count);
+}
+
+// The same refill, but only the list's part: the lines made and sorted into it.
+void BM_FillReminderList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto events = Load(files.Path(count));
+    HolidayClass& holidays = InstalledHolidays();
+    ProgramClock::SetToday(kToday);
+    CheckDates(events.get(), 1);
+    holidays.CheckDates(1);
+    TListBox list;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FillReminderList(*events, holidays, &list));
+    state.counters["lines"] = list.GetCount();
+    ReportPerEvent(state, count);
+}
+
+// A dialog transfer's lines put into a list: every line of a Show All refill, the date line
+// selected, as the window's first fill hands them over.
+void BM_AssignTransfer(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto events = Load(files.Path(count));
+    HolidayClass& holidays = InstalledHolidays();
+    ProgramClock::SetToday(kToday);
+    CheckDates(events.get(), 1);
+    holidays.CheckDates(1);
+    TInitTransfer transfer;
+    FillInitTransfer(*events, holidays, &transfer);
+    TListBox list;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.Assign(transfer.lboxdata));
+    state.counters["lines"] = list.GetCount();
+    ReportPerEvent(state, count);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
@@ -241,6 +315,9 @@ BENCHMARK(BM_ReadComputeLines)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
 BENCHMARK(BM_CheckDates)->Apply(Sizes);
 BENCHMARK(BM_MakeString)->Apply(Sizes);
+BENCHMARK(BM_RefillShowAll)->Apply(Sizes)->Arg(10'000);
+BENCHMARK(BM_FillReminderList)->Apply(Sizes);
+BENCHMARK(BM_AssignTransfer)->Apply(Sizes);
 
 } // namespace
 

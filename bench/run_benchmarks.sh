@@ -2,7 +2,8 @@
 # Usage: bench/run_benchmarks.sh [benchmark options...]
 #
 # Builds the benchmarks in build-bench (Release) and runs them on one core, then (without
-# options) compares quillane-list with remind and the program's start-up with bare Qt. Options go to the benchmark programs, e.g.
+# options) reports resident memory per event, compares quillane-list with remind and the
+# program's start-up with bare Qt. Options go to the benchmark programs, e.g.
 # --benchmark_filter=ReadComputeLines or --benchmark_format=json.
 set -euo pipefail
 
@@ -17,7 +18,8 @@ if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF
-cmake --build "$build" --target events_bench holidays_bench window_bench
+cmake --build "$build" --target events_bench holidays_bench window_bench quillane-list \
+    make_birthdays holiday_table
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -32,6 +34,7 @@ done
 # The terminal front end as a whole process, against remind on the same birthdays.
 # Whole processes: quillane-list against remind, and the program's start-up against bare Qt.
 if [ $# -eq 0 ]; then
+    "$root/bench/memory_per_event.sh"
     "$root/bench/compare_remind.sh"
     "$root/bench/compare_startup.sh"
 fi

@@ -10,12 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -59,12 +62,42 @@ void BM_FillInitListBoxShowAll(benchmark::State& state) {
 
 BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+long MaxResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The most memory the window takes, in KiB, started on count events and switched to Show All;
+// with count 0, that of one empty dialog shown, the yardstick. One process each.
+long ResidentShowAll(int count) {
+    ProgramClock::SetToday(TDate(13, 4, 2025));
+    if (count == 0) {
+        QDialog dialog;
+        dialog.resize(470, 300);
+        dialog.show();
+        QApplication::processEvents();
+        return MaxResidentKiB();
+    }
+    Program program(count);
+    TInitDlg* window = program.Window();
+    window->show_all = 1;
+    CheckDates(window->events, 1);
+    window->FillInitListBox();
+    QApplication::processEvents();
+    return MaxResidentKiB();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--resident-show-all") == 0) {
+        std::printf("%ld\n", ResidentShowAll(std::atoi(argv[2])));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

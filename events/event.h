@@ -55,6 +55,8 @@ public:
 
     // The line of the reminder list, into buffer of size bytes (200 is plenty).
     void MakeString(char* buffer, std::size_t size) const;
+    // The same line; returns its length.
+    std::size_t MakeLine(char* buffer, std::size_t size) const;
     // Adds the line of the event setup list to mainlist; returns its index.
     int AddListRecord(TListBox* mainlist, int sortby);
 

@@ -61,6 +61,26 @@ char* PutInt(char* out, long value, int width, bool zero_pad, bool left = false)
         out[1] = static_cast<char>('0' + value % 10);
         return out + 2;
     }
+    if (value >= 0 && value < 10000 && width <= 4) {
+        // Years, ages and the day counts of a whole year.
+        const auto v = static_cast<unsigned>(value);
+        const int length = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+        const int pad = width > length ? width - length : 0;
+        const char digits[4] = {
+            static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+            static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+        if (!left) {
+            std::memcpy(out, zero_pad ? "0000" : "    ", 4);
+            out += pad;
+        }
+        std::memcpy(out, digits + 4 - length, static_cast<std::size_t>(length));
+        out += length;
+        if (left) {
+            std::memcpy(out, "    ", 4);
+            out += pad;
+        }
+        return out;
+    }
     // The digits end at digits + 16; the zeros behind them let one fixed 16-byte copy
     // take any number.
     char digits[32] = {};
@@ -103,8 +123,12 @@ char* PutBlanks4(char* out) {
 } // namespace
 
 void Event::MakeString(char* buffer, std::size_t size) const {
+    MakeLine(buffer, size);
+}
+
+std::size_t Event::MakeLine(char* buffer, std::size_t size) const {
     if (size == 0)
-        return;
+        return 0;
     const Recurrence kind = Kind();
     const bool show_year = !(year_blank && kind != Recurrence::kMonthly);
     const bool show_age = show_year && kind == Recurrence::kYearly;
@@ -142,6 +166,7 @@ void Event::MakeString(char* buffer, std::size_t size) const {
         std::memcpy(buffer, scratch, length);
     }
     buffer[length] = '\0';
+    return length;
 }
 
 int Event::AddListRecord(TListBox* mainlist, int sortby) {

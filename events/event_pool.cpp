@@ -34,6 +34,10 @@ union Slot {
 constexpr std::size_t kFirstSlabSlots = 64;
 constexpr std::size_t kHugeSlab = std::size_t{2} << 20;
 constexpr std::size_t kLastSlabSlots = kHugeSlab / sizeof(Slot);
+// A huge page is resident whole once touched, so a list's last slab can hold up to 2 MiB that
+// no event uses: little beside a long list, much beside a short one. Huge slabs start once the
+// events have taken this much.
+constexpr std::size_t kHugeFrom = std::size_t{16} << 20;
 
 // 2 MiB of fresh memory on a 2 MiB boundary: map twice that and give back the ends.
 void* MapHugeSlab() {
@@ -55,11 +59,14 @@ void* MapHugeSlab() {
 class EventPool {
 public:
     void* Take() {
-        if (!free_)
+        if (free_) {
+            Slot* slot = free_;
+            free_ = slot->next;
+            return slot;
+        }
+        if (fresh_ == fresh_end_)
             Grow();
-        Slot* slot = free_;
-        free_ = slot->next;
-        return slot;
+        return fresh_++;
     }
     void Give(void* p) {
         Slot* slot = static_cast<Slot*>(p);
@@ -72,23 +79,25 @@ private:
         const std::size_t slots = next_slots_;
         next_slots_ = std::min(next_slots_ * 2, kLastSlabSlots);
         Slot* slab;
-        if (slots == kLastSlabSlots) {
+        if (slots == kLastSlabSlots && taken_ >= kHugeFrom) {
             slab = static_cast<Slot*>(MapHugeSlab());
         } else {
             slab = static_cast<Slot*>(std::malloc(slots * sizeof(Slot)));
             if (!slab)
                 throw std::bad_alloc();
         }
-        // Hand out the slots in address order, so that a list read from a file lies in
-        // memory in list order.
-        for (std::size_t i = slots; i-- > 0;) {
-            slab[i].next = free_;
-            free_ = &slab[i];
-        }
+        // The slots are handed out in address order, so that a list read from a file lies in
+        // memory in list order, and a slab's pages are touched only as events take them.
+        fresh_ = slab;
+        fresh_end_ = slab + slots;
+        taken_ += slots * sizeof(Slot);
     }
 
-    Slot* free_ = nullptr;
+    Slot* free_ = nullptr;  // slots given back
+    Slot* fresh_ = nullptr; // the rest of the newest slab, never used
+    Slot* fresh_end_ = nullptr;
     std::size_t next_slots_ = kFirstSlabSlots;
+    std::size_t taken_ = 0; // bytes of all slabs
 };
 
 // Never destroyed: an event freed during static destruction still has a pool to go to.

@@ -1,6 +1,8 @@
 #include "platform/list_box.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -33,16 +35,6 @@ inline unsigned char FoldCase(unsigned char c) {
     return kFold.folded[c];
 }
 
-// The text with its letters folded: byte order of keys is the list's order of texts.
-std::string SortKey(std::string_view text) {
-    std::string key(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        key[i] = static_cast<char>(FoldCase(static_cast<unsigned char>(text[i])));
-    return key;
-}
-
-const std::string kNoLine;
-
 bool LessText(std::string_view a, std::string_view b) {
     return CompareListText(a, b) < 0;
 }
@@ -60,6 +52,43 @@ int CompareListText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+TListBox::LineRef TListBox::Store(std::string_view line) {
+    if (line.size() > kMaxLine)
+        line = line.substr(0, kMaxLine);
+    // A line taken from this list's own text would move while the text grows.
+    const char* const begin = text_.data();
+    const std::less_equal<const char*> not_after;
+    if (!line.empty() && not_after(begin, line.data()) &&
+        !not_after(begin + text_.size(), line.data())) {
+        const std::string copy(line);
+        return Store(copy);
+    }
+    const std::size_t at = text_.size();
+    text_.insert(text_.end(), line.begin(), line.end());
+    // An empty line takes a byte all the same, so that no two lines share an offset: the
+    // offset tells lines apart, and their order of arrival, while a fill sorts.
+    if (line.empty())
+        text_.push_back('\0');
+    return static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
+}
+
+void TListBox::Compact() {
+    const std::size_t kept = text_.size() - dropped_;
+    if (dropped_ < 4096 || dropped_ < kept)
+        return;
+    std::vector<char> text;
+    text.reserve(kept);
+    for (LineRef& ref : lines_) {
+        const std::size_t length = LengthOf(ref);
+        const std::size_t at = text.size();
+        const char* from = text_.data() + OffsetOf(ref);
+        text.insert(text.end(), from, from + std::max<std::size_t>(length, 1));
+        ref = static_cast<LineRef>(at) | (static_cast<LineRef>(length) << 40);
+    }
+    text_.swap(text);
+    dropped_ = 0;
+}
+
 void TListBox::Inserted(int index, int count) {
     if (selection_ >= index)
         selection_ += count;
@@ -68,38 +97,285 @@ void TListBox::Inserted(int index, int count) {
 }
 
 int TListBox::AddString(std::string_view line) {
-    auto at = lines_.end();
+    const LineRef* at = lines_.end();
     if (sorted_)
         at = std::upper_bound(
             lines_.begin(), lines_.end(), line,
-            [](std::string_view l, const std::string& r) { return LessText(l, r); });
-    const int index = static_cast<int>(at - lines_.begin());
-    lines_.emplace(at, line);
-    Inserted(index, 1);
-    return index;
+            [this](std::string_view l, LineRef r) { return LessText(l, TextAt(r)); });
+    const auto index = at - lines_.begin();
+    lines_.InsertAt(static_cast<std::size_t>(index), Store(line));
+    Inserted(static_cast<int>(index), 1);
+    return static_cast<int>(index);
 }
 
 namespace {
 
-// The order in which one AddString after another would leave lines given to an empty sorted
-// list: a stable sort keeps equal lines in the order given. The lines are sorted by their
-// folded keys, compared as plain bytes, rather than folding every character at every
-// comparison.
-std::vector<std::size_t> SortedOrder(const std::vector<std::string>& lines) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        keys.emplace_back(SortKey(lines[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::size_t> order;
-    order.reserve(keys.size());
-    for (const auto& key : keys)
-        order.push_back(key.second);
-    return order;
+// Eight folded bytes of text from depth on, the first highest, blanks past the end as zeros:
+// keys compare as the texts' folded bytes there do.
+std::uint64_t KeyAt(std::string_view text, std::size_t depth) {
+    std::uint64_t key = 0;
+    if (depth + 8 <= text.size()) {
+        for (std::size_t i = 0; i < 8; ++i)
+            key = (key << 8) | FoldCase(static_cast<unsigned char>(text[depth + i]));
+        return key;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        key <<= 8;
+        if (depth + i < text.size())
+            key |= FoldCase(static_cast<unsigned char>(text[depth + i]));
+    }
+    return key;
+}
+
+// Sorts n entries by key, keeping the order of equal keys: a byte at a time from the lowest,
+// through buffer, skipping the bytes that all keys share.
+template <class Entry>
+void StableSortByKey(Entry* first, std::size_t n, std::vector<Entry>& buffer) {
+    std::uint64_t all_and = ~std::uint64_t{0}, all_or = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        all_and &= first[i].key;
+        all_or |= first[i].key;
+    }
+    const std::uint64_t varies = all_and ^ all_or;
+    if (buffer.size() < n)
+        buffer.resize(n);
+    Entry* from = first;
+    Entry* to = buffer.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varies >> shift) & 0xFF) == 0)
+            continue;
+        std::size_t place[256] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            ++place[(from[i].key >> shift) & 0xFF];
+        std::size_t at = 0;
+        for (std::size_t& p : place) {
+            const std::size_t count = p;
+            p = at;
+            at += count;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            to[place[(from[i].key >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + n, first);
+}
+
+// Sorts entries by key, equal keys in no set order: a range larger than the buffer may hold
+// a key byte at a time, highest first, in place (American flag sort), the rest through the
+// buffer. byte counts the key bytes that the range already agrees on.
+template <class Entry>
+void RadixSort(Entry* first, Entry* last, int byte, std::vector<Entry>& buffer,
+               std::size_t buffered) {
+    for (;;) {
+        const std::size_t n = static_cast<std::size_t>(last - first);
+        if (n <= buffered || byte == 8) {
+            StableSortByKey(first, n, buffer);
+            return;
+        }
+        const int shift = 8 * (7 - byte);
+        const auto digit = [shift](const Entry& e) {
+            return static_cast<unsigned>(e.key >> shift) & 0xFFu;
+        };
+        std::size_t count[256] = {};
+        for (const Entry* e = first; e != last; ++e)
+            ++count[digit(*e)];
+        if (count[digit(*first)] == n) { // a byte that all share: no moves
+            ++byte;
+            continue;
+        }
+        Entry* start[257];
+        Entry* next[256];
+        start[0] = first;
+        for (unsigned c = 0; c < 256; ++c) {
+            next[c] = start[c];
+            start[c + 1] = start[c] + count[c];
+        }
+        // Each entry out of place goes to the next free place of its bucket, taking the
+        // entry there on, until one for the bucket being filled turns up.
+        for (unsigned c = 0; c < 256; ++c)
+            while (next[c] != start[c + 1]) {
+                Entry moving = *next[c];
+                for (unsigned d = digit(moving); d != c; d = digit(moving))
+                    std::swap(moving, *next[d]++);
+                *next[c]++ = moving;
+            }
+        for (unsigned c = 0; c < 256; ++c)
+            if (count[c] > 1)
+                RadixSort(start[c], start[c + 1], byte + 1, buffer, buffered);
+        return;
+    }
 }
 
 } // namespace
+
+void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
+    ClearList();
+    // A list much larger before gives its memory back.
+    if (text_.capacity() > 2 * std::max<std::size_t>(bytes_hint, 4096))
+        std::vector<char>().swap(text_);
+    // The fill's entries become the lines' places in their own block.
+    lines_.Release();
+    text_.reserve(bytes_hint);
+    fill_.clear();
+    fill_.reserve(lines_hint);
+}
+
+void TListBox::FillLine(std::string_view line) {
+    const LineRef ref = Store(line);
+    fill_.push_back({0, ref});
+}
+
+std::size_t TListBox::FirstKeys(FillEntry* fill, std::size_t n) const {
+    // Bytes among the first 32 that every line has alike decide nothing: the first keys take
+    // the first eight others, so that lines laid out in columns ("MM/DD/YYYY\t...") are told
+    // apart by their first sort rather than by reading their texts again.
+    constexpr std::size_t kLook = 32;
+    unsigned char first[kLook] = {}, differ[kLook] = {};
+    std::size_t shortest = SIZE_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view text = TextAt(fill[i].ref);
+        shortest = std::min(shortest, text.size());
+        unsigned char bytes[kLook] = {};
+        std::memcpy(bytes, text.data(), std::min(text.size(), kLook));
+        if (i == 0)
+            std::memcpy(first, bytes, kLook);
+        for (std::size_t p = 0; p < kLook; ++p)
+            differ[p] |= static_cast<unsigned char>(bytes[p] ^ first[p]);
+    }
+    std::size_t positions[8];
+    std::size_t taken = 0;
+    for (std::size_t p = 0; taken < 8; ++p) {
+        const bool alike = p < kLook && p < shortest && differ[p] == 0;
+        if (!alike)
+            positions[taken++] = p;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view text = TextAt(fill[i].ref);
+        std::uint64_t key = 0;
+        for (const std::size_t p : positions)
+            key =
+                (key << 8) | (p < text.size() ? FoldCase(static_cast<unsigned char>(text[p])) : 0);
+        fill[i].key = key;
+    }
+    return positions[7] + 1;
+}
+
+int TListBox::EndFill(std::size_t given) {
+    list_box_detail::PodArray<FillEntry> fill(std::move(fill_));
+    const LineRef wanted = given < fill.size() ? fill[given].ref : ~LineRef{0};
+    if (sorted_) {
+        // Sorted by eight folded bytes at a time: a run of lines that agree on their first
+        // bytes is sorted again on the next eight, so each line's text is read a few times
+        // rather than at every comparison. Within equal texts the offset, the order of
+        // arrival, decides, as AddString puts a line after its equals.
+        // Lines [first, last) agree on their bytes before depth; their keys hold the bytes
+        // after, up to end.
+        struct Run {
+            std::uint32_t first, last, depth, end; // a list holds fewer than 2^31 lines
+        };
+        constexpr std::size_t kCompareRun = 32;
+        // Up to this many lines are sorted through a buffer of their size (256 KiB at most);
+        // more are first split in place.
+        constexpr std::size_t kBufferedRun = std::size_t{1} << 14;
+        std::vector<FillEntry> buffer;
+        std::vector<Run> runs{{0, static_cast<std::uint32_t>(fill.size()), 0,
+                               static_cast<std::uint32_t>(FirstKeys(fill.begin(), fill.size()))}};
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            FillEntry* const begin = fill.begin() + run.first;
+            FillEntry* const end = fill.begin() + run.last;
+            if (run.depth > 0 && run.last - run.first <= kCompareRun) {
+                // A few lines that agree so far: their texts, once read, stay at hand, so
+                // they are compared whole from here on.
+                std::sort(begin, end,
+                          [this, depth = run.depth](const FillEntry& a, const FillEntry& b) {
+                              const int order = CompareListText(TextAt(a.ref).substr(depth),
+                                                                TextAt(b.ref).substr(depth));
+                              return order != 0 ? order < 0 : OffsetOf(a.ref) < OffsetOf(b.ref);
+                          });
+                continue;
+            }
+            // Lines that end within the key's bytes come before those that go on, shorter
+            // first: with their bytes equal, each is the start of the next.
+            const auto rank = [key_end = run.end](LineRef ref) {
+                const std::size_t length = LengthOf(ref);
+                return length <= key_end ? length : SIZE_MAX;
+            };
+            const auto less = [&rank](const FillEntry& a, const FillEntry& b) {
+                if (a.key != b.key)
+                    return a.key < b.key;
+                const std::size_t ra = rank(a.ref), rb = rank(b.ref);
+                if (ra != rb)
+                    return ra < rb;
+                return OffsetOf(a.ref) < OffsetOf(b.ref);
+            };
+            // By key alone: lines with equal keys are put in order by the bytes after, where
+            // they differ, or where they end, which the comparison with less settles.
+            const std::size_t size = run.last - run.first;
+            if (size <= kCompareRun)
+                std::sort(begin, end, less);
+            else
+                RadixSort(begin, end, 0, buffer, kBufferedRun);
+            const std::size_t pushed = runs.size();
+            for (std::size_t i = run.first; i < run.last;) {
+                std::size_t j = i + 1;
+                while (j < run.last && fill[j].key == fill[i].key)
+                    ++j;
+                if (j - i > 1) {
+                    bool some_end = false;
+                    for (std::size_t k = i; k < j; ++k)
+                        some_end = some_end || rank(fill[k].ref) != SIZE_MAX;
+                    if (some_end)
+                        std::sort(fill.begin() + i, fill.begin() + j, less);
+                    std::size_t go_on = i;
+                    while (go_on < j && rank(fill[go_on].ref) != SIZE_MAX)
+                        ++go_on;
+                    if (j - go_on > 1)
+                        runs.push_back({static_cast<std::uint32_t>(go_on),
+                                        static_cast<std::uint32_t>(j), run.end, run.end + 8});
+                }
+                i = j;
+            }
+            // The next eight bytes of every line in the runs just found. The texts lie in the
+            // order of arrival, not this one, so each is asked for well before it is read.
+            constexpr std::size_t kAhead = 16;
+            std::size_t ahead_run = pushed, ahead_at = 0, asked = 0;
+            const auto ask = [&] {
+                while (ahead_run < runs.size()) {
+                    const Run& r = runs[ahead_run];
+                    if (r.first + ahead_at < r.last) {
+                        __builtin_prefetch(text_.data() + OffsetOf(fill[r.first + ahead_at].ref) +
+                                           r.depth);
+                        ++ahead_at;
+                        return;
+                    }
+                    ++ahead_run;
+                    ahead_at = 0;
+                }
+            };
+            for (; asked < kAhead; ++asked)
+                ask();
+            for (std::size_t r = pushed; r < runs.size(); ++r)
+                for (std::size_t k = runs[r].first; k < runs[r].last; ++k) {
+                    ask();
+                    fill[k].key = KeyAt(TextAt(fill[k].ref), runs[r].depth);
+                }
+        }
+    }
+    int found = kError;
+    int index = 0;
+    lines_ = fill.ConvertInPlace<LineRef>([&](const FillEntry& entry) {
+        if (entry.ref == wanted)
+            found = index;
+        ++index;
+        return entry.ref;
+    });
+    if (observer_ && !lines_.empty())
+        observer_->LinesInserted(0, GetCount());
+    return found;
+}
 
 void TListBox::AddStrings(std::vector<std::string> lines) {
     if (lines.empty())
@@ -109,38 +385,29 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
             AddString(line);
         return;
     }
-    // Filling an empty list; a view hears of the lines at once.
-    lines_.clear();
-    lines_.reserve(lines.size());
-    for (std::size_t from : SortedOrder(lines))
-        lines_.push_back(std::move(lines[from]));
-    selection_ = -1;
-    if (observer_)
-        observer_->LinesInserted(0, GetCount());
+    std::size_t bytes = 0;
+    for (const auto& line : lines)
+        bytes += std::max<std::size_t>(line.size(), 1);
+    BeginFill(lines.size(), bytes);
+    for (const auto& line : lines)
+        FillLine(line);
+    EndFill();
 }
 
 int TListBox::Assign(const TListBoxData& data) {
-    ClearList();
-    int wanted = -1;
+    std::size_t wanted = SIZE_MAX;
     for (int index : data.SelIndices)
         if (index >= 0 && index < static_cast<int>(data.Strings.size())) {
-            wanted = index;
+            wanted = static_cast<std::size_t>(index);
             break;
         }
-    int selected = wanted;
-    if (sorted_ && !data.Strings.empty()) {
-        const std::vector<std::size_t> order = SortedOrder(data.Strings);
-        lines_.reserve(order.size());
-        for (std::size_t at = 0; at < order.size(); ++at) {
-            if (static_cast<int>(order[at]) == wanted)
-                selected = static_cast<int>(at);
-            lines_.push_back(data.Strings[order[at]]);
-        }
-    } else {
-        lines_ = data.Strings;
-    }
-    if (observer_ && !lines_.empty())
-        observer_->LinesInserted(0, GetCount());
+    std::size_t bytes = 0;
+    for (const auto& line : data.Strings)
+        bytes += std::max<std::size_t>(line.size(), 1);
+    BeginFill(data.Strings.size(), bytes);
+    for (const auto& line : data.Strings)
+        FillLine(line);
+    const int selected = EndFill(wanted);
     SetSelIndex(selected);
     return selected;
 }
@@ -150,7 +417,7 @@ int TListBox::InsertString(std::string_view line, int index) {
         return kError;
     if (index == -1)
         index = GetCount();
-    lines_.emplace(lines_.begin() + index, line);
+    lines_.InsertAt(static_cast<std::size_t>(index), Store(line));
     Inserted(index, 1);
     return index;
 }
@@ -158,7 +425,10 @@ int TListBox::InsertString(std::string_view line, int index) {
 int TListBox::DeleteString(int index) {
     if (index < 0 || index >= GetCount())
         return kError;
-    lines_.erase(lines_.begin() + index);
+    const LineRef ref = lines_[static_cast<std::size_t>(index)];
+    dropped_ += std::max<std::size_t>(LengthOf(ref), 1);
+    lines_.EraseAt(static_cast<std::size_t>(index));
+    Compact();
     if (selection_ == index)
         selection_ = -1;
     else if (selection_ > index)
@@ -173,25 +443,27 @@ int TListBox::DeleteString(int index) {
 void TListBox::ClearList() {
     const int count = GetCount();
     lines_.clear();
+    text_.clear();
+    dropped_ = 0;
     selection_ = -1;
     top_ = 0;
     if (observer_ && count > 0)
         observer_->LinesRemoved(0, count);
 }
 
-const std::string& TListBox::GetString(int index) const {
+std::string_view TListBox::GetString(int index) const {
     if (index < 0 || index >= GetCount())
-        return kNoLine;
-    return lines_[static_cast<std::size_t>(index)];
+        return {};
+    return TextAt(lines_[static_cast<std::size_t>(index)]);
 }
 
 int TListBox::FindString(std::string_view prefix, int start) const {
     const int count = GetCount();
     for (int k = 1; k <= count; ++k) {
         const int i = ((start < 0 ? -1 : start) + k) % count;
-        const std::string& line = lines_[static_cast<std::size_t>(i)];
+        const std::string_view line = TextAt(lines_[static_cast<std::size_t>(i)]);
         if (line.size() >= prefix.size() &&
-            CompareListText(std::string_view(line).substr(0, prefix.size()), prefix) == 0)
+            CompareListText(line.substr(0, prefix.size()), prefix) == 0)
             return i;
     }
     return kError;

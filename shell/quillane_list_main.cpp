@@ -104,10 +104,14 @@ int main(int argc, char** argv) {
     TListBox list;
     FillReminderList(*data.events, *data.H, &list);
     std::string out;
+    // Written a block at a time, so that a long list is not held a second time as text.
     for (int i = 0; i < list.GetCount(); ++i) {
         out += Cp1252ToUtf8(list.GetString(i));
         out += '\n';
+        if (out.size() >= 65536 || i + 1 == list.GetCount()) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

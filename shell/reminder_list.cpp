@@ -9,7 +9,10 @@
 
 namespace {
 constexpr std::size_t kLineSize = 200;
-}
+// Storage reserved per line for a refill: more than any event line takes; a longer line only
+// makes the storage grow.
+constexpr std::size_t kLongestLine = 96;
+} // namespace
 
 void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size) {
     const char* name = TDate::DayName(day.WeekDay());
@@ -66,12 +69,31 @@ void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitT
 }
 
 int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list) {
-    list->ClearList();
-    list->AddStrings(DueLines(events, holidays));
-
+    // The lines go straight into the list's own storage and are sorted once. The current-date
+    // line comes last, so it stands after any equal line, as an AddString after the others
+    // would put it.
+    std::size_t due = 1;
+    for (const auto& event : events)
+        due += event->show_event ? 1 : 0;
+    for (int curH = 0; curH < holidays.num_holidays; ++curH)
+        due += holidays.Holidays[curH].show_holiday ? 1 : 0;
+    // Pages of the reserve that no line reaches are never touched.
+    list->BeginFill(due, due * kLongestLine);
     char buffer[kLineSize];
+    for (const auto& event : events) {
+        if (!event->show_event)
+            continue;
+        list->FillLine(std::string_view(buffer, event->MakeLine(buffer, sizeof buffer)));
+    }
+    for (int curH = 0; curH < holidays.num_holidays; ++curH) {
+        if (!holidays.Holidays[curH].show_holiday)
+            continue;
+        holidays.MakeString(buffer, sizeof buffer, curH);
+        list->FillLine(buffer);
+    }
     MakeCurrentDateLine(TDate(), buffer, sizeof buffer);
-    const int current = list->AddString(buffer);
+    list->FillLine(buffer);
+    const int current = list->EndFill(due - 1);
     list->SetSelIndex(current);
     list->SetTopIndex(current);
     return current;

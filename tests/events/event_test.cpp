@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using R = Event::Recurrence;
@@ -154,6 +158,33 @@ TEST(Events, DetachClosesTheGapAndHandsTheEventOver) {
     EXPECT_EQ(list.Detach(4), nullptr);
     list.Add(std::move(taken)); // a Modify moves the event to the end
     EXPECT_STREQ(list[4]->name, "e2");
+}
+
+// Events come from slabs of growing size, up to huge pages, and freed ones are taken again
+// first: many events made, some freed and made again, must each keep their own memory.
+TEST(Events, ManyEventsEachKeepTheirOwnMemory) {
+    constexpr int kCount = 200'000; // beyond the first huge slab
+    std::vector<std::unique_ptr<Event>> events;
+    events.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        events.push_back(std::make_unique<Event>());
+        events.back()->days_left = i;
+    }
+    for (int i = 0; i < kCount; i += 3)
+        events[static_cast<std::size_t>(i)].reset();
+    for (int i = 0; i < kCount; i += 3) {
+        events[static_cast<std::size_t>(i)] = std::make_unique<Event>();
+        events[static_cast<std::size_t>(i)]->days_left = i;
+    }
+    std::vector<const Event*> addresses;
+    for (int i = 0; i < kCount; ++i) {
+        const Event& e = *events[static_cast<std::size_t>(i)];
+        ASSERT_EQ(e.days_left, i);
+        ASSERT_EQ(e.list_item, -1); // as made: no other event wrote over it
+        addresses.push_back(&e);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
 }
 
 } // namespace

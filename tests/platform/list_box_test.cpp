@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ namespace {
 std::vector<std::string> Lines(const TListBox& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.GetCount(); ++i)
-        out.push_back(list.GetString(i));
+        out.emplace_back(list.GetString(i));
     return out;
 }
 
@@ -127,6 +129,122 @@ TEST(ListBox, InsertDeleteAndBadIndices) {
     list.ClearList();
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetSelIndex(), -1);
+}
+
+// Lines that agree on many leading bytes, differ only in case or far in, end inside or past
+// an eight-byte step, hold a zero byte or are empty: where a sort by prefixes can go wrong.
+TEST(ListBox, FillPlacesLongAndAlikeLinesAsOneAddStringAfterAnother) {
+    std::mt19937 rng(23);
+    const std::string pool[] = {"03/15/1995\tWed.\t",
+                                "03/15/1995\tWED.\t",
+                                "03/15/",
+                                "x",
+                                "X",
+                                std::string("\0", 1),
+                                "",
+                                "12345678",
+                                "1234567",
+                                "\xC9",
+                                "\xE9",
+                                "Zed",
+                                " "};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines;
+        const int n = static_cast<int>(rng() % 40);
+        // Every other round lays the lines out in columns, as list lines are: the same
+        // separators at the same places, now and then a line too short to have them.
+        const bool columns = round % 2 == 1;
+        for (int i = 0; i < n; ++i) {
+            std::string line;
+            if (columns && rng() % 16 != 0)
+                for (const char* column : {"aA1", "/", "xX", "/", "\t"})
+                    line += column[rng() % std::strlen(column)];
+            for (int k = static_cast<int>(rng() % 6); k > 0; --k)
+                line += pool[rng() % std::size(pool)];
+            lines.push_back(line);
+        }
+        TListBox one_by_one, filled;
+        std::vector<int> position; // where each line given stands so far
+        for (const auto& l : lines) {
+            const int at = one_by_one.AddString(l);
+            for (int& p : position)
+                p += p >= at;
+            position.push_back(at);
+        }
+        filled.AddString("stale");
+        filled.BeginFill(round % 2 ? lines.size() : 0, round % 3 ? 64 : 0);
+        for (const auto& l : lines)
+            filled.FillLine(l);
+        const std::size_t given = n ? rng() % static_cast<unsigned>(n) : 0;
+        EXPECT_EQ(filled.EndFill(given), n ? position[given] : TListBox::kError);
+        ASSERT_EQ(Lines(filled), Lines(one_by_one));
+    }
+}
+
+// A fill too large to sort through a buffer of its size is split in place first; its order
+// must still be the list's order, equal lines in the order given.
+TEST(ListBox, ALargeFillKeepsTheListOrder) {
+    std::mt19937 rng(5);
+    const std::string pool[] = {"03/15/1995\tWed.\t",
+                                "03/15/1995\tWED.\t",
+                                "03/1",
+                                "x",
+                                "X",
+                                std::string("\0", 1),
+                                "",
+                                "12345678",
+                                "\xC9",
+                                "\xE9",
+                                " "};
+    std::vector<std::string> lines(300'000);
+    for (std::string& line : lines)
+        for (int k = static_cast<int>(rng() % 5); k > 0; --k)
+            line += pool[rng() % std::size(pool)];
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return CompareListText(lines[a], lines[b]) < 0;
+    });
+    TListBox list;
+    list.BeginFill();
+    for (const std::string& line : lines)
+        list.FillLine(line);
+    const std::size_t given = 123'456;
+    const int at = list.EndFill(given);
+    ASSERT_EQ(list.GetCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(order[static_cast<std::size_t>(at)], given);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(list.GetString(static_cast<int>(i)), lines[order[i]]) << i;
+}
+
+TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
+    TListBox list;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        const std::string line =
+            std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(1000 + i);
+        list.AddString(line);
+        expected.push_back(line);
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return CompareListText(a, b) < 0; });
+    // Deleting most lines makes the list drop their text; the rest must read as before.
+    for (int i = 399; i >= 0; --i)
+        if (i % 10 != 3) {
+            list.DeleteString(i);
+            expected.erase(expected.begin() + i);
+        }
+    ASSERT_EQ(Lines(list), expected);
+    // A line added from the list's own text, while the text grows.
+    for (int i = 0; i < 40; ++i) {
+        const std::string copy(list.GetString(0));
+        list.InsertString(list.GetString(0), -1);
+        expected.push_back(copy);
+    }
+    EXPECT_EQ(Lines(list), expected);
+    list.AddString("");
+    EXPECT_EQ(list.GetString(0), "");
 }
 
 TEST(ComboBoxData, SelectsOnlyAnExactEntry) {

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Usage: bench/memory_per_event.sh [LIST_COUNT] [WINDOW_COUNT]
+#
+# Resident memory per event, from the most each process held (max RSS):
+# - quillane-list --all on LIST_COUNT yearly birthdays (default 1,000,000) and the installed
+#   holiday table, less the same run on an empty directory (the program's own base);
+# - the window under Show All on WINDOW_COUNT birthdays (default 100,000), less one empty
+#   dialog shown by the same benchmark program (a bare Qt program with the same libraries).
+# Expects the benchmarks built in build-bench (bench/run_benchmarks.sh builds them).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+list_count=${1:-1000000}
+window_count=${2:-100000}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/empty" "$work/list"
+"$build/bench/make_birthdays" "$list_count" "$work/list"
+cp "$build/holidays.dat" "$work/list/"
+
+rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+base=$(rss "$build/quillane-list" --all --date 2025-04-13 --dir "$work/empty")
+full=$(rss "$build/quillane-list" --all --date 2025-04-13 --dir "$work/list")
+echo "quillane-list --all, $list_count events: max resident ${full} KiB, base ${base} KiB," \
+    "$(((full - base) * 1024 / list_count)) bytes per event"
+
+export QT_QPA_PLATFORM=offscreen
+bare=$("$build/bench/window_bench" --resident-show-all 0 2>/dev/null)
+window=$("$build/bench/window_bench" --resident-show-all "$window_count" 2>/dev/null)
+echo "window under Show All, $window_count events: max resident ${window} KiB, empty dialog" \
+    "${bare} KiB, $(((window - bare) * 1024 / window_count)) bytes per event"
