@@ -113,5 +113,5 @@ int main(int argc, char** argv) {
             out.clear();
         }
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

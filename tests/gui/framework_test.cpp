@@ -469,7 +469,7 @@ TEST_F(FrameworkTest, ListBoxChangesReachTheViewAsOneResetOrSingleRows) {
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(inserts.count(), 0);
     ASSERT_EQ(RowCount(view), 5000);
-    EXPECT_EQ(RowText(view, 4999), QString::fromStdString(list->GetString(4999)));
+    EXPECT_EQ(RowText(view, 4999), QString::fromStdString(std::string(list->GetString(4999))));
 
     const int at = list->AddString("line 2500a");
     EXPECT_EQ(inserts.count(), 1);
@@ -478,7 +478,7 @@ TEST_F(FrameworkTest, ListBoxChangesReachTheViewAsOneResetOrSingleRows) {
     EXPECT_EQ(RowText(view, at), "line 2500a");
     list->DeleteString(at);
     EXPECT_EQ(removes.count(), 1);
-    EXPECT_EQ(RowText(view, at), QString::fromStdString(list->GetString(at)));
+    EXPECT_EQ(RowText(view, at), QString::fromStdString(std::string(list->GetString(at))));
 
     TListBoxData data;
     data.AddString("b");

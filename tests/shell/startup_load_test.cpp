@@ -70,7 +70,7 @@ TEST_F(StartupLoadTest, TheWindowsFirstListIsWhatTheTerminalPrints) {
     window_list.Assign(initdata.lboxdata);
     std::string window_lines;
     for (int i = 0; i < window_list.GetCount(); ++i)
-        window_lines += window_list.GetString(i) + "\n";
+        window_lines += std::string(window_list.GetString(i)) + "\n";
 
     const ProgramResult run =
         RunProgram(QUILLANE_LIST_EXE, {"--dir", dir.path().string(), "--date", "2025-04-13"});
