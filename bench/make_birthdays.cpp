@@ -1,7 +1,9 @@
 // Writes the same yearly birthdays twice: as events.dat and as a reminder file of the
 // remind program ("REM <day> <Mon> +14 MSG ..."), so that both programs get the same work.
 //
-//   make_birthdays COUNT DIR
+//   make_birthdays COUNT DIR [NOTICE_DAYS]
+//
+// NOTICE_DAYS (default 14) is every birthday's notice; 366 makes every one of them due.
 
 #include "events/events.h"
 #include "platform/crt.h"
@@ -14,12 +16,13 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_birthdays COUNT DIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_birthdays COUNT DIR [NOTICE_DAYS]\n");
         return 2;
     }
     const int count = std::atoi(argv[1]);
-    if (count < 0 || ::chdir(argv[2]) != 0) {
+    const int notice = argc == 4 ? std::atoi(argv[3]) : 14;
+    if (count < 0 || notice < 0 || notice > 32767 || ::chdir(argv[2]) != 0) {
         std::fprintf(stderr, "make_birthdays: bad count or directory\n");
         return 2;
     }
@@ -35,13 +38,14 @@ int main(int argc, char** argv) {
         e->Month = static_cast<std::uint16_t>(1 + rng() % 12);
         e->Day = static_cast<std::uint16_t>(1 + rng() % TDate::DaysInMonth(e->Month, 2023));
         e->Year = static_cast<std::uint16_t>(1930 + rng() % 90);
-        e->days = 14;
+        e->days = static_cast<std::int16_t>(notice);
         e->yearly = 1;
         char name[21];
         std::snprintf(name, sizeof name, "Person %d", i);
         CopyText(e->name, name);
         CopyText(e->type, "Birthday");
-        std::fprintf(rem, "REM %d %s +14 MSG %s's birthday\n", e->Day, kMonths[e->Month - 1], name);
+        std::fprintf(rem, "REM %d %s +%d MSG %s's birthday\n", e->Day, kMonths[e->Month - 1],
+                     notice, name);
         events.Add(std::move(e));
     }
     EventsFile file("events.dat");

@@ -37,4 +37,5 @@ if [ $# -eq 0 ]; then
     "$root/bench/memory_per_event.sh"
     "$root/bench/compare_remind.sh"
     "$root/bench/compare_startup.sh"
+    "$root/bench/startup_due.sh"
 fi
