@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -189,6 +191,34 @@ TEST(EmbeddedResources, HoldTheProgramsTemplatesAndButtonFaces) {
     QPushButton plain("Quit", dialog.Widget());
     plain.setGeometry(quit->geometry());
     EXPECT_NE(quit->grab().toImage(), plain.grab().toImage());
+}
+
+// A picture fills the size asked, small or large, and is paler when disabled; an empty
+// drawing here means the SVG renderer was not found.
+TEST(EmbeddedResources, PicturesAreDrawnAtEachSizeAndPalerWhenDisabled) {
+    const QIcon icon = ResourceRegistry::Image("QUILLANE_ICON");
+    const auto opaque = [](const QImage& image, int* most_alpha) {
+        int count = 0;
+        *most_alpha = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                *most_alpha = std::max(*most_alpha, alpha);
+                count += alpha > 0;
+            }
+        return count;
+    };
+    int small_alpha = 0, large_alpha = 0, greyed_alpha = 0;
+    const QImage small = icon.pixmap(QSize(16, 16)).toImage();
+    const QImage large = icon.pixmap(QSize(64, 64)).toImage();
+    const int small_count = opaque(small, &small_alpha);
+    const int large_count = opaque(large, &large_alpha);
+    EXPECT_GT(small_count, 16 * 16 / 8);
+    EXPECT_GT(large_count, 12 * small_count);
+    EXPECT_EQ(large_alpha, 255);
+    opaque(icon.pixmap(QSize(64, 64), QIcon::Disabled).toImage(), &greyed_alpha);
+    EXPECT_GT(greyed_alpha, 0);
+    EXPECT_LT(greyed_alpha, large_alpha);
 }
 
 // Every widget a template makes is found by its name: the template's name for the dialog,
