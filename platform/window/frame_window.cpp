@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 struct TFrameWindow::Impl {
     QVBoxLayout* layout = nullptr;
     bool client_placed = false;
@@ -157,6 +159,16 @@ bool TFrameWindow::Create() {
     if (const MenuTemplate* menu = menu_.empty() ? nullptr : &ResourceRegistry::Menu(menu_)) {
         auto* bar = new QMenuBar(frame);
         bar->setNativeMenuBar(false);
+        // One bar for all the menus, so that the arrow keys and screen readers go through
+        // them all; its style puts what follows the separator at its end. Set before any
+        // entry is added, so that the bar measures its entries once they are all in.
+        if (std::any_of(menu->items.begin(), menu->items.end(), [](const MenuItem& item) {
+                return !item.items.empty() && !item.separator && item.right_justified;
+            })) {
+            auto* style = new RightEndStyle(QStyleFactory::create(QApplication::style()->name()));
+            style->setParent(bar);
+            bar->setStyle(style);
+        }
         bool right = false;
         for (const MenuItem& item : menu->items) {
             if (item.items.empty() && !item.separator) {
@@ -170,13 +182,7 @@ bool TFrameWindow::Create() {
             if (item.separator)
                 continue;
             if (item.right_justified && !right) {
-                // One bar for all the menus, so that the arrow keys and screen readers go
-                // through them all; its style puts what follows the separator at its end.
                 right = true;
-                auto* style =
-                    new RightEndStyle(QStyleFactory::create(QApplication::style()->name()));
-                style->setParent(bar);
-                bar->setStyle(style);
                 bar->addSeparator();
             }
             QMenu* popup = bar->addMenu(MnemonicText(item.text, item.mnemonic));
