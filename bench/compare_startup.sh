@@ -4,6 +4,8 @@
 # Start-up of the program to its main window shown (1,000 events and the installed holiday
 # table), side by side with a bare Qt program that shows one empty dialog; and the resident
 # memory of both at 10,000 events. Headless (offscreen); both end once their window is up.
+# QUILLANE_ROUNDS sets how many timed rounds (3); with valgrind installed, the instructions
+# of each run are counted too.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,14 +27,30 @@ export QT_QPA_PLATFORM=offscreen QUILLANE_QUIT_WHEN_SHOWN=1
 pin=()
 command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
 cd "$work/1k"
-hyperfine --warmup 3 --runs 30 --export-json "$work/start.json" --style basic \
-    -n quillane "${pin[*]} $build/quillane" -n bare-qt "${pin[*]} $build/bench/bare_qt"
-python3 - "$work/start.json" <<'PY'
+# Several rounds, each timing both programs side by side without a shell in between, as the
+# machine's load drifts; each round's medians and ratio are shown.
+rounds=${QUILLANE_ROUNDS:-3}
+for round in $(seq 1 "$rounds"); do
+    hyperfine -N --warmup 3 --runs 30 --export-json "$work/start-$round.json" --style none \
+        -n quillane "${pin[*]} $build/quillane" -n bare-qt "${pin[*]} $build/bench/bare_qt"
+    python3 - "$work/start-$round.json" "$round" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 q, b = r["quillane"]["median"], r["bare-qt"]["median"]
-print(f"start-up median: quillane {q*1000:.1f} ms, bare Qt {b*1000:.1f} ms, ratio {q/b:.2f}")
+print(f"round {sys.argv[2]}: start-up median: quillane {q*1000:.1f} ms, bare Qt {b*1000:.1f} ms, ratio {q/b:.2f}")
 PY
+done
+
+# Instructions, which the machine's load does not move: each program's whole run to its exit.
+if command -v valgrind >/dev/null 2>&1; then
+    ir() {
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" 2>&1 >/dev/null |
+            sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+    }
+    qi=$(ir "$build/quillane")
+    bi=$(ir "$build/bench/bare_qt")
+    python3 -c 'import sys; q, b = int(sys.argv[1]), int(sys.argv[2]); print(f"instructions: quillane {q/1e6:.2f} M, bare Qt {b/1e6:.2f} M, ratio {q/b:.3f}")' "$qi" "$bi"
+fi
 
 cd "$work/10k"
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
