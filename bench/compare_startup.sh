@@ -49,11 +49,14 @@ if command -v valgrind >/dev/null 2>&1; then
     }
     qi=$(ir "$build/quillane")
     bi=$(ir "$build/bench/bare_qt")
-    python3 -c 'import sys; q, b = int(sys.argv[1]), int(sys.argv[2]); print(f"instructions: quillane {q/1e6:.2f} M, bare Qt {b/1e6:.2f} M, ratio {q/b:.3f}")' "$qi" "$bi"
+    ti=$(ir "$build/bench/bare_qt" --text)
+    python3 -c 'import sys; q, b, t = map(int, sys.argv[1:4]); print(f"instructions: quillane {q/1e6:.2f} M, bare Qt {b/1e6:.2f} M, ratio {q/b:.3f}; bare Qt with one line of text {t/1e6:.2f} M, ratio {q/t:.3f}")' "$qi" "$bi" "$ti"
 fi
 
 cd "$work/10k"
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 q=$(rss "$build/quillane")
 b=$(rss "$build/bench/bare_qt")
-echo "max resident at 10,000 events: quillane ${q} KiB, bare Qt ${b} KiB, difference $((q - b)) KiB"
+t=$(rss "$build/bench/bare_qt" --text)
+echo "max resident at 10,000 events: quillane ${q} KiB, bare Qt ${b} KiB (with one line of" \
+    "text ${t} KiB), difference $((q - b)) KiB"
