@@ -27,9 +27,17 @@ std::string FromQt(const QString& text) {
     return out;
 }
 
+namespace {
+// A tab or line break in a field would break the list's columns and lines; no edit takes
+// control characters (C0, DEL and the C1 ones cp1252 leaves undefined).
+bool IsControlChar(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+} // namespace
+
 QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const {
     for (char32_t c : input.toStdU32String())
-        if (!IsCp1252Char(c))
+        if (!IsCp1252Char(c) || IsControlChar(c))
             return Invalid;
     if (upper_)
         input = input.toUpper();

@@ -20,7 +20,8 @@ struct DialogTemplate;
 QString ToQt(std::string_view cp1252);
 std::string FromQt(const QString& text);
 
-// Refuses input with characters cp1252 cannot hold; upper-cases when asked to.
+// Refuses input with characters cp1252 cannot hold or control characters; upper-cases when
+// asked to.
 class Cp1252Validator : public QValidator {
 public:
     Cp1252Validator(QObject* parent, bool upper_case) : QValidator(parent), upper_(upper_case) {}
