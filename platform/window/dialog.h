@@ -68,7 +68,8 @@ public:
     };
     Rect WindowRect() const;
     void MoveTo(int left, int top);
-    // Centres the dialog over its parent window, halves truncated toward zero.
+    // Centres the dialog over its parent window, halves truncated toward zero; a dialog not
+    // shown yet again once the window system has given it its frame.
     void CentreOverParent();
 
     // The horizontal dialog base unit of the dialog font, in pixels (as the list boxes take
