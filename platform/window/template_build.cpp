@@ -157,6 +157,9 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         auto* combo = new QComboBox(surface);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // What is typed is what is kept: no completion from the list to take "Wed" for
+        // "Wedding".
+        combo->setCompleter(nullptr);
         combo->lineEdit()->setValidator(new Cp1252Validator(combo, c.style & kUpperCase));
         // The template's height includes the drop-down list.
         r.setHeight(combo->sizeHint().height());

@@ -395,6 +395,14 @@ TEST_F(EventDlgTest, TheTypeComboOffersTheFiveTypesAndKeepsATypedOne) {
                                                     "Meeting"}));
                       EXPECT_EQ(f.combo->currentText(), "Club"); // not one of the five
                       EXPECT_EQ(f.combo->currentIndex(), -1);
+                      QWidget* w = f.combo->window();
+                      w->activateWindow();
+                      EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+                      f.combo->setFocus();
+                      EXPECT_TRUE(QTest::qWaitFor([&] { return f.combo->hasFocus(); }, 3000));
+                      f.combo->lineEdit()->selectAll();
+                      QTest::keyClicks(f.combo->lineEdit(), "Wed"); // the start of an entry
+                      EXPECT_EQ(f.combo->currentText().toStdString(), "Wed");
                       TypeOver(f.combo->lineEdit(), "Garden parties!");
                       ClickButton(f.name->window(), "OK");
                   }),
