@@ -28,6 +28,8 @@ enum : int { kOnce = 1, kMonthly = 2, kYearly = 3 };
 
 TEventDlg::TEventDlg(TWindow* parent, const char* name, Event* event)
     : TDialog(parent, name), CurEvent(event) {
+    // What leaving Monthly restores if no other month or year was ever in the fields; the
+    // year right-aligned to four places. The bounds only tell the compiler the texts fit.
     const TDate today;
     std::snprintf(tempmonth, sizeof tempmonth, "%u", today.Month() % 100u);
     std::snprintf(tempyear, sizeof tempyear, "%4u", today.Year() % 10000u);
