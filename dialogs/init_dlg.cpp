@@ -1,5 +1,6 @@
 #include "dialogs/init_dlg.h"
 
+#include "dialogs/main_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "platform/window/controls.h"
@@ -19,6 +20,8 @@ enum : int {
     kReminderList = 101,
     kDateEdit = 104,
     kShowGroup = 105,
+    kEventsButton = 302,
+    kEventsMenu = 104,
 };
 
 // Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
@@ -44,6 +47,8 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kQuitButton, [this] { CmQuitButton(); });
     OnCommand(kExitMenu, [this] { CmQuitButton(); });
     OnCommand(kDeleteOldButton, [this] { CmDeleteOld(); });
+    OnCommand(kEventsButton, [this] { CmEditButton(); });
+    OnCommand(kEventsMenu, [this] { CmEditButton(); });
     OnCommand(kShowUpcoming, [this] { CmShow(); });
     OnCommand(kShowAll, [this] { CmShow(); });
     // Enter and Escape close the window as Quit does.
@@ -91,6 +96,21 @@ void TInitDlg::CmShow() {
         show_all = 0;
         inittransfer->showall = 0;
         inittransfer->showsome = 1;
+    }
+    Recompute(true);
+    FillInitListBox();
+}
+
+void TInitDlg::CmEditButton() {
+    if (events->file_not_found) {
+        MessageBox("file : events.dat not found, creating new file.  Be sure Working Directory is "
+                   "set as Quillane install directory",
+                   "Events", MB_OK);
+        events->file_not_found = 0;
+    }
+    {
+        TMainDlg dialog(this, "maindialog", events, ConfigData);
+        dialog.Execute();
     }
     Recompute(true);
     FillInitListBox();

@@ -31,6 +31,7 @@ public:
     long UpdateListBox(unsigned wparam, long lparam);
 
     void CmShow();
+    void CmEditButton();
     void CmDeleteOld();
     void CmQuitButton();
 

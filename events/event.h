@@ -59,6 +59,10 @@ public:
     std::size_t MakeLine(char* buffer, std::size_t size) const;
     // Adds the line of the event setup list to mainlist; returns its index.
     int AddListRecord(TListBox* mainlist, int sortby);
+    // That line (sortby 1: date first, else name first), into buffer of size bytes (80 is
+    // plenty), with today deciding whether a one-time event is old; returns its length.
+    std::size_t MakeSetupLine(char* buffer, std::size_t size, int sortby, const TDate& today) const;
+    static constexpr std::size_t kSetupLineSize = 80;
 
     TEventTransfer* edata = nullptr;
     int list_item = -1; // as wide as the setup list can be long

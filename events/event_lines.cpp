@@ -1,4 +1,5 @@
 #include "events/event.h"
+#include "events/events.h"
 
 #include "platform/crt.h"
 
@@ -7,8 +8,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr std::size_t kSetupLineSize = 80;
 
 // "%2s/%02d/%+4s": the date column of a setup line.
 void SetupDate(LineWriter& line, std::string_view month, unsigned day, std::string_view year) {
@@ -170,6 +169,16 @@ std::size_t Event::MakeLine(char* buffer, std::size_t size) const {
 }
 
 int Event::AddListRecord(TListBox* mainlist, int sortby) {
+    char buffer[Event::kSetupLineSize];
+    const std::size_t length = MakeSetupLine(buffer, sizeof buffer, sortby, TDate());
+    const int index = mainlist->AddString(std::string_view(buffer, length));
+    list_item = index;
+    matches_listbox = 1;
+    return index;
+}
+
+std::size_t Event::MakeSetupLine(char* buffer, std::size_t size, int sortby,
+                                 const TDate& today) const {
     const Recurrence kind = Kind();
     char temp_year[12] = {};
     char temp_month[12] = {};
@@ -186,7 +195,7 @@ int Event::AddListRecord(TListBox* mainlist, int sortby) {
     const char* temp_notify = "";
     if (kind == Recurrence::kOnce) {
         temp_notify = "One Time";
-        if (TDate(Day, Month, Year) < TDate())
+        if (TDate(Day, Month, Year) < today)
             temp_old = 'x';
     } else if (kind == Recurrence::kMonthly) {
         temp_notify = "Monthly";
@@ -194,8 +203,7 @@ int Event::AddListRecord(TListBox* mainlist, int sortby) {
         temp_notify = "Yearly";
     }
 
-    char buffer[kSetupLineSize];
-    LineWriter line(buffer, sizeof buffer);
+    LineWriter line(buffer, size);
     if (sortby == 1) {
         SetupDate(line, TextOf(temp_month), Day, TextOf(temp_year));
         line.Text(" \t ").Column(TextOf(name), 20, 20, true);
@@ -205,9 +213,23 @@ int Event::AddListRecord(TListBox* mainlist, int sortby) {
     }
     line.Text(" \t ").Column(temp_notify, 8, 8, true).Char('\t').Char(temp_old).Text("\t ");
     line.Column(TextOf(type), 14, 14, true);
+    return line.Length();
+}
 
-    const int index = mainlist->AddString(std::string_view(buffer, line.Length()));
-    list_item = index;
-    matches_listbox = 1;
-    return index;
+void FillSetupList(Events* events, TListBox* list, int sortby, TEventTransfer* edata) {
+    const TDate today;
+    const auto count = static_cast<std::size_t>(events->GetItemsInContainer());
+    list->BeginFill(count, count * 64);
+    char buffer[Event::kSetupLineSize];
+    for (const auto& event : *events)
+        list->FillLine(
+            std::string_view(buffer, event->MakeSetupLine(buffer, sizeof buffer, sortby, today)));
+    std::vector<int> places;
+    list->EndFill(places);
+    std::size_t i = 0;
+    for (const auto& event : *events) {
+        event->list_item = places[i++];
+        event->matches_listbox = 0;
+        event->edata = edata;
+    }
 }

@@ -261,10 +261,10 @@ std::size_t TListBox::FirstKeys(FillEntry* fill, std::size_t n) const {
     return positions[7] + 1;
 }
 
-int TListBox::EndFill(std::size_t given) {
-    list_box_detail::PodArray<FillEntry> fill(std::move(fill_));
-    const LineRef wanted = given < fill.size() ? fill[given].ref : ~LineRef{0};
-    if (sorted_) {
+void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
+    if (!sorted_)
+        return;
+    {
         // Sorted by eight folded bytes at a time: a run of lines that agree on their first
         // bytes is sorted again on the next eight, so each line's text is read a few times
         // rather than at every comparison. Within equal texts the offset, the order of
@@ -364,6 +364,12 @@ int TListBox::EndFill(std::size_t given) {
                 }
         }
     }
+}
+
+int TListBox::EndFill(std::size_t given) {
+    list_box_detail::PodArray<FillEntry> fill(std::move(fill_));
+    const LineRef wanted = given < fill.size() ? fill[given].ref : ~LineRef{0};
+    SortFill(fill);
     int found = kError;
     int index = 0;
     lines_ = fill.ConvertInPlace<LineRef>([&](const FillEntry& entry) {
@@ -375,6 +381,25 @@ int TListBox::EndFill(std::size_t given) {
     if (observer_ && !lines_.empty())
         observer_->LinesInserted(0, GetCount());
     return found;
+}
+
+void TListBox::EndFill(std::vector<int>& places) {
+    list_box_detail::PodArray<FillEntry> fill(std::move(fill_));
+    // The lines' offsets grow in their order of arrival, so an offset tells which line
+    // it was.
+    std::vector<std::size_t> arrival(fill.size());
+    for (std::size_t i = 0; i < fill.size(); ++i)
+        arrival[i] = OffsetOf(fill[i].ref);
+    SortFill(fill);
+    places.assign(fill.size(), kError);
+    for (std::size_t i = 0; i < fill.size(); ++i) {
+        const auto at = std::lower_bound(arrival.begin(), arrival.end(), OffsetOf(fill[i].ref));
+        places[static_cast<std::size_t>(at - arrival.begin())] = static_cast<int>(i);
+    }
+    std::vector<std::size_t>().swap(arrival);
+    lines_ = fill.ConvertInPlace<LineRef>([](const FillEntry& entry) { return entry.ref; });
+    if (observer_ && !lines_.empty())
+        observer_->LinesInserted(0, GetCount());
 }
 
 void TListBox::AddStrings(std::vector<std::string> lines) {

@@ -167,6 +167,9 @@ public:
     // Returns where the line given as number `given` (0 for the first) now stands; kError
     // when there was no such line.
     int EndFill(std::size_t given = 0);
+    // The same end of a fill, telling where every line went: places[i] is the index of the
+    // line given as number i.
+    void EndFill(std::vector<int>& places);
 
     int GetCount() const { return static_cast<int>(lines_.size()); }
     // The text of a line; empty for a bad index. Valid until the list next changes.
@@ -205,6 +208,8 @@ private:
     struct FillEntry;
     // Gives a fill's n entries their first sort keys; returns where the keys' bytes end.
     std::size_t FirstKeys(FillEntry* fill, std::size_t n) const;
+    // Puts a fill's entries in list order (a sorted list) or leaves them (an unsorted one).
+    void SortFill(list_box_detail::PodArray<FillEntry>& fill);
     // Drops the text of removed lines once it outweighs the lines kept.
     void Compact();
     void Inserted(int index, int count);

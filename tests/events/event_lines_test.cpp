@@ -188,3 +188,46 @@ TEST(EventLines, MatchPrintfForAnyEvent) {
 }
 
 } // namespace
+
+// The setup list filled in one sort must come out as adding the events one at a time does:
+// each line after its equals, and every other event's index moved down past the new line.
+TEST(SetupListFill, PlacesEveryEventAsAddingThemOneByOneWould) {
+    FixedToday today{15, 3, 1995};
+    std::mt19937 random(7);
+    const char* names[] = {"Anna", "anna", "Bob", "", "Zo\xEB", "Rent"};
+    const R kinds[] = {R::kOnce, R::kMonthly, R::kYearly};
+    for (int sortby : {1, 2}) {
+        Events fast, slow;
+        for (int i = 0; i < 400; ++i) {
+            // Few distinct values, so that many lines are equal or alike in their first bytes.
+            const R kind = kinds[random() % 3];
+            const unsigned day = 1 + random() % 3, month = 1 + random() % 2;
+            const unsigned year = 1994 + random() % 3;
+            const char* name = names[random() % 6];
+            fast.Add(MakeEvent(kind, day, month, year, 14, name, "Birthday"));
+            slow.Add(MakeEvent(kind, day, month, year, 14, name, "Birthday"));
+        }
+        TListBox by_one;
+        for (const auto& event : slow) {
+            const int added = event->AddListRecord(&by_one, sortby);
+            for (const auto& other : slow) {
+                if (other->list_item >= added && other->matches_listbox == 0)
+                    ++other->list_item;
+                other->matches_listbox = 0;
+            }
+        }
+        TListBox filled;
+        filled.AddString("left over from before");
+        TEventTransfer buffer;
+        FillSetupList(&fast, &filled, sortby, &buffer);
+
+        ASSERT_EQ(filled.GetCount(), by_one.GetCount());
+        for (int i = 0; i < filled.GetCount(); ++i)
+            ASSERT_EQ(filled.GetString(i), by_one.GetString(i)) << "line " << i;
+        for (int i = 0; i < fast.GetItemsInContainer(); ++i) {
+            EXPECT_EQ(fast[i]->list_item, slow[i]->list_item) << "event " << i;
+            EXPECT_EQ(fast[i]->matches_listbox, 0);
+            EXPECT_EQ(fast[i]->edata, &buffer);
+        }
+    }
+}
