@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
+
 void TControl::Attach(QWidget* widget, ControlWidget face) {
     SetWidget(widget);
     face_ = face;
@@ -41,8 +43,16 @@ void TStatic::SetText(const std::string& cp1252) {
     QString text = ToQt(Limited(cp1252, limit_));
     if (auto* edit = As<QLineEdit>())
         edit->setText(text);
-    else if (auto* label = As<QLabel>())
+    else if (auto* label = As<QLabel>()) {
         label->setText(text);
+        // A label shows its whole text: one that outgrows its place grows to the right, as
+        // far as the window allows.
+        const int wanted = label->sizeHint().width();
+        if (wanted > label->width() && label->parentWidget()) {
+            const int room = label->parentWidget()->width() - label->x();
+            label->resize(std::min(wanted, std::max(room, label->width())), label->height());
+        }
+    }
 }
 
 std::string TStatic::GetText() const {
