@@ -4,6 +4,7 @@
 #include "dialogs/event_dlg.h"
 #include "events/event.h"
 #include "gui/dark_palette.h"
+#include "gui/entry_fields.h"
 #include "gui/modal_answerer.h"
 #include "platform/window/dialog.h"
 #include "test_support.h"
@@ -30,48 +31,7 @@ namespace {
 
 using R = Event::Recurrence;
 
-// What the user sees of the dialog, found by the template's control ids.
-struct Fields {
-    explicit Fields(QWidget* w)
-        : month(Edit(w, 102)), day(Edit(w, 103)), year(Edit(w, 104)), name(Edit(w, 105)),
-          days(Edit(w, 107)), combo(w->findChild<QComboBox*>("id106")), disabled(Button(w, 108)),
-          yearly(Button(w, 109)), monthly(Button(w, 110)), once(Button(w, 111)) {}
-    static QLineEdit* Edit(QWidget* w, int id) {
-        return w->findChild<QLineEdit*>("id" + QString::number(id));
-    }
-    static QAbstractButton* Button(QWidget* w, int id) {
-        return w->findChild<QAbstractButton*>("id" + QString::number(id));
-    }
-    QLineEdit *month, *day, *year, *name, *days;
-    QComboBox* combo;
-    QAbstractButton *disabled, *yearly, *monthly, *once;
-};
-
-// Types text as key presses carrying it, characters outside Latin-1 and controls included.
-void Type(QWidget* w, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
-
-// Replaces an edit's whole text by typing, as a user selecting it all and typing over it.
-void TypeOver(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    Type(edit, text);
-}
-
-void Paste(QLineEdit* edit, const QString& text) {
-    QApplication::clipboard()->setText(text);
-    edit->setFocus();
-    edit->end(false);
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-}
-
-void Click(QAbstractButton* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
-}
+using Fields = EntryFields;
 
 class EventDlgTest : public testing::Test {
 protected:
