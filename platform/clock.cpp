@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <ctime>
+#include <sys/time.h>
 
 namespace {
 std::optional<TDate> fixed_today;
@@ -19,4 +20,16 @@ TDate ProgramClock::Today() {
 
 void ProgramClock::SetToday(std::optional<TDate> day) {
     fixed_today = day;
+}
+
+void GetTime(TimeOfDay* t) {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    const std::time_t seconds = now.tv_sec;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    t->ti_hour = static_cast<unsigned char>(local.tm_hour);
+    t->ti_min = static_cast<unsigned char>(local.tm_min);
+    t->ti_sec = static_cast<unsigned char>(local.tm_sec);
+    t->ti_hund = static_cast<unsigned char>(now.tv_usec / 10000);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/window/application.h"
 #include "shell/reminder_list.h"
 #include "shell/settings.h"
@@ -26,8 +27,14 @@ public:
     void Read_ini();
 
     ConfigDataStruct ConfigData;
+    // The start-up sound: 0 while it waits, 1 once started or when it was off at start-up.
     int SoundPlayed = 1;
     long old_date_check = 0;
+    TimeOfDay lcltime;
+    // The hundredths of a second at start-up and 40 on (wrapping): the sound waits while the
+    // clock's hundredths lie in that band, so it starts 0.41 s or more after start-up.
+    std::uint16_t initTimeLow = 0;
+    std::uint16_t initTimeHigh = 0;
     std::unique_ptr<EventsFile> eventsfile;
     std::unique_ptr<Events> events;
     std::unique_ptr<HolidayClass> H;
@@ -36,6 +43,11 @@ public:
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);
+    // Whether the start-up sound is due at a reading of hund hundredths: outside the band
+    // from low up to high (wrapping from 99 to 0).
+    static bool SoundDue(unsigned low, unsigned high, unsigned hund) {
+        return high >= 40 ? (hund > high || hund < low) : (hund > high && hund < low);
+    }
 };
 
 int OwlMain(int argc, char* argv[]);

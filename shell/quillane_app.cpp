@@ -23,8 +23,14 @@ void TquillaneApp::InitApplication() {
     H = std::move(data.H);
     ConfigData = data.ConfigData;
     old_date_check = DayKey(TDate());
-    // The start-up sound is not played yet: nothing is pending.
-    SoundPlayed = 1;
+    if (ConfigData.SoundEnabled) {
+        SoundPlayed = 0;
+        GetTime(&lcltime);
+        initTimeLow = lcltime.ti_hund;
+        initTimeHigh = static_cast<std::uint16_t>((lcltime.ti_hund + 40) % 100);
+    } else {
+        SoundPlayed = 1;
+    }
 }
 
 void TquillaneApp::Read_ini() {
@@ -42,7 +48,16 @@ void TquillaneApp::InitMainWindow() {
 }
 
 bool TquillaneApp::IdleAction(long idleCount) {
-    return TApplication::IdleAction(idleCount);
+    TApplication::IdleAction(idleCount);
+    const long cur_date_check = DayKey(TDate());
+    if (cur_date_check != old_date_check) {
+        if (mainwin)
+            mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
+        old_date_check = cur_date_check;
+    }
+    // The loop sleeps until a message comes or the date may have changed, and this runs
+    // again then.
+    return false;
 }
 
 void TquillaneApp::FillInitBuffer() {

@@ -1,5 +1,6 @@
 #include "platform/window/application.h"
 
+#include "platform/window/day_watch.h"
 #include "platform/window/frame_window.h"
 #include "platform/window/modal_scope.h"
 #include "platform/window/qt_support.h"
@@ -18,6 +19,9 @@ TApplication* current_app = nullptr;
 struct TApplication::Impl {
     QMetaObject::Connection about_to_block;
     QPointer<QTimer> repeat;
+    // Wakes the loop when the date may have changed, so that the idle work after the wake-up
+    // sees it; the loop sleeps otherwise.
+    std::unique_ptr<DayWatch> day_watch;
     long idle_count = 0;
     bool in_idle = false;
 };
@@ -114,12 +118,14 @@ void TApplication::StartIdle() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     impl_->repeat = timer;
+    impl_->day_watch = std::make_unique<DayWatch>(nullptr);
 }
 
 void TApplication::StopIdle() {
     QObject::disconnect(impl_->about_to_block);
     impl_->about_to_block = {};
     delete impl_->repeat.data();
+    impl_->day_watch.reset();
 }
 
 void TApplication::Idle() {

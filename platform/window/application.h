@@ -11,7 +11,9 @@ class QApplication;
 // The program object: Run calls InitApplication, InitInstance (which calls InitMainWindow,
 // then creates and shows the main window) and the message loop, which calls IdleAction
 // whenever it is about to wait and no modal dialog or message box is open (ModalScope). The loop
-// never spins: when IdleAction asks to be called again it is called again after a short pause.
+// never spins: when IdleAction asks to be called again it is called again after a short pause;
+// otherwise the program sleeps until a message comes, or until the local date may have changed
+// (midnight, the clock or the time zone set: see DayWatch), when the idle work runs again.
 class TApplication {
 public:
     explicit TApplication(const char* name);
@@ -33,7 +35,7 @@ public:
     static TApplication* Current();
 
     // How long the loop waits before calling IdleAction again when it asked for it.
-    static constexpr int kIdleRepeatMs = 250;
+    static constexpr int kIdleRepeatMs = 50;
 
 private:
     void StartIdle();

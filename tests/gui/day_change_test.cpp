@@ -1,0 +1,206 @@
+// The change of date while the program runs: the reminder list is refilled once per change,
+// forwards or backwards, never while a modal window is open, and the loop is woken for it.
+
+#include "dialogs/init_dlg.h"
+#include "events/events.h"
+#include "gui/list_rows.h"
+#include "gui/modal_answerer.h"
+#include "platform/clock.h"
+#include "platform/window/day_watch.h"
+#include "platform/window/frame_window.h"
+#include "shell/quillane.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using R = Event::Recurrence;
+
+void Spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class DayChangeTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    FixedToday today{31, 12, 1995};
+    std::unique_ptr<TquillaneApp> app;
+
+    void SetUp() override {
+        Events list;
+        list.Add(MakeEvent(R::kYearly, 2, 1, 1960, 14, "Anna", "Birthday"));
+        ASSERT_EQ(EventsFile("events.dat").WriteFile(&list), 1);
+        WriteBytes("quillane.ini", "sortby=1\r\nsoundfile=\r\nsoundenabled=0\r\n");
+        app = std::make_unique<TquillaneApp>();
+        app->InitApplication();
+        app->InitInstance();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+        Spin(50);
+    }
+    void TearDown() override {
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        app.reset();
+    }
+    QListView* List() const { return app->mainwin->Widget()->findChild<QListView*>("id101"); }
+    // Counts what the view is told of changes to its lines: one fill gives the same count.
+    struct Changes {
+        explicit Changes(QAbstractItemModel* model)
+            : inserted(model, &QAbstractItemModel::rowsInserted),
+              reset(model, &QAbstractItemModel::modelReset) {}
+        qsizetype count() const { return inserted.count() + reset.count(); }
+        void clear() {
+            inserted.clear();
+            reset.clear();
+        }
+        QSignalSpy inserted, reset;
+    };
+    QString DateLine() const {
+        for (const QString& line : RowTexts(List()))
+            if (line.contains("-- Current Date --"))
+                return line;
+        return {};
+    }
+};
+
+TEST_F(DayChangeTest, EachChangeOfDateRefillsOnceForwardsAndBackwards) {
+    Changes fills(List()->model());
+    // What one refill looks like to the view.
+    app->mainwin->SendMessage(TInitDlg::kDateChangedMessage);
+    const auto one_refill = fills.count();
+    ASSERT_GT(one_refill, 0);
+    fills.clear();
+    Spin(200);
+    EXPECT_EQ(fills.count(), 0); // the same day: nothing
+
+    ProgramClock::SetToday(TDate(1, 1, 1996)); // past midnight into a new year
+    Spin(200);
+    EXPECT_EQ(fills.count(), one_refill);
+    EXPECT_EQ(DateLine(), "01/01/1996\tMon.\t-- Current Date --");
+    EXPECT_TRUE(
+        RowTexts(List()).join("\n").contains("Anna                \t  36\tBirthday      \t 1"));
+    fills.clear();
+    Spin(200);
+    EXPECT_EQ(fills.count(), 0);
+
+    ProgramClock::SetToday(TDate(31, 12, 1995)); // the clock set back a day
+    Spin(200);
+    EXPECT_EQ(fills.count(), one_refill);
+    EXPECT_EQ(DateLine(), "12/31/1995\tSun.\t-- Current Date --");
+}
+
+TEST_F(DayChangeTest, AChangeWhileAModalWindowIsOpenIsSeenOnceItCloses) {
+    Changes fills(List()->model());
+    app->mainwin->SendMessage(TInitDlg::kDateChangedMessage);
+    const auto one_refill = fills.count();
+    fills.clear();
+    qsizetype while_open = -1;
+    AnswerNextModal([&](QWidget* box) {
+        ProgramClock::SetToday(TDate(1, 1, 1996));
+        Spin(200);
+        while_open = fills.count();
+        ClickButton(box, "OK");
+    });
+    app->mainwin->MessageBox("Wait", "Test");
+    EXPECT_EQ(while_open, 0);
+    Spin(200);
+    EXPECT_EQ(fills.count(), one_refill);
+    EXPECT_EQ(DateLine(), "01/01/1996\tMon.\t-- Current Date --");
+}
+
+TEST_F(DayChangeTest, AShowAllChoiceIsKeptByTheRefresh) {
+    ASSERT_TRUE(ClickButton(app->mainwin->Widget(), "Show All"));
+    const auto lines = RowCount(List());
+    ProgramClock::SetToday(TDate(1, 1, 1996));
+    Spin(200);
+    EXPECT_EQ(static_cast<TInitDlg*>(app->mainwin)->show_all, 1);
+    EXPECT_EQ(RowCount(List()), lines);
+    EXPECT_EQ(DateLine(), "01/01/1996\tMon.\t-- Current Date --");
+}
+
+// Where the band of 41 hundredths after the start-up reading lies, the sound waits.
+TEST(StartupSound, IsDueOnlyOutsideTheBandOf41HundredthsFromTheStartUpReading) {
+    for (unsigned low : {59u, 10u, 80u, 0u, 99u}) {
+        const unsigned high = (low + 40) % 100;
+        for (unsigned hund = 0; hund < 100; ++hund) {
+            const unsigned since_start = (hund + 100 - low) % 100;
+            EXPECT_EQ(TquillaneApp::SoundDue(low, high, hund), since_start > 40)
+                << "start " << low << ", reading " << hund;
+        }
+    }
+}
+
+TEST(DayWatch, WakesTheLoopAtTheMomentItWasGivenAndAgainAtTheNext) {
+    using Clock = std::chrono::system_clock;
+    int wakes = 0;
+    std::time_t armed_for = 0;
+    DayWatch watch([&] { ++wakes; }, [&](std::time_t now) { return armed_for = now + 1; });
+    ASSERT_TRUE(watch.Active());
+    const std::time_t first = armed_for;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wakes >= 1; }, 5000));
+    EXPECT_GE(Clock::to_time_t(Clock::now()), first); // never before the moment
+    EXPECT_GT(armed_for, first);                      // armed again for the next
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wakes >= 2; }, 5000));
+}
+
+// With the zone set through TZ for the test, and put back after.
+class InZone {
+public:
+    explicit InZone(const char* zone) {
+        if (const char* tz = std::getenv("TZ"))
+            old_ = tz, had_ = true;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~InZone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(DayWatch, NextLocalMidnightIsTheFirstMomentOfTheNextLocalDay) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        GTEST_SKIP() << "no time zone data";
+    const struct {
+        const char* zone;
+        std::time_t now, midnight; // UTC seconds
+        const char* what;
+    } cases[] = {
+        {"UTC", 1766404800, 1766448000, "an ordinary day (2025-12-22 12:00)"},
+        {"UTC", 1766447999, 1766448000, "one second before"},
+        {"UTC", 1766448000, 1766534400, "at midnight itself: the next one"},
+        {"Europe/Berlin", 1774695600, 1774738800, "into the 23-hour day (2026-03-29)"},
+        {"Europe/Berlin", 1774778400, 1774821600, "out of it, in summer time"},
+        {"Europe/Berlin", 1792836000, 1792879200, "into the 25-hour day (2026-10-25)"},
+        {"Europe/Berlin", 1792926000, 1792969200, "out of it, in winter time"},
+        {"America/Santiago", 1788624000, 1788667200, "clocks skip midnight (2026-09-06)"},
+    };
+    for (const auto& c : cases) {
+        InZone zone(c.zone);
+        EXPECT_EQ(DayWatch::NextLocalMidnight(c.now), c.midnight) << c.zone << ": " << c.what;
+    }
+}
+
+} // namespace
