@@ -19,7 +19,7 @@ fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF
 cmake --build "$build" --target events_bench holidays_bench window_bench quillane-list \
-    make_birthdays holiday_table
+    make_birthdays holiday_table day_change_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -38,4 +38,6 @@ if [ $# -eq 0 ]; then
     "$root/bench/compare_remind.sh"
     "$root/bench/compare_startup.sh"
     "$root/bench/startup_due.sh"
+    # An idle minute's wake-ups, and the delay from local midnight to the new day's list.
+    QT_QPA_PLATFORM=offscreen "$build/bench/day_change_bench" 60 3
 fi

@@ -105,7 +105,10 @@ mode_t UmaskMode() {
 
 // ".<name>.quillane-" : the start of every new file made for name.
 std::string TempPrefix(const std::string& target) {
-    return "." + BaseOf(target) + kTempMark;
+    std::string prefix = ".";
+    prefix += BaseOf(target);
+    prefix += kTempMark;
+    return prefix;
 }
 
 // A leftover is ours to remove when the process that made it is gone. Our own pid counts as

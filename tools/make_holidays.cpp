@@ -83,8 +83,10 @@ public:
 
     void Error(int line, std::string_view message) {
         std::string text = path_;
-        if (line > 0)
-            text += ":" + std::to_string(line);
+        if (line > 0) {
+            text += ':';
+            text += std::to_string(line);
+        }
         text += ": ";
         text += message;
         text += "\n";
