@@ -279,8 +279,13 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
         // more are first split in place.
         constexpr std::size_t kBufferedRun = std::size_t{1} << 14;
         std::vector<FillEntry> buffer;
-        std::vector<Run> runs{{0, static_cast<std::uint32_t>(fill.size()), 0,
-                               static_cast<std::uint32_t>(FirstKeys(fill.begin(), fill.size()))}};
+        // The runs waiting are disjoint and each holds two lines or more: room for half the
+        // lines is room for them all, so the stack never moves while it holds a copy of
+        // itself. Memory that no run reaches is never touched.
+        std::vector<Run> runs;
+        runs.reserve(fill.size() / 2 + 1);
+        runs.push_back({0, static_cast<std::uint32_t>(fill.size()), 0,
+                        static_cast<std::uint32_t>(FirstKeys(fill.begin(), fill.size()))});
         while (!runs.empty()) {
             const Run run = runs.back();
             runs.pop_back();

@@ -4,8 +4,8 @@
 #include "holidays/holidays.h"
 #include "platform/crt.h"
 
-#include <string>
-#include <vector>
+#include <cstddef>
+#include <string_view>
 
 namespace {
 constexpr std::size_t kLineSize = 200;
@@ -34,23 +34,14 @@ void MakeLongDate(TDate day, char* buffer, std::size_t size) {
 
 namespace {
 
-// The lines of every due event and shown holiday, in list order.
-std::vector<std::string> DueLines(const Events& events, const HolidayClass& holidays) {
-    std::vector<std::string> lines;
-    char buffer[kLineSize];
-    for (const auto& event : events) {
-        if (!event->show_event)
-            continue;
-        event->MakeString(buffer, sizeof buffer);
-        lines.emplace_back(buffer);
-    }
-    for (int curH = 0; curH < holidays.num_holidays; ++curH) {
-        if (!holidays.Holidays[curH].show_holiday)
-            continue;
-        holidays.MakeString(buffer, sizeof buffer, curH);
-        lines.emplace_back(buffer);
-    }
-    return lines;
+// How many lines a list of the due items takes: one a due event or shown holiday.
+std::size_t DueCount(const Events& events, const HolidayClass& holidays) {
+    std::size_t due = 0;
+    for (const auto& event : events)
+        due += event->show_event ? 1 : 0;
+    for (int curH = 0; curH < holidays.num_holidays; ++curH)
+        due += holidays.Holidays[curH].show_holiday ? 1 : 0;
+    return due;
 }
 
 } // namespace
@@ -59,9 +50,22 @@ void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitT
     const TDate today;
     MakeLongDate(today, initdata->cur_date_text, sizeof initdata->cur_date_text);
     initdata->lboxdata.Clear();
-    for (std::string& line : DueLines(events, holidays))
-        initdata->lboxdata.AddString(line);
+    // Each line goes straight into the transfer, whose storage is sized once: no second copy
+    // of the lines is held while they are made.
+    initdata->lboxdata.Strings.reserve(DueCount(events, holidays) + 1);
     char buffer[kLineSize];
+    for (const auto& event : events) {
+        if (!event->show_event)
+            continue;
+        event->MakeString(buffer, sizeof buffer);
+        initdata->lboxdata.AddString(buffer);
+    }
+    for (int curH = 0; curH < holidays.num_holidays; ++curH) {
+        if (!holidays.Holidays[curH].show_holiday)
+            continue;
+        holidays.MakeString(buffer, sizeof buffer, curH);
+        initdata->lboxdata.AddString(buffer);
+    }
     MakeCurrentDateLine(today, buffer, sizeof buffer);
     initdata->lboxdata.AddString(buffer, true);
     initdata->showall = 0;
@@ -72,11 +76,7 @@ int FillReminderList(const Events& events, const HolidayClass& holidays, TListBo
     // The lines go straight into the list's own storage and are sorted once. The current-date
     // line comes last, so it stands after any equal line, as an AddString after the others
     // would put it.
-    std::size_t due = 1;
-    for (const auto& event : events)
-        due += event->show_event ? 1 : 0;
-    for (int curH = 0; curH < holidays.num_holidays; ++curH)
-        due += holidays.Holidays[curH].show_holiday ? 1 : 0;
+    const std::size_t due = DueCount(events, holidays) + 1;
     // Pages of the reserve that no line reaches are never touched.
     list->BeginFill(due, due * kLongestLine);
     char buffer[kLineSize];
