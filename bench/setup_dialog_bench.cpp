@@ -1,8 +1,8 @@
 // What the event setup costs a user at 1,000 and 100,000 events: opening the setup dialog,
 // each of Add, Modify and Delete driven through the real windows (the entry dialog typed into
 // and confirmed, the question answered) with events.dat replaced on disk every time, that
-// save alone with and without its fsync, and the reminder list's recompute and refill once the
-// setup dialog has closed.
+// save alone with and without its fsync (and its encoding in memory), and the reminder list's
+// recompute and refill once the setup dialog has closed.
 //
 // Every timed command does its whole work and the event count is the same before each one:
 // an Add is followed, untimed, by the Delete of what it added, a Delete is preceded by an Add,
@@ -309,6 +309,20 @@ void BM_SaveEventsWithoutFsync(benchmark::State& state) {
     state.counters["events"] = events->GetItemsInContainer();
 }
 
+// The save's first step alone: the list turned into the file's bytes in memory.
+void BM_EncodeEvents(benchmark::State& state) {
+    Events* events = ProgramWith(static_cast<int>(state.range(0))).Window()->events;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string content = events->eventsfile->Encode(*events);
+        bytes = content.size();
+        benchmark::DoNotOptimize(content.data());
+    }
+    if (bytes != static_cast<std::size_t>(events->GetItemsInContainer()) * 112)
+        state.SkipWithError("not a record for every event");
+    state.counters["events"] = events->GetItemsInContainer();
+}
+
 // 4. What the reminder window does once the setup dialog has closed: the events and holidays
 // checked again for what is due and the list refilled (as CmEditButton after Execute; the
 // Show buttons run the same), then laid out and painted. Argument 2: 0 Show Upcoming, 1 Show
@@ -342,6 +356,7 @@ BENCHMARK(BM_SetupModify)->Apply(Counts)->UseManualTime();
 BENCHMARK(BM_SetupDelete)->Apply(Counts)->UseManualTime();
 BENCHMARK(BM_SaveEvents)->Apply(Counts);
 BENCHMARK(BM_SaveEventsWithoutFsync)->Apply(Counts);
+BENCHMARK(BM_EncodeEvents)->Apply(Counts);
 BENCHMARK(BM_RefillAfterSetup)
     ->ArgsProduct({{1'000, 100'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
