@@ -103,12 +103,12 @@ void BM_OpenSetupDialog(benchmark::State& state) {
         });
         dialog->Execute();
         dialog.reset();
-        close_seconds += Seconds(shown, Clock::now());
-        state.SetIterationTime(Seconds(start, shown));
         if (rows != count) {
             state.SkipWithError("the setup list did not show every event");
             break;
         }
+        close_seconds += Seconds(shown, Clock::now());
+        state.SetIterationTime(Seconds(start, shown));
     }
     state.counters["events"] = count;
     state.counters["close_ms"] =
