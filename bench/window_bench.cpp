@@ -4,8 +4,7 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "platform/clock.h"
-#include "run_program.h"
-#include "shell/quillane.h"
+#include "started_program.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,28 +22,9 @@
 
 namespace {
 
-// A program started in a directory of its own on count yearly birthdays and no holidays.
-struct Program {
-    std::filesystem::path dir;
-    std::unique_ptr<TquillaneApp> app;
-
-    explicit Program(int count) {
-        char pattern[] = "/tmp/qwin.XXXXXX";
-        dir = ::mkdtemp(pattern);
-        if (RunProgram(QUILLANE_MAKE_BIRTHDAYS, {std::to_string(count), dir.string()}).status != 0)
-            std::exit(1);
-        std::filesystem::current_path(dir);
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        QApplication::processEvents();
-    }
-    ~Program() {
-        app.reset();
-        std::filesystem::current_path("/");
-        std::filesystem::remove_all(dir);
-    }
-    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
+// A program on count yearly birthdays and no holidays.
+struct Program : StartedProgram {
+    explicit Program(int count) : StartedProgram(QUILLANE_MAKE_BIRTHDAYS, count) {}
 };
 
 void BM_FillInitListBoxShowAll(benchmark::State& state) {

@@ -22,13 +22,18 @@ std::deque<std::function<void(QWidget*)>>& Queue() {
     return queue;
 }
 
+int& PollInterval() {
+    static int ms = 5;
+    return ms;
+}
+
 // Polls for the next modal window; a poll instead of a hook sees message boxes and dialogs
 // alike, however they were opened.
 QTimer* Poller() {
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
-        timer->setInterval(5);
+        timer->setInterval(PollInterval());
         QObject::connect(timer, &QTimer::timeout, [] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible() || modal->property(kAnswered).toBool() ||
@@ -106,6 +111,11 @@ bool ClickButton(QWidget* window, const QString& text) {
         }
     }
     return false;
+}
+
+void SetModalPollInterval(int ms) {
+    PollInterval() = ms;
+    Poller()->setInterval(ms);
 }
 
 int PendingModalAnswers() {

@@ -30,6 +30,10 @@ void AnswerNextMessageBox(int answer, std::string* text_seen, std::string* capti
 // Clicks the enabled button of the window whose text (mnemonic marks ignored) is text.
 bool ClickButton(QWidget* window, const QString& text);
 
+// How often, in milliseconds, the next modal window is looked for (5 unless set). 0 looks at
+// every pass of the event loop, so that a benchmark waits for no poll.
+void SetModalPollInterval(int ms);
+
 // Answers not yet used; and dropping them (between tests).
 int PendingModalAnswers();
 void ClearModalAnswers();
