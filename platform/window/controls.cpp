@@ -84,7 +84,8 @@ void TEdit::SetReadOnly(bool read_only) {
 
 namespace {
 
-// The file system, with the names an edit cannot take greyed out.
+// The file system, with the names an edit cannot take disabled: the completer never offers
+// them (a completion is put in without the edit's validator).
 class FileNameModel : public QFileSystemModel {
 public:
     using QFileSystemModel::QFileSystemModel;
@@ -96,12 +97,10 @@ public:
     }
 };
 
-// Completes a relative name in the working directory and gives it back relative; a chosen
-// name the edit could not take leaves the text as it was typed.
+// Completes a relative name in the working directory and gives it back relative.
 class FileNameCompleter : public QCompleter {
 public:
-    FileNameCompleter(QFileSystemModel* model, QLineEdit* edit)
-        : QCompleter(model, edit), edit_(edit) {}
+    FileNameCompleter(QFileSystemModel* model, QLineEdit* edit) : QCompleter(model, edit) {}
     QStringList splitPath(const QString& path) const override {
         relative_ = !path.isEmpty() && QDir::isRelativePath(path);
         return QCompleter::splitPath(relative_ ? QDir::currentPath() + '/' + path : path);
@@ -111,11 +110,10 @@ public:
         const QString base = QDir::currentPath() + '/';
         if (relative_ && path.startsWith(base))
             path = path.mid(base.size());
-        return EditTakes(path) ? path : edit_->text();
+        return path;
     }
 
 private:
-    QLineEdit* edit_;
     mutable bool relative_ = false;
 };
 

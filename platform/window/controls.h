@@ -63,8 +63,8 @@ public:
     void SetReadOnly(bool read_only);
     // Offers the names of files and folders as the user types: relative to the working
     // directory, or from the root for a name that starts with "/". A name the edit could not
-    // take (a control character, a character outside cp1252) is shown greyed and cannot be
-    // chosen. Once the control's window exists.
+    // take (a control character, a character outside cp1252) is never offered. Once the
+    // control's window exists.
     void CompleteFileNames();
 };
 
