@@ -80,6 +80,8 @@ void StartOpening(Player& p) {
     p.device = Device::kOpening;
     p.opener = std::thread([&p] {
         const bool open = OpenAudio();
+        // SDL keeps an error buffer for each thread that calls it; this one ends here.
+        SDL_TLSCleanup();
         std::lock_guard<std::mutex> lock(p.mutex);
         p.device = open ? Device::kOpen : Device::kFailed;
         p.changed.notify_all();

@@ -252,6 +252,7 @@ TEST_F(OptionsTest, TheNameCompletesFromTheWorkingDirectoryButNeverToANameItCann
         EXPECT_EQ(offered, QStringList({"chime.wav", "chord.oga"}));
 
         // Chosen in the list as a user does, from the keyboard.
+        completer->complete();
         ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 5000));
         QAbstractItemView* popup = completer->popup();
         for (int row = 0; row < popup->model()->rowCount(); ++row)
