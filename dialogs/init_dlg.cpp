@@ -1,8 +1,10 @@
 #include "dialogs/init_dlg.h"
 
 #include "dialogs/main_dlg.h"
+#include "dialogs/options_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
+#include "platform/crt.h"
 #include "platform/window/controls.h"
 #include "shell/reminder_list.h"
 #include "shell/settings.h"
@@ -22,6 +24,7 @@ enum : int {
     kShowGroup = 105,
     kEventsButton = 302,
     kEventsMenu = 104,
+    kOptionsMenu = 101, // a menu command; the list's 101 only notifies
 };
 
 // Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
@@ -49,6 +52,7 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kDeleteOldButton, [this] { CmDeleteOld(); });
     OnCommand(kEventsButton, [this] { CmEditButton(); });
     OnCommand(kEventsMenu, [this] { CmEditButton(); });
+    OnCommand(kOptionsMenu, [this] { CmOptions(); });
     OnCommand(kShowUpcoming, [this] { CmShow(); });
     OnCommand(kShowAll, [this] { CmShow(); });
     // Enter and Escape close the window as Quit does.
@@ -126,6 +130,19 @@ void TInitDlg::CmDeleteOld() {
     FillInitListBox();
     if (!events->eventsfile->WriteFile(events))
         MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error", MB_OK);
+}
+
+void TInitDlg::CmOptions() {
+    TOptionTransfer transfer;
+    transfer.soundenabled = static_cast<std::uint16_t>(ConfigData->SoundEnabled);
+    CopyText(transfer.soundfilename, TextOf(ConfigData->SoundFile));
+    TOptionsDlg dialog(this, "OPTIONS_DIALOG", &transfer);
+    if (dialog.Execute() != IDOK)
+        return;
+    ConfigData->SoundEnabled = static_cast<std::int16_t>(transfer.soundenabled);
+    CopyText(ConfigData->SoundFile, TextOf(transfer.soundfilename));
+    // Written even when nothing changed. The start-up sound is not armed again by this.
+    Write_ini(ConfigData);
 }
 
 void TInitDlg::CmQuitButton() {

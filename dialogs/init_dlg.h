@@ -33,6 +33,7 @@ public:
     void CmShow();
     void CmEditButton();
     void CmDeleteOld();
+    void CmOptions();
     void CmQuitButton();
 
     TListBox* initlistbox;

@@ -5,26 +5,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFileReader::RegularFileReader(const char* path) {
+int OpenRegularFile(const char* path, FileOpenResult* result, std::uint64_t* size) {
+    *size = 0;
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        result_ = errno == ENOENT ? FileOpenResult::kMissing : FileOpenResult::kUnreadable;
-        return;
+        *result = errno == ENOENT ? FileOpenResult::kMissing : FileOpenResult::kUnreadable;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        result_ = FileOpenResult::kUnreadable;
-        return;
+        *result = FileOpenResult::kUnreadable;
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        result_ = FileOpenResult::kNotRegular;
-        return;
+        *result = FileOpenResult::kNotRegular;
+        return -1;
     }
-    fd_ = fd;
-    size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    result_ = FileOpenResult::kOpened;
+    *size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    *result = FileOpenResult::kOpened;
+    return fd;
+}
+
+RegularFileReader::RegularFileReader(const char* path) {
+    fd_ = OpenRegularFile(path, &result_, &size_);
 }
 
 RegularFileReader::~RegularFileReader() {

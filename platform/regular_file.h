@@ -13,6 +13,11 @@ enum class FileOpenResult {
     kUnreadable, // there, but this process may not read it (or the read broke off)
 };
 
+// Opens a regular file for reading without blocking on a FIFO and without reading a device:
+// the descriptor (close-on-exec, the caller closes it) and the file's size, or -1 with the
+// reason in *result.
+int OpenRegularFile(const char* path, FileOpenResult* result, std::uint64_t* size);
+
 // A regular file open for reading. A FIFO does not block the open and a device is refused,
 // so a hostile name can neither hang the program nor feed it without end.
 class RegularFileReader {

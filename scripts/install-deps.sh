@@ -3,8 +3,9 @@
 # (the program and every test) or "bench" (the benchmarks). Installs nothing already there.
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev)
-test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format)
+build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev)
+# The encoders make the sound tests' compressed files from the WAV files the tests write.
+test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 
 case "${1:-build}" in

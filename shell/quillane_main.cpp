@@ -1,7 +1,11 @@
 // The program's entry point. The arguments are not used.
 
+#include "platform/sound/sound.h"
 #include "shell/quillane.h"
 
 int main(int argc, char* argv[]) {
-    return OwlMain(argc, argv);
+    const int status = OwlMain(argc, argv);
+    // A sound still playing stops with the program.
+    CloseSoundDevice();
+    return status;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a unit of the window-free core includes, directly or through the headers it
 # includes, anything from the window side: the framework on Qt, the dialogs, the application,
-# or a Qt or SDL header.
+# the sound call, or a Qt or SDL header.
 # usage: check_layers.sh SOURCE_ROOT CORE_SOURCE...
 set -euo pipefail
 root="$1"
@@ -25,7 +25,7 @@ while [ ${#queue[@]} -gt 0 ]; do
         if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
             inc="${BASH_REMATCH[1]}"
             case "$inc" in
-            platform/window/* | dialogs/* | shell/quillane.h | shell/main_frame.h | shell/quillane_app.h)
+            platform/window/* | platform/sound/* | dialogs/* | shell/quillane.h | shell/main_frame.h | shell/quillane_app.h)
                 echo "$file includes the window side: $inc" >&2
                 bad=1
                 ;;

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -77,6 +80,55 @@ void TEdit::Insert(const std::string& cp1252) {
 void TEdit::SetReadOnly(bool read_only) {
     if (auto* edit = As<QLineEdit>())
         edit->setReadOnly(read_only);
+}
+
+namespace {
+
+// The file system, with the names an edit cannot take disabled: the completer never offers
+// them (a completion is put in without the edit's validator).
+class FileNameModel : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QFileSystemModel::flags(index);
+        if (index.isValid() && !EditTakes(fileName(index)))
+            f &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return f;
+    }
+};
+
+// Completes a relative name in the working directory and gives it back relative.
+class FileNameCompleter : public QCompleter {
+public:
+    FileNameCompleter(QFileSystemModel* model, QLineEdit* edit) : QCompleter(model, edit) {}
+    QStringList splitPath(const QString& path) const override {
+        relative_ = !path.isEmpty() && QDir::isRelativePath(path);
+        return QCompleter::splitPath(relative_ ? QDir::currentPath() + '/' + path : path);
+    }
+    QString pathFromIndex(const QModelIndex& index) const override {
+        QString path = QCompleter::pathFromIndex(index);
+        const QString base = QDir::currentPath() + '/';
+        if (relative_ && path.startsWith(base))
+            path = path.mid(base.size());
+        return path;
+    }
+
+private:
+    mutable bool relative_ = false;
+};
+
+} // namespace
+
+void TEdit::CompleteFileNames() {
+    auto* edit = As<QLineEdit>();
+    if (!edit)
+        return;
+    auto* model = new FileNameModel(edit);
+    model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    model->setRootPath(QDir::currentPath());
+    auto* completer = new FileNameCompleter(model, edit);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    edit->setCompleter(completer);
 }
 
 unsigned TCheckBox::GetCheck() const {

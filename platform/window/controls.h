@@ -61,6 +61,11 @@ public:
     void Clear();
     void Insert(const std::string& cp1252); // replaces the selection
     void SetReadOnly(bool read_only);
+    // Offers the names of files and folders as the user types: relative to the working
+    // directory, or from the root for a name that starts with "/". A name the edit could not
+    // take (a control character, a character outside cp1252) is never offered. Once the
+    // control's window exists.
+    void CompleteFileNames();
 };
 
 class TButton : public TControl {

@@ -35,10 +35,16 @@ bool IsControlChar(char32_t c) {
 }
 } // namespace
 
-QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const {
-    for (char32_t c : input.toStdU32String())
+bool EditTakes(const QString& text) {
+    for (char32_t c : text.toStdU32String())
         if (!IsCp1252Char(c) || IsControlChar(c))
-            return Invalid;
+            return false;
+    return true;
+}
+
+QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const {
+    if (!EditTakes(input))
+        return Invalid;
     if (upper_)
         input = input.toUpper();
     return Acceptable;

@@ -20,6 +20,9 @@ struct DialogTemplate;
 QString ToQt(std::string_view cp1252);
 std::string FromQt(const QString& text);
 
+// Whether an edit takes the text: no characters cp1252 cannot hold, no control characters.
+bool EditTakes(const QString& text);
+
 // Refuses input with characters cp1252 cannot hold or control characters; upper-cases when
 // asked to.
 class Cp1252Validator : public QValidator {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/window/dialog.h"
+
+#include <cstdint>
+
+class TCheckBox;
+class TEdit;
+
+// The options dialog's transfer buffer: the two sound settings as the dialog edits them.
+struct TOptionTransfer {
+    char soundfilename[80] = {};    // edit 101, at most 79 characters
+    std::uint16_t soundenabled = 0; // check box 102: 1 ticked, 0 clear
+};
+
+// The modal dialog in which the user names the sound played once after start-up, switches it
+// on or off, and tries it with Test. It edits only the caller's buffer; the caller stores the
+// settings and writes the file after OK.
+class TOptionsDlg : public TDialog {
+public:
+    TOptionsDlg(TWindow* parent, const char* name, TOptionTransfer* transfer);
+
+    void SetupWindow() override;
+
+    // Plays the name in the field as it stands, whether the sound is enabled or not.
+    void CmSoundTest();
+
+    TEdit* soundfileedit;
+    TCheckBox* soundenabled_cb;
+};

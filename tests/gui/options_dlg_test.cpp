@@ -1,0 +1,303 @@
+// The options dialog, opened with the reminder window's Options command and driven as a user
+// drives it: what quillane.ini holds afterwards, byte for byte, and what the Test button
+// played, heard through SDL's disk audio driver.
+
+#include "dialogs/init_dlg.h"
+#include "dialogs/options_dlg.h"
+#include "gui/dark_palette.h"
+#include "gui/entry_fields.h"
+#include "gui/modal_answerer.h"
+#include "platform/crt.h"
+#include "platform/window/frame_window.h"
+#include "shell/quillane.h"
+#include "sound/recorded_sound.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A settings file as a user's editor might leave it: a line the program does not know, and
+// lines in another order than the program writes them.
+constexpr char kUsersFile[] = "soundenabled=0\r\nsoundfile=chime.wav\r\nkept=?\r\nsortby=2\r\n";
+
+struct OptionsView {
+    explicit OptionsView(QWidget* window)
+        : w(window), dialog(dynamic_cast<TOptionsDlg*>(TWindow::FromWidget(window))),
+          name(window->findChild<QLineEdit*>("id101")),
+          enabled(window->findChild<QAbstractButton*>("id102")) {}
+    void Press(const QString& text) const {
+        EXPECT_TRUE(ClickButton(w, text)) << text.toStdString();
+    }
+    QWidget* w;
+    TOptionsDlg* dialog;
+    QLineEdit* name;
+    QAbstractButton* enabled;
+};
+
+class OptionsTest : public testing::Test {
+protected:
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    TempDir out; // the recordings, away from the working directory's files
+    const std::string recording = out.File("played.raw");
+    FixedToday today{15, 3, 1995};
+    std::unique_ptr<TquillaneApp> app;
+
+    void SetUp() override {
+        RecordSoundTo(recording);
+        WriteBytes("quillane.ini", kUsersFile);
+        app = std::make_unique<TquillaneApp>();
+        app->InitApplication();
+        app->InitInstance();
+        ASSERT_NE(app->GetMainWindow(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+    }
+    void TearDown() override {
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        app.reset();
+        CloseSoundDevice();
+        ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+
+    // Opens the dialog with Options on the menu bar, acts in it, and leaves it with Cancel
+    // unless act closed it.
+    void InOptions(std::function<void(OptionsView&)> act) {
+        bool ran = false;
+        AnswerNextModal([&](QWidget* w) {
+            ran = true;
+            OptionsView v(w);
+            if (!v.dialog || !v.name || !v.enabled)
+                ADD_FAILURE() << "not the options dialog";
+            else
+                act(v);
+            if (w->isVisible())
+                ClickButton(w, "Cancel");
+        });
+        QAction* options = nullptr;
+        for (QAction* a : app->GetMainWindow()->Widget()->findChild<QMenuBar*>()->actions())
+            if (a->text().remove('&') == "Options")
+                options = a;
+        ASSERT_NE(options, nullptr);
+        options->trigger();
+        EXPECT_TRUE(ran);
+    }
+};
+
+TEST_F(OptionsTest, OpensCentredOnTheSettingsAndOkAlwaysRewritesTheFile) {
+    InOptions([&](OptionsView& v) {
+        EXPECT_EQ(v.w->windowTitle(), "Quillane Options");
+        EXPECT_EQ(v.name->text(), "chime.wav");
+        EXPECT_FALSE(v.enabled->isChecked());
+        EXPECT_EQ(v.name->maxLength(), 79);
+        const TDialog::Rect parent = static_cast<TInitDlg*>(app->mainwin)->WindowRect();
+        const TDialog::Rect mine = v.dialog->WindowRect();
+        EXPECT_EQ(mine.left, parent.left + (parent.width - mine.width) / 2);
+        EXPECT_EQ(mine.top, parent.top + (parent.height - mine.height) / 2);
+        v.Press("OK"); // nothing changed
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=2\r\nsoundfile=chime.wav\r\nsoundenabled=0\r\n");
+
+    InOptions([&](OptionsView& v) {
+        TypeOver(v.name, "sounds/bell and = sign.oga");
+        Click(v.enabled);
+        v.Press("OK");
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"),
+              "sortby=2\r\nsoundfile=sounds/bell and = sign.oga\r\nsoundenabled=1\r\n");
+    EXPECT_EQ(TextOf(app->ConfigData.SoundFile), "sounds/bell and = sign.oga");
+    EXPECT_EQ(app->ConfigData.SoundEnabled, 1);
+    EXPECT_EQ(app->SoundPlayed, 1) << "switched on now, the sound plays at the next start";
+
+    // A box cleared and the field emptied are stored as well.
+    InOptions([&](OptionsView& v) {
+        EXPECT_TRUE(v.enabled->isChecked());
+        v.name->selectAll();
+        QTest::keyClick(v.name, Qt::Key_Delete);
+        Click(v.enabled);
+        QTest::keyClick(v.name, Qt::Key_Return); // Enter is the default button, OK
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=2\r\nsoundfile=\r\nsoundenabled=0\r\n");
+}
+
+TEST_F(OptionsTest, CancelAfterChangesWritesNothingAndKeepsTheSettings) {
+    const ConfigDataStruct before = app->ConfigData;
+    InOptions([&](OptionsView& v) {
+        TypeOver(v.name, "other.wav");
+        Click(v.enabled);
+        v.Press("Cancel");
+    });
+    InOptions([&](OptionsView& v) {
+        EXPECT_EQ(v.name->text(), "chime.wav");
+        EXPECT_FALSE(v.enabled->isChecked());
+        Click(v.enabled);
+        QTest::keyClick(v.name, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"), kUsersFile);
+    EXPECT_EQ(TextOf(app->ConfigData.SoundFile), TextOf(before.SoundFile));
+    EXPECT_EQ(app->ConfigData.SoundEnabled, before.SoundEnabled);
+}
+
+TEST_F(OptionsTest, TestPlaysTheTextInTheFieldWithTheBoxClear) {
+    const Tone tone{11000, 100, kSoundRate / 4};
+    WriteTone("tone.wav", tone);
+    InOptions([&](OptionsView& v) {
+        ASSERT_FALSE(v.enabled->isChecked());
+        TypeOver(v.name, "tone.wav"); // not confirmed with OK
+        MessageBoxSeen seen;
+        AnswerNextMessageBox(IDOK, &seen); // answers a message box, should one come
+        v.Press("Test");
+        EXPECT_FALSE(seen.shown) << seen.text;
+        EXPECT_EQ(PendingModalAnswers(), 1);
+        ClearModalAnswers();
+        EXPECT_TRUE(v.w->isVisible());
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 + 400));
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"), kUsersFile) << "Test stores nothing";
+    EXPECT_EQ(LoudFrames(RecordedLeft(recording), 11000, 11001).frames, tone.frames);
+}
+
+TEST_F(OptionsTest, TestOfAFileThatCannotBePlayedSaysSoAndLeavesTheDialogAsItWas) {
+    WriteBytes("not-a-sound.wav", "soundfile=chime.wav\r\n");
+    for (const char* name : {"missing.wav", "not-a-sound.wav", ""}) {
+        SCOPED_TRACE(name);
+        InOptions([&](OptionsView& v) {
+            TypeOver(v.name, name);
+            if (!v.enabled->isChecked())
+                Click(v.enabled);
+            v.name->setCursorPosition(2);
+            MessageBoxSeen seen;
+            AnswerNextMessageBox(IDOK, &seen);
+            v.Press("Test");
+            EXPECT_TRUE(seen.shown);
+            EXPECT_EQ(seen.text, "Error Playing Sound file");
+            EXPECT_EQ(seen.caption, "Error");
+            EXPECT_EQ(seen.answers, std::vector<int>{IDOK});
+            EXPECT_FALSE(seen.has_icon);
+            EXPECT_TRUE(v.w->isVisible());
+            EXPECT_EQ(v.name->text(), name);
+            EXPECT_TRUE(v.enabled->isChecked());
+            // Any text is taken on OK.
+            v.Press("OK");
+        });
+        EXPECT_EQ(ReadBytes("quillane.ini"),
+                  "sortby=2\r\nsoundfile=" + std::string(name) + "\r\nsoundenabled=1\r\n");
+    }
+    EXPECT_EQ(LoudFrames(RecordedLeft(recording), 1).frames, 0);
+}
+
+TEST_F(OptionsTest, TheNameTakesAtMost79CharactersAndNoControlCharacters) {
+    const QString long_name = QString("a").repeated(70) + "/b/c/d.wav/e";
+    InOptions([&](OptionsView& v) {
+        TypeOver(v.name, long_name);
+        EXPECT_EQ(v.name->text(), long_name.left(79));
+        TypeOver(v.name, "a\tb\nc\rd\x7f"
+                         "e\u0085f.wav");
+        EXPECT_EQ(v.name->text(), "abcdef.wav");
+        Paste(v.name, "\nline.wav");
+        EXPECT_EQ(v.name->text(), "abcdef.wav");
+        v.Press("OK");
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=2\r\nsoundfile=abcdef.wav\r\nsoundenabled=0\r\n");
+}
+
+TEST_F(OptionsTest, TheNameCompletesFromTheWorkingDirectoryButNeverToANameItCannotTake) {
+    WriteBytes("chime.wav", "");
+    WriteBytes("chord.oga", "");
+    WriteBytes("ch\nline.wav", ""); // a file name may hold a line feed; the settings cannot
+    fs::create_directory("sounds");
+    WriteBytes("sounds/bell.wav", "");
+    InOptions([&](OptionsView& v) {
+        QCompleter* completer = v.name->completer();
+        ASSERT_NE(completer, nullptr);
+        v.name->setFocus();
+        TypeOver(v.name, "ch");
+        // The directory is read in the background.
+        QStringList offered;
+        auto offers = [&] {
+            completer->setCompletionPrefix(v.name->text());
+            offered.clear();
+            QAbstractItemModel* m = completer->completionModel();
+            for (int row = 0; row < m->rowCount(); ++row)
+                offered << m->index(row, 0).data().toString();
+            offered.sort();
+            return offered.size() >= 2;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(offers, 5000)) << offered.join(",").toStdString();
+        // Seen by the model, and not offered.
+        auto* files = qobject_cast<QFileSystemModel*>(completer->model());
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(files->index(QDir::current().filePath("ch\nline.wav")).isValid());
+        EXPECT_EQ(offered, QStringList({"chime.wav", "chord.oga"}));
+
+        // Chosen in the list as a user does, from the keyboard.
+        completer->complete();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 5000));
+        QAbstractItemView* popup = completer->popup();
+        for (int row = 0; row < popup->model()->rowCount(); ++row)
+            if (popup->model()->index(row, 0).data().toString() == "chord.oga")
+                popup->setCurrentIndex(popup->model()->index(row, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+        EXPECT_EQ(v.name->text(), "chord.oga");
+
+        TypeOver(v.name, "sounds/b");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                completer->setCompletionPrefix(v.name->text());
+                return completer->currentCompletion() == "sounds/bell.wav";
+            },
+            5000));
+        const QString absolute = QDir::currentPath() + "/sounds/b";
+        TypeOver(v.name, absolute);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                completer->setCompletionPrefix(v.name->text());
+                return completer->currentCompletion() == absolute + "ell.wav";
+            },
+            5000));
+        completer->popup()->hide();
+        v.Press("Cancel");
+    });
+}
+
+// Screenshots in a light and a dark palette, for anyone to look at.
+TEST_F(OptionsTest, ScreenshotsInLightAndDark) {
+    const QPalette saved = QApplication::palette();
+    const QString dir_out = QString(QUILLANE_SCREENSHOT_DIR);
+    QDir().mkpath(dir_out);
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", DarkPalette()},
+    };
+    for (const auto& [look, palette] : palettes) {
+        QApplication::setPalette(palette);
+        InOptions([&, look = look](OptionsView& v) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(v.w));
+            EXPECT_TRUE(v.w->grab().save(dir_out + "/options-" + QString::fromUtf8(look) + ".png"));
+        });
+    }
+    QApplication::setPalette(saved);
+}
+
+} // namespace
