@@ -10,7 +10,11 @@ std::optional<TDate> fixed_today;
 TDate ProgramClock::Today() {
     if (fixed_today)
         return *fixed_today;
-    const std::time_t now = std::time(nullptr);
+    // The precise clock: time() may lag it by a tick, and then a wake-up at midnight would
+    // still read the day before.
+    timespec precise{};
+    clock_gettime(CLOCK_REALTIME, &precise);
+    const std::time_t now = precise.tv_sec;
     std::tm local{};
     if (!localtime_r(&now, &local))
         return TDate::FromJulnum(0);

@@ -28,8 +28,11 @@ struct DayWatch::Impl {
     // Sets the timer to the next wake-up, in the clock's own time, and asks to be told when
     // the clock is set in between.
     void Arm() {
+        // The precise clock, as the timer's: time() may still read the second before.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
         itimerspec at{};
-        at.it_value.tv_sec = next(std::time(nullptr));
+        at.it_value.tv_sec = next(now.tv_sec);
         timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr);
     }
 
