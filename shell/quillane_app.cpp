@@ -4,6 +4,7 @@
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "platform/atomic_file.h"
+#include "platform/sound/sound.h"
 #include "shell/main_frame.h"
 #include "shell/startup_load.h"
 
@@ -28,6 +29,8 @@ void TquillaneApp::InitApplication() {
         GetTime(&lcltime);
         initTimeLow = lcltime.ti_hund;
         initTimeHigh = static_cast<std::uint16_t>((lcltime.ti_hund + 40) % 100);
+        // Ready by the time the sound is due.
+        OpenSoundDevice();
     } else {
         SoundPlayed = 1;
     }
@@ -55,9 +58,18 @@ bool TquillaneApp::IdleAction(long idleCount) {
             mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
         old_date_check = cur_date_check;
     }
-    // The loop sleeps until a message comes or the date may have changed, and this runs
-    // again then.
-    return false;
+    if (SoundPlayed == 0 && ConfigData.SoundEnabled) {
+        GetTime(&lcltime);
+        if (SoundDue(initTimeLow, initTimeHigh, lcltime.ti_hund)) {
+            // One attempt, heard or not: a file that cannot be played is only reported by
+            // the test in the options.
+            sndPlaySound(ConfigData.SoundFile, SND_ASYNC | SND_NODEFAULT);
+            SoundPlayed = 1;
+        }
+    }
+    // Called again soon only while the sound waits. After that the loop sleeps until a
+    // message comes or the date may have changed, and this runs again then.
+    return SoundPlayed == 0 && ConfigData.SoundEnabled != 0;
 }
 
 void TquillaneApp::FillInitBuffer() {

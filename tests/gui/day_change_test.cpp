@@ -1,5 +1,6 @@
-// The change of date while the program runs: the reminder list is refilled once per change,
-// forwards or backwards, never while a modal window is open, and the loop is woken for it.
+// The program's idle work: the change of date while it runs (the reminder list refilled once
+// per change, forwards or backwards, never while a modal window is open, the loop woken for
+// it) and the sound played once shortly after start-up, heard through SDL's disk driver.
 
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
@@ -9,6 +10,7 @@
 #include "platform/window/day_watch.h"
 #include "platform/window/frame_window.h"
 #include "shell/quillane.h"
+#include "sound/recorded_sound.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -131,6 +135,74 @@ TEST_F(DayChangeTest, AShowAllChoiceIsKeptByTheRefresh) {
     EXPECT_EQ(static_cast<TInitDlg*>(app->mainwin)->show_all, 1);
     EXPECT_EQ(RowCount(List()), lines);
     EXPECT_EQ(DateLine(), "01/01/1996\tMon.\t-- Current Date --");
+}
+
+// The program started with a sound file in its settings, its sound recorded.
+class StartupSoundTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    TempDir out;
+    const std::string recording = out.File("played.raw");
+    FixedToday today{15, 3, 1995};
+    std::unique_ptr<TquillaneApp> app;
+    const Tone tone{12000, 100, kSoundRate / 10};
+    double started = 0; // just before the program read the clock at start-up
+    double played = 0;  // when the idle work started the sound (0: not yet)
+
+    void Start(bool sound_on) {
+        WriteTone("chime.wav", tone);
+        WriteBytes("quillane.ini", std::string("sortby=1\r\nsoundfile=chime.wav\r\nsoundenabled=") +
+                                       (sound_on ? "1" : "0") + "\r\n");
+        RecordSoundTo(recording);
+        app = std::make_unique<TquillaneApp>();
+        started = Now();
+        app->InitApplication();
+        app->InitInstance();
+        // Notes when the sound was started, reading the flag every few milliseconds.
+        auto* watch = new QTimer(app->GetMainWindow()->Widget());
+        QObject::connect(watch, &QTimer::timeout, [this] {
+            if (played == 0 && app->SoundPlayed == 1)
+                played = Now();
+        });
+        watch->start(2);
+    }
+    void TearDown() override {
+        app.reset();
+        CloseSoundDevice();
+        ::unsetenv("SDL_AUDIODRIVER");
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+    static double Now() {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    std::vector<std::int16_t> Heard() {
+        return fs::exists(recording) ? RecordedLeft(recording) : std::vector<std::int16_t>{};
+    }
+};
+
+TEST_F(StartupSoundTest, PlaysOnceAndWholeNoEarlierThan41HundredthsAfterStartUp) {
+    Start(true);
+    EXPECT_EQ(app->SoundPlayed, 0);
+    EXPECT_EQ(app->initTimeHigh, (app->initTimeLow + 40) % 100);
+    // A loop that waits (as the program's does), so that the idle work runs.
+    for (int i = 0; i < 150 && played == 0; ++i)
+        Spin(20);
+    ASSERT_NE(played, 0);
+    EXPECT_GE(played - started, 0.41);
+    Spin(400); // the tenth of a second of sound, and the idle work that follows
+    const Loudness loud = LoudFrames(Heard(), tone.amplitude - 1);
+    EXPECT_EQ(loud.frames, tone.frames); // once, every frame of it
+}
+
+TEST_F(StartupSoundTest, NothingPlaysWithTheSoundOffNorWhenItIsSwitchedOnLater) {
+    Start(false);
+    EXPECT_EQ(app->SoundPlayed, 1);
+    app->ConfigData.SoundEnabled = 1; // as the options would after start-up
+    Spin(1000);
+    EXPECT_EQ(app->SoundPlayed, 1);
+    EXPECT_EQ(LoudFrames(Heard(), 1).frames, 0);
 }
 
 // Where the band of 41 hundredths after the start-up reading lies, the sound waits.
