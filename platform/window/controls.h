@@ -61,6 +61,10 @@ public:
     void Clear();
     void Insert(const std::string& cp1252); // replaces the selection
     void SetReadOnly(bool read_only);
+    // Bounds what the user types to text_limit - 1 characters while the program may still
+    // set a longer text (up to the edit's own limit), as an edit's limit bounds only typing:
+    // such a text is shown whole and can be shortened, never lengthened, by typing.
+    void LimitTyping(int text_limit);
 };
 
 class TButton : public TControl {
