@@ -78,6 +78,10 @@ void TStatic::SetText(const std::string& cp1252) {
         if (const auto* bound = dynamic_cast<const TypingBound*>(edit->validator()))
             bound->Expect(text);
         edit->setText(text);
+        // Where nothing can be typed the caret only decides which part of a long text is
+        // seen: its start, not its end.
+        if (edit->isReadOnly())
+            edit->setCursorPosition(0);
     } else if (auto* label = As<QLabel>()) {
         label->setText(text);
         // A label shows its whole text: one that outgrows its place grows to the right, as
