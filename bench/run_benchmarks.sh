@@ -18,8 +18,8 @@ if [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF
-cmake --build "$build" --target events_bench holidays_bench window_bench quillane-list \
-    make_birthdays holiday_table
+cmake --build "$build" --target events_bench holidays_bench window_bench holiday_setup_bench \
+    quillane-list make_birthdays holiday_table
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -27,7 +27,7 @@ if command -v taskset >/dev/null 2>&1; then
     pin=(taskset -c 0)
 fi
 # Three runs of each, reported as mean, median and spread, so a noisy run shows.
-for bench in events_bench holidays_bench window_bench; do
+for bench in events_bench holidays_bench window_bench holiday_setup_bench; do
     "${pin[@]}" "$build/bench/$bench" --benchmark_repetitions=3 \
         --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@"
 done
