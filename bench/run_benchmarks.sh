@@ -25,6 +25,7 @@ benches=(
     window_bench
     setup_dialog_bench
     sound_bench
+    holiday_setup_bench
 )
 cmake --build "$build" --target "${benches[@]}" quillane-list make_birthdays holiday_table \
     day_change_bench

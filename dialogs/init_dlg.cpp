@@ -1,5 +1,6 @@
 #include "dialogs/init_dlg.h"
 
+#include "dialogs/holiday_dlg.h"
 #include "dialogs/main_dlg.h"
 #include "dialogs/options_dlg.h"
 #include "events/events.h"
@@ -9,6 +10,8 @@
 #include "shell/reminder_list.h"
 #include "shell/settings.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -25,6 +28,8 @@ enum : int {
     kEventsButton = 302,
     kEventsMenu = 104,
     kOptionsMenu = 101, // a menu command; the list's 101 only notifies
+    kHolidaysButton = 301,
+    kHolidaysMenu = 105,
 };
 
 // Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
@@ -53,6 +58,8 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kEventsButton, [this] { CmEditButton(); });
     OnCommand(kEventsMenu, [this] { CmEditButton(); });
     OnCommand(kOptionsMenu, [this] { CmOptions(); });
+    OnCommand(kHolidaysButton, [this] { CmMainHolidays(); });
+    OnCommand(kHolidaysMenu, [this] { CmMainHolidays(); });
     OnCommand(kShowUpcoming, [this] { CmShow(); });
     OnCommand(kShowAll, [this] { CmShow(); });
     // Enter and Escape close the window as Quit does.
@@ -118,6 +125,35 @@ void TInitDlg::CmEditButton() {
     }
     Recompute(true);
     FillInitListBox();
+}
+
+void TInitDlg::CmMainHolidays() {
+    if (Init_Holidays->num_holidays == 0) {
+        MessageBox("File : holidays.dat not found. (Be sure Working Directory is set as Quillane "
+                   "install directory)",
+                   "Holidays", MB_OK);
+        return;
+    }
+    // Cancel brings the table back from holidays.dat. Should the file have gone or become
+    // unreadable meanwhile, the table comes back from this copy instead: the user's holidays
+    // never vanish because Cancel was pressed.
+    const int opened_count = std::min(Init_Holidays->num_holidays, int{HolidayClass::kCapacity});
+    const std::vector<Holiday> opened(Init_Holidays->Holidays.get(),
+                                      Init_Holidays->Holidays.get() + opened_count);
+    auto dialog = std::make_unique<THolidayDlg>(this, "HOLIDAY_DIALOG", Init_Holidays);
+    HolidayDialog = dialog.get();
+    if (dialog->Execute() == IDOK) {
+        Init_Holidays->SaveFile();
+        Init_Holidays->CheckDates(show_all);
+        FillInitListBox();
+    } else {
+        Init_Holidays->ReadFile();
+        if (Init_Holidays->num_holidays == 0) {
+            std::copy(opened.begin(), opened.end(), Init_Holidays->Holidays.get());
+            Init_Holidays->num_holidays = opened_count;
+        }
+    }
+    HolidayDialog = nullptr;
 }
 
 void TInitDlg::CmDeleteOld() {

@@ -32,6 +32,7 @@ public:
 
     void CmShow();
     void CmEditButton();
+    void CmMainHolidays();
     void CmDeleteOld();
     void CmOptions();
     void CmQuitButton();

@@ -35,7 +35,8 @@ void CheckDecoded(const Holiday& h, const std::uint8_t* p) {
     Check(SameText(TextOf(h.id), id, sizeof h.id));
     Check(SameText(TextOf(h.description), description, sizeof h.description));
     Check(SameText(TextOf(h.day_name), RawText(p + 123, 10), sizeof h.day_name));
-    Check(h.text_cut == (name.size() == 41 || id.size() == 9 || description.size() == 51));
+    // Only the id that a special rule reads makes a record untrustworthy.
+    Check(h.text_cut == (GetS16(p + 45) == 3 && id.size() == 9));
     Check(h.enabled == GetS16(p + 41) && h.notify_days == GetS16(p + 43));
     Check(h.type == GetS16(p + 45) && h.month == GetS16(p + 47) && h.day == GetS16(p + 49));
     Check(h.week_of_month == GetS16(p + 51) && h.show_holiday == GetS16(p + 113));
@@ -169,8 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < table->num_holidays; ++i) {
         CheckSameDefinition(again.Holidays[i], table->Holidays[i]);
         CheckSameResults(again.Holidays[i], table->Holidays[i]);
-        // The saved text is terminated, so nothing is cut on the way back.
-        Check(!again.Holidays[i].text_cut);
+        // The rules change no definition, so every definition is saved byte for byte as
+        // read, and a record that could not be trusted still cannot.
+        const std::size_t at = static_cast<std::size_t>(i) * Holiday::kSize;
+        Check(std::memcmp(saved.data() + at, data + at, 113) == 0);
+        Check(again.Holidays[i].text_cut == table->Holidays[i].text_cut);
     }
     Check(again.Encode() == saved);
 

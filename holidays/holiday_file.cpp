@@ -39,6 +39,21 @@ bool Terminated(const unsigned char* p, std::size_t width) {
     return std::memchr(p, '\0', width) != nullptr;
 }
 
+// A text field of the record: the stored bytes when the text is still the one read from them
+// (which holds at most width - 1 of their characters), else the text and zero bytes.
+template <std::size_t N>
+void PutText(unsigned char* p, const char (&field)[N], const unsigned char* stored) {
+    if (stored) {
+        char as_read[N];
+        CopyText(as_read, N, TextAt(stored), N);
+        if (TextOf(as_read) == TextOf(field)) {
+            std::memcpy(p, stored, N);
+            return;
+        }
+    }
+    CopyText(reinterpret_cast<char*>(p), N, field, N);
+}
+
 } // namespace
 
 void Holiday::Decode(const unsigned char* p) {
@@ -57,30 +72,36 @@ void Holiday::Decode(const unsigned char* p) {
     t_day = GetS16(p + kTDay);
     t_year = GetS16(p + kTYear);
     CopyText(day_name, sizeof day_name, TextAt(p + kDayName), sizeof day_name);
-    // The weekday name is worked out afresh before it is shown, so only the definition's
-    // text decides whether the record can be trusted.
-    text_cut = !Terminated(p + kName, sizeof name) || !Terminated(p + kId, sizeof id) ||
-               !Terminated(p + kDescription, sizeof description);
+    // Only a text that the date rules read decides whether the record can be trusted: the
+    // names, descriptions and weekday names are only shown, and the id of a record of
+    // another rule kind is carried along unread.
+    text_cut = type == 3 && !Terminated(p + kId, sizeof id);
+    std::memcpy(stored, p, kSize);
+    has_stored = true;
 }
 
 void Holiday::Encode(unsigned char* p) const {
-    std::memset(p, 0, kSize);
-    CopyText(reinterpret_cast<char*>(p + kName), sizeof name, name, sizeof name);
+    const unsigned char* was = has_stored ? stored : nullptr;
+    const auto at = [was](std::size_t offset) { return was ? was + offset : nullptr; };
+    if (was)
+        std::memcpy(p, was, kSize);
+    else
+        std::memset(p, 0, kSize);
+    PutText(p + kName, name, at(kName));
     PutS16(p + kEnabled, enabled);
     PutS16(p + kNotifyDays, notify_days);
     PutS16(p + kType, type);
     PutS16(p + kMonth, month);
     PutS16(p + kDay, day);
     PutS16(p + kWeekOfMonth, week_of_month);
-    CopyText(reinterpret_cast<char*>(p + kId), sizeof id, id, sizeof id);
-    CopyText(reinterpret_cast<char*>(p + kDescription), sizeof description, description,
-             sizeof description);
+    PutText(p + kId, id, at(kId));
+    PutText(p + kDescription, description, at(kDescription));
     PutS16(p + kShowHoliday, show_holiday);
     PutS16(p + kDaysLeft, days_left);
     PutS16(p + kTMonth, t_month);
     PutS16(p + kTDay, t_day);
     PutS16(p + kTYear, t_year);
-    CopyText(reinterpret_cast<char*>(p + kDayName), sizeof day_name, day_name, sizeof day_name);
+    PutText(p + kDayName, day_name, at(kDayName));
 }
 
 HolidayClass::HolidayClass() : Holidays(std::make_unique<Holiday[]>(kCapacity)) {

@@ -31,11 +31,20 @@ struct Holiday {
     std::int16_t t_year = 0;
     char day_name[10] = {};
 
-    // Not stored: the file held name, id or description without its terminator. Such a
-    // record was not written by the program; it is kept as read (cut) but never shown.
+    // Not stored: the file held a text field that the record's rule reads (the id of a
+    // special-rule record) without its terminator. Such a record was not written by the
+    // program; it is kept as read but never shown. Other text fields without a terminator
+    // are shown cut to their width and do not make the record untrustworthy.
     bool text_cut = false;
+    // Not stored here: the record as it was read (has_stored), so that a save writes every
+    // field the program has not changed exactly as read, the bytes after a text's
+    // terminator and a text that filled its field included.
+    bool has_stored = false;
+    unsigned char stored[kSize] = {};
 
     void Decode(const unsigned char* bytes);
+    // The record's bytes: each field as read unless its value changed since, a changed or
+    // never read text field as its text followed by zero bytes.
     void Encode(unsigned char* bytes) const;
 };
 

@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,13 +41,51 @@ std::string Limited(std::string text, int limit) {
         text.resize(static_cast<std::size_t>(limit - 1));
     return text;
 }
+
+// Refuses a typed change that leaves the text longer than the bound and not shorter than it
+// was; otherwise the edit's own validator decides. The text as it stands is always
+// acceptable, and so is a text the program sets (told beforehand through Expect). The edit
+// tells its new text only after validating it, so the text before the change is kept here.
+class TypingBound : public QValidator {
+public:
+    TypingBound(QLineEdit* edit, int most, const QValidator* inner)
+        : QValidator(edit), most_(most), inner_(inner), before_(edit->text()) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& now) { before_ = now; });
+    }
+    State validate(QString& input, int& pos) const override {
+        const State state = inner_ ? inner_->validate(input, pos) : Acceptable;
+        if (state == Invalid || input == before_)
+            return state;
+        if (input.size() > most_ && input.size() >= before_.size())
+            return Invalid;
+        return state;
+    }
+    void fixup(QString& input) const override {
+        if (inner_)
+            inner_->fixup(input);
+    }
+    // The program is about to set this text.
+    void Expect(const QString& text) const { before_ = text; }
+
+private:
+    int most_;
+    const QValidator* inner_;
+    mutable QString before_;
+};
+
 } // namespace
 
 void TStatic::SetText(const std::string& cp1252) {
     QString text = ToQt(Limited(cp1252, limit_));
-    if (auto* edit = As<QLineEdit>())
+    if (auto* edit = As<QLineEdit>()) {
+        if (const auto* bound = dynamic_cast<const TypingBound*>(edit->validator()))
+            bound->Expect(text);
         edit->setText(text);
-    else if (auto* label = As<QLabel>()) {
+        // Where nothing can be typed the caret only decides which part of a long text is
+        // seen: its start, not its end.
+        if (edit->isReadOnly())
+            edit->setCursorPosition(0);
+    } else if (auto* label = As<QLabel>()) {
         label->setText(text);
         // A label shows its whole text: one that outgrows its place grows to the right, as
         // far as the window allows.
@@ -129,6 +168,13 @@ void TEdit::CompleteFileNames() {
     auto* completer = new FileNameCompleter(model, edit);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     edit->setCompleter(completer);
+}
+
+void TEdit::LimitTyping(int text_limit) {
+    auto* edit = As<QLineEdit>();
+    if (!edit || text_limit < 1)
+        return;
+    edit->setValidator(new TypingBound(edit, text_limit - 1, edit->validator()));
 }
 
 unsigned TCheckBox::GetCheck() const {

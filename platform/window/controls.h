@@ -66,6 +66,10 @@ public:
     // take (a control character, a character outside cp1252) is never offered. Once the
     // control's window exists.
     void CompleteFileNames();
+    // Bounds what the user types to text_limit - 1 characters while the program may still
+    // set a longer text (up to the edit's own limit), as an edit's limit bounds only typing:
+    // such a text is shown whole and can be shortened, never lengthened, by typing.
+    void LimitTyping(int text_limit);
 };
 
 class TButton : public TControl {

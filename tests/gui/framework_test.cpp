@@ -443,6 +443,37 @@ TEST_F(FrameworkTest, EditsKeepTheirLimitAndRefuseWhatCp1252CannotHold) {
     EXPECT_EQ(combo->GetText(), "Bir");
 }
 
+// A typing bound below the edit's limit: the program's longer text is shown whole and can be
+// shortened; typing never makes a text longer than the bound, nor keeps one beyond it.
+TEST_F(FrameworkTest, ATypingBoundLimitsOnlyWhatIsTyped) {
+    TDialog dialog(nullptr, "Sample");
+    TEdit* edit = dialog.MakeEdit(101, 6);
+    ASSERT_TRUE(dialog.Create());
+    edit->LimitTyping(3); // two characters
+    auto* line = qobject_cast<QLineEdit*>(edit->Widget());
+    line->setFocus();
+    QTest::keyClicks(line, "1234");
+    EXPECT_EQ(edit->GetText(), "12");
+
+    edit->SetText("-3650"); // beyond the bound, within the limit
+    EXPECT_EQ(edit->GetText(), "-3650");
+    EXPECT_TRUE(line->hasAcceptableInput());
+    line->end(false);
+    QTest::keyClick(line, Qt::Key_9);
+    EXPECT_EQ(edit->GetText(), "-3650");
+    line->setSelection(4, 1);
+    QTest::keyClick(line, Qt::Key_9); // same length: still beyond the bound
+    EXPECT_EQ(edit->GetText(), "-3650");
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(edit->GetText(), "-365");
+    line->selectAll();
+    QTest::keyClicks(line, "7");
+    EXPECT_EQ(edit->GetText(), "7");
+    // The edit still refuses what cp1252 cannot hold and control characters.
+    Type(line, QString::fromUtf8("Ω\n"));
+    EXPECT_EQ(edit->GetText(), "7");
+}
+
 TEST_F(FrameworkTest, ListBoxShowsTheCoreListAndFollowsSelectionAndTopLine) {
     TDialog dialog(nullptr, "Sample");
     TListBox* list = dialog.MakeListBox(105);

@@ -1,6 +1,7 @@
 #include "holidays/holidays.h"
 
 #include "platform/atomic_file.h"
+#include "platform/crt.h"
 #include "special_files.h"
 #include "test_support.h"
 
@@ -163,7 +164,9 @@ TEST_F(HolidayFileTest, AStoredShowFlagDoesNotSurviveTheRules) {
     EXPECT_EQ(table.Holidays[1].days_left, 4);
 }
 
-TEST_F(HolidayFileTest, TextWithoutATerminatorIsCutAndTheRecordNotShown) {
+// Only the id of a special-rule record is read by the rules: without its terminator it cannot
+// be trusted, and the record is never shown. Any other text that fills its field is shown cut.
+TEST_F(HolidayFileTest, OnlyAnIdTheRuleReadsWithoutATerminatorKeepsTheRecordFromShowing) {
     FixedToday today(14, 4, 2025);
     std::string name = GoodFridayRecord();
     name.replace(0, 41, std::string(41, 'N'));
@@ -171,28 +174,82 @@ TEST_F(HolidayFileTest, TextWithoutATerminatorIsCutAndTheRecordNotShown) {
     id.replace(53, 9, "goodfri X");
     std::string description = GoodFridayRecord();
     description.replace(62, 51, std::string(51, 'D'));
-    std::string day_name = GoodFridayRecord(); // worked out afresh, so no harm
+    std::string day_name = GoodFridayRecord(); // worked out afresh
     day_name.replace(123, 10, "Friday....");
-    WriteBytes("holidays.dat", name + id + description + day_name);
+    std::string fixed_id = FixedRecord(3); // a fixed date does not read its id
+    fixed_id.replace(53, 9, "123456789");
+    const std::string bytes = name + id + description + day_name + fixed_id;
+    WriteBytes("holidays.dat", bytes);
 
     HolidayClass table;
-    ASSERT_EQ(table.num_holidays, 4);
+    ASSERT_EQ(table.num_holidays, 5);
     const Holiday* h = table.Holidays.get();
     EXPECT_EQ(std::string(h[0].name), std::string(40, 'N'));
     EXPECT_STREQ(h[1].id, "goodfri ");
     EXPECT_EQ(std::string(h[2].description), std::string(50, 'D'));
     EXPECT_STREQ(h[3].day_name, "Friday...");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(h[i].text_cut) << i;
-    EXPECT_FALSE(h[3].text_cut);
+    EXPECT_STREQ(h[4].id, "12345678");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(h[i].text_cut, i == 1) << i;
 
     table.CheckDates(1);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(h[i].show_holiday, 0) << i;
-        EXPECT_EQ(h[i].days_left, 3) << i;
-    }
-    EXPECT_EQ(h[3].show_holiday, 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(h[i].show_holiday, i == 1 ? 0 : 1) << i;
+    EXPECT_EQ(h[1].days_left, 3); // left as stored
+    EXPECT_EQ(h[0].days_left, 4);
     EXPECT_STREQ(h[3].day_name, "Friday");
+    // Nothing the rules wrote differs from what was stored, except for the records whose
+    // results changed, and those only in their results.
+    const std::string saved = table.Encode();
+    ASSERT_EQ(saved.size(), bytes.size());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(saved.substr(i * 133u, 113), bytes.substr(i * 133u, 113)) << i;
+    std::string unshown = id;
+    unshown[113] = 0; // show_holiday
+    EXPECT_EQ(saved.substr(133, 133), unshown);
+}
+
+// Every field is saved as it was read, bytes after a terminator and a text that fills its
+// field included, unless the program changed its value.
+TEST_F(HolidayFileTest, FieldsAreSavedAsReadUnlessChanged) {
+    std::string r = GoodFridayRecord();
+    r.replace(15, 26, std::string(26, '\x7f'));        // after the name's terminator
+    r.replace(62 + 35, 51 - 35, std::string(16, 'z')); // after the description's
+    r.replace(123 + 7, 3, "abc");                      // after the weekday name's
+    std::string full = FixedRecord(1);
+    full.replace(0, 41, std::string(41, 'F'));  // a name that fills its field
+    full.replace(53, 9, "not read!");           // the unused id of a fixed date
+    full.replace(62, 51, std::string(51, 'd')); // a description that fills its field
+    const std::string bytes = r + full;
+    WriteBytes("holidays.dat", bytes);
+
+    HolidayClass table;
+    ASSERT_EQ(table.num_holidays, 2);
+    EXPECT_EQ(table.Encode(), bytes);
+    std::filesystem::remove("holidays.dat");
+    ASSERT_EQ(table.SaveFile(), 1);
+    EXPECT_EQ(ReadBytes("holidays.dat"), bytes);
+
+    // A changed field is written afresh, its text followed by zero bytes; the others stay.
+    Holiday& good_friday = table.Holidays[0];
+    good_friday.name[11] = '\0'; // the trailing blanks trimmed
+    good_friday.enabled = 0;
+    CopyText(good_friday.day_name, "Sunday");
+    std::string expected = bytes;
+    expected.replace(11, 30, std::string(30, '\0'));
+    expected[41] = 0;
+    expected.replace(123, 10, std::string("Sunday") + std::string(4, '\0'));
+    Holiday& fixed = table.Holidays[1];
+    fixed.notify_days = 99;
+    CopyText(fixed.description, "Short");
+    expected[133 + 43] = 99;
+    expected.replace(133 + 62, 51, std::string("Short") + std::string(46, '\0'));
+    EXPECT_EQ(table.Encode(), expected);
+
+    // A record made by the program, never read, has zero bytes after its texts.
+    Holiday made;
+    CopyText(made.name, "Made");
+    EXPECT_EQ(Encoded(made), std::string("Made") + std::string(129, '\0'));
 }
 
 TEST_F(HolidayFileTest, ReloadingDiscardsChangesInMemory) {

@@ -74,6 +74,8 @@ TEST_F(InstalledTableTest, RecordsAreWellFormed) {
 
         const std::string_view name = TextOf(h.name), description = TextOf(h.description);
         EXPECT_FALSE(name.empty());
+        // The setup and reminder lists show 25 characters of a name.
+        EXPECT_LE(name.size(), 25u);
         EXPECT_NE(name.front(), ' ');
         EXPECT_NE(name.back(), ' ');
         EXPECT_FALSE(description.empty());
@@ -94,6 +96,26 @@ TEST_F(InstalledTableTest, RecordsAreWellFormed) {
     for (const SpecialRule& rule : kSpecialRules)
         expected[rule.id] = 1;
     EXPECT_EQ(ids, expected);
+}
+
+// A name shortened to fit the lists keeps its full form in the description.
+TEST_F(InstalledTableTest, ShortenedNamesAreGivenInFullInTheirDescriptions) {
+    const std::pair<const char*, const char*> shortened[] = {
+        {"Martin Luther King Day", "Martin Luther King Jr. Day"},
+        {"Canada Flag Day", "National Flag of Canada Day"},
+        {"Daylight Saving Begins", "Daylight Saving Time Begins"},
+        {"Daylight Saving Ends", "Daylight Saving Time Ends"},
+        {"Indigenous Peoples Day", "National Indigenous Peoples Day"},
+        {"Truth and Reconciliation", "Truth and Reconciliation Day"},
+        {"Columbus Day", "Columbus / Indigenous Peoples' Day"},
+        {"Thanksgiving (US)", "Thanksgiving (United States)"},
+        {"Pearl Harbor Day", "Pearl Harbor Remembrance Day"},
+    };
+    for (const auto& [name, full] : shortened) {
+        const Holiday* h = Find(name);
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_EQ(TextOf(h->description).substr(0, std::string_view(full).size()), full);
+    }
 }
 
 // Every record gets a real next date from every starting day, in this year or the next, on
@@ -162,14 +184,14 @@ TEST_F(InstalledTableTest, GivesTheCalendarDates) {
     };
     const Case cases[] = {
         {2025, "New Year's Day", 1, 1},
-        {2025, "Martin Luther King Jr. Day", 1, 20},
+        {2025, "Martin Luther King Day", 1, 20},
         {2025, "Valentine's Day", 2, 14},
         {2025, "Family Day", 2, 17},
         {2025, "Presidents' Day", 2, 17},
         {2025, "Mardi Gras", 3, 4},
         {2025, "Ash Wednesday", 3, 5},
         {2025, "Commonwealth Day", 3, 10},
-        {2025, "Daylight Saving Time Begins", 3, 9},
+        {2025, "Daylight Saving Begins", 3, 9},
         {2025, "St. Patrick's Day", 3, 17},
         {2025, "Palm Sunday", 4, 13},
         {2025, "Good Friday", 4, 18},
@@ -192,20 +214,20 @@ TEST_F(InstalledTableTest, GivesTheCalendarDates) {
         {2025, "Civic Holiday", 8, 4},
         {2025, "Discovery Day", 8, 18},
         {2025, "Labour Day", 9, 1},
-        {2025, "Truth and Reconciliation Day", 9, 30},
-        {2025, "Columbus / Indigenous Peoples' Day", 10, 13},
+        {2025, "Truth and Reconciliation", 9, 30},
+        {2025, "Columbus Day", 10, 13},
         {2025, "Thanksgiving (Canada)", 10, 13},
         {2025, "Halloween", 10, 31},
-        {2025, "Daylight Saving Time Ends", 11, 2},
+        {2025, "Daylight Saving Ends", 11, 2},
         {2025, "Election Day", 11, 4},
         {2025, "Remembrance Day", 11, 11},
         {2025, "Veterans Day", 11, 11},
-        {2025, "Thanksgiving (United States)", 11, 27},
+        {2025, "Thanksgiving (US)", 11, 27},
         {2025, "Christmas Eve", 12, 24},
         {2025, "Christmas Day", 12, 25},
         {2025, "Boxing Day", 12, 26},
         {2025, "New Year's Eve", 12, 31},
-        {2024, "Martin Luther King Jr. Day", 1, 15},
+        {2024, "Martin Luther King Day", 1, 15},
         {2024, "Mardi Gras", 2, 13},
         {2024, "Good Friday", 3, 29},
         {2024, "Easter Sunday", 3, 31},
@@ -216,8 +238,8 @@ TEST_F(InstalledTableTest, GivesTheCalendarDates) {
         {2024, "Labour Day", 9, 2},
         {2024, "Thanksgiving (Canada)", 10, 14},
         {2024, "Election Day", 11, 5},
-        {2024, "Thanksgiving (United States)", 11, 28},
-        {2026, "Martin Luther King Jr. Day", 1, 19},
+        {2024, "Thanksgiving (US)", 11, 28},
+        {2026, "Martin Luther King Day", 1, 19},
         {2026, "Ash Wednesday", 2, 18},
         {2026, "Palm Sunday", 3, 29},
         {2026, "Easter Sunday", 4, 5},
@@ -227,9 +249,9 @@ TEST_F(InstalledTableTest, GivesTheCalendarDates) {
         {2026, "Father's Day", 6, 21},
         {2026, "Labour Day", 9, 7},
         {2026, "Thanksgiving (Canada)", 10, 12},
-        {2026, "Daylight Saving Time Ends", 11, 1},
+        {2026, "Daylight Saving Ends", 11, 1},
         {2026, "Election Day", 11, 3},
-        {2026, "Thanksgiving (United States)", 11, 26},
+        {2026, "Thanksgiving (US)", 11, 26},
     };
     EnableAll();
     for (const Case& c : cases) {
