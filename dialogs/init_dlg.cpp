@@ -143,7 +143,9 @@ void TInitDlg::CmMainHolidays() {
     auto dialog = std::make_unique<THolidayDlg>(this, "HOLIDAY_DIALOG", Init_Holidays);
     HolidayDialog = dialog.get();
     if (dialog->Execute() == IDOK) {
-        Init_Holidays->SaveFile();
+        // The changes stay in the table all the same; the next successful save keeps them.
+        if (!Init_Holidays->SaveFile())
+            MessageBox("Problem writing to file : holidays.dat  Disk may be full.", "Error", MB_OK);
         Init_Holidays->CheckDates(show_all);
         FillInitListBox();
     } else {
@@ -178,7 +180,8 @@ void TInitDlg::CmOptions() {
     ConfigData->SoundEnabled = static_cast<std::int16_t>(transfer.soundenabled);
     CopyText(ConfigData->SoundFile, TextOf(transfer.soundfilename));
     // Written even when nothing changed. The start-up sound is not armed again by this.
-    Write_ini(ConfigData);
+    if (!Write_ini(ConfigData))
+        MessageBox("Problem writing to file : quillane.ini  Disk may be full.", "Error", MB_OK);
 }
 
 void TInitDlg::CmQuitButton() {

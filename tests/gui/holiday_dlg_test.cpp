@@ -358,6 +358,29 @@ TEST_F(HolidaySetupTest, OkRewritesTheFileAndRefreshesTheList) {
     EXPECT_EQ(shown.days_left, 25);
 }
 
+TEST_F(HolidaySetupTest, AFailedSaveAfterOkIsToldAndTheChangeStaysInTheList) {
+    Start(installed);
+    const int palm = IndexOf("Palm Sunday");
+    fs::remove("holidays.dat");
+    fs::create_directory("holidays.dat"); // the new file cannot replace a directory
+    MessageBoxSeen error;
+    InSetup(
+        [&](HolidayView& h) {
+            h.Activate();
+            h.DoubleClick(palm);
+            h.TypeDays("30");
+            AnswerNextMessageBox(IDOK, &error); // after OK, over the reminder window
+        },
+        "OK");
+    EXPECT_EQ(error.text, "Problem writing to file : holidays.dat  Disk may be full.");
+    EXPECT_EQ(error.caption, "Error");
+    EXPECT_EQ(error.answers, std::vector<int>{IDOK});
+    EXPECT_FALSE(error.has_icon);
+    EXPECT_EQ(Table().Holidays[palm].enabled, 1);
+    EXPECT_TRUE(ReminderLines().join("\n").contains("Palm Sunday"));
+    EXPECT_TRUE(fs::is_directory("holidays.dat"));
+}
+
 // A name stored with trailing blanks: shown without them, saved without them after OK, and
 // back as stored after Cancel.
 TEST_F(HolidaySetupTest, TrailingBlanksOfANameGoAfterOkAndStayAfterCancel) {

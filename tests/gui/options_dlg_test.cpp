@@ -159,6 +159,22 @@ TEST_F(OptionsTest, CancelAfterChangesWritesNothingAndKeepsTheSettings) {
     EXPECT_EQ(app->ConfigData.SoundEnabled, before.SoundEnabled);
 }
 
+TEST_F(OptionsTest, AFailedWriteAfterOkIsToldAndTheSettingsAreKept) {
+    fs::remove("quillane.ini");
+    fs::create_directory("quillane.ini"); // the new file cannot replace a directory
+    MessageBoxSeen error;
+    InOptions([&](OptionsView& v) {
+        TypeOver(v.name, "other.wav");
+        AnswerNextMessageBox(IDOK, &error);
+        v.Press("OK");
+    });
+    EXPECT_EQ(error.text, "Problem writing to file : quillane.ini  Disk may be full.");
+    EXPECT_EQ(error.caption, "Error");
+    EXPECT_EQ(error.answers, std::vector<int>{IDOK});
+    EXPECT_EQ(TextOf(app->ConfigData.SoundFile), "other.wav");
+    EXPECT_TRUE(fs::is_directory("quillane.ini"));
+}
+
 TEST_F(OptionsTest, TestPlaysTheTextInTheFieldWithTheBoxClear) {
     const Tone tone{11000, 100, kSoundRate / 4};
     WriteTone("tone.wav", tone);
