@@ -58,10 +58,14 @@ Qt::FocusPolicy FocusPolicyOf(const ControlTemplate& c) {
 }
 
 QString FaceText(const ControlTemplate& c) {
+    // The help face reads Help whatever the template's text (which may be a placeholder such
+    // as "Button"); the text only places its mnemonic.
+    if (c.kind == ControlKind::kHelpButton) {
+        const QString text = MnemonicText(c.text, c.mnemonic);
+        return QString(text).remove('&') == QStringLiteral("Help") ? text : QStringLiteral("&Help");
+    }
     if (!c.text.empty())
         return MnemonicText(c.text, c.mnemonic);
-    if (c.kind == ControlKind::kHelpButton)
-        return QStringLiteral("&Help");
     if (c.style & kOkFace)
         return QStringLiteral("OK");
     if (c.style & kCancelFace)

@@ -167,6 +167,8 @@ TEST_F(HolidaySetupTest, OpensOnEveryHolidayWithTheFirstSelectedAndCentred) {
         EXPECT_EQ(h.days->text(), "7");
         EXPECT_EQ(h.description->text(), "First day of the year; 1 January");
         EXPECT_TRUE(h.description->isReadOnly());
+        // The help face reads Help, not the template's placeholder text.
+        EXPECT_EQ(EntryFields::Button(h.w, 998)->text().remove('&'), "Help");
         const unsigned u = h.dialog->DlgWidthUnits;
         EXPECT_EQ(u, static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) / 4);
         EXPECT_EQ(h.dialog->holiday_listbox->GetTabStops(),
