@@ -453,7 +453,9 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
                 EXPECT_EQ(name, "") << where; // a line says nothing
             } else {
                 EXPECT_FALSE(name.empty()) << where;
-                if (!c.text.empty()) {
+                if (c.kind == ControlKind::kHelpButton) {
+                    EXPECT_EQ(name, "Help") << where; // the face's word, whatever the text
+                } else if (!c.text.empty()) {
                     EXPECT_EQ(name, c.text) << where;
                 }
             }
