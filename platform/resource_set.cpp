@@ -2,6 +2,7 @@
 
 #include "platform/cp1252.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <optional>
@@ -48,6 +49,12 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 // Well-formed UTF-8 without control characters.
 bool IsCleanUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Printable ASCII, nearly all of the script, needs no decoding.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
         char32_t c = 0;
         if (!DecodeUtf8Char(s, &i, &c) || c < 0x20 || (c >= 0x7F && c < 0xA0))
             return false;
@@ -165,6 +172,8 @@ private:
         return true;
     }
 
+    // The script is read at every start: texts and words are taken a run at a time, not a
+    // character at a time, with the faults found in the same order.
     bool Tokenize(std::string_view text, Line* line) {
         std::size_t i = 0;
         const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -179,21 +188,23 @@ private:
                 ++i;
                 bool closed = false;
                 while (i < text.size()) {
-                    const char c = text[i++];
-                    if (c == '"') {
+                    // The run up to the closing quote, an escape or the end of the line.
+                    const std::size_t stop = std::min(text.find_first_of("\"\\", i), text.size());
+                    token.text.append(text.substr(i, stop - i));
+                    i = stop;
+                    if (token.text.size() > kMaxText)
+                        return TooLong(line->number);
+                    if (i == text.size())
+                        break;
+                    if (text[i++] == '"') {
                         closed = true;
                         break;
                     }
-                    if (c == '\\') {
-                        if (i == text.size() || (text[i] != '"' && text[i] != '\\'))
-                            return Fail(line->number, "unknown escape in text");
-                        token.text += text[i++];
-                    } else {
-                        token.text += c;
-                    }
+                    if (i == text.size() || (text[i] != '"' && text[i] != '\\'))
+                        return Fail(line->number, "unknown escape in text");
+                    token.text += text[i++];
                     if (token.text.size() > kMaxText)
-                        return Fail(line->number,
-                                    "text longer than " + std::to_string(kMaxText) + " bytes");
+                        return TooLong(line->number);
                 }
                 if (!closed)
                     return Fail(line->number, "text without closing quote");
@@ -202,16 +213,23 @@ private:
                 if (!IsCleanUtf8(token.text))
                     return Fail(line->number, "text is not clean UTF-8");
             } else {
-                while (i < text.size() && !blank(text[i])) {
-                    if (text[i] == '"')
+                std::size_t end = i;
+                while (end < text.size() && !blank(text[end])) {
+                    if (text[end] == '"')
                         return Fail(line->number, "quote inside a word");
-                    token.text += text[i++];
+                    ++end;
                 }
+                token.text.assign(text.substr(i, end - i));
+                i = end;
                 if (!IsCleanUtf8(token.text))
                     return Fail(line->number, "word is not clean UTF-8");
             }
             line->tokens.push_back(std::move(token));
         }
+    }
+
+    bool TooLong(int line) {
+        return Fail(line, "text longer than " + std::to_string(kMaxText) + " bytes");
     }
 
     bool Count(const Line& line, std::size_t n) {

@@ -474,6 +474,18 @@ TEST(ParseResources, LongLinesAndTextsAreRefused) {
         << error;
     EXPECT_FALSE(ParseResources(long_line, &set, &error));
     EXPECT_EQ(error, "line 2: line longer than 1000 characters");
+    // An escape counts as the one byte it stands for, and a text that grew too long is told
+    // before a fault further on in it.
+    const std::string almost(254, 'a');
+    ASSERT_TRUE(ParseResources("DIALOG a\n  RECT 1 2 3 4\n  CAPTION \"" + almost + "\\\"\"\nEND",
+                               &set, &error))
+        << error;
+    EXPECT_EQ(set.dialogs[0].caption, almost + "\"");
+    for (const std::string& text : {almost + "\\\\\\\\", long_text + "\\n\"", long_text}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseResources("DIALOG a\n  CAPTION \"" + text + "\nEND", &set, &error));
+        EXPECT_EQ(error, "line 2: text longer than 255 bytes");
+    }
 }
 
 TEST(ParseResources, AFailedParseLeavesTheSetAsItWas) {
