@@ -148,6 +148,7 @@ private:
 
     // Cuts the script into lines of tokens; blank and comment lines are dropped.
     bool Split() {
+        lines_.reserve(script_.size() / 32);
         int number = 0;
         std::size_t pos = 0;
         while (pos < script_.size()) {
@@ -164,6 +165,7 @@ private:
                             "line longer than " + std::to_string(kMaxLineLength) + " characters");
             Line line;
             line.number = number;
+            line.tokens.reserve(12);
             if (!Tokenize(text, &line))
                 return false;
             if (!line.tokens.empty())
@@ -189,7 +191,9 @@ private:
                 bool closed = false;
                 while (i < text.size()) {
                     // The run up to the closing quote, an escape or the end of the line.
-                    const std::size_t stop = std::min(text.find_first_of("\"\\", i), text.size());
+                    std::size_t stop = i;
+                    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\')
+                        ++stop;
                     token.text.append(text.substr(i, stop - i));
                     i = stop;
                     if (token.text.size() > kMaxText)
