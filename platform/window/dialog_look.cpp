@@ -161,9 +161,13 @@ public:
 
 private:
     void FitOnce() {
-        if (fitted_ || !list_->model() || list_->model()->rowCount() == 0)
+        if (fitted_ || measuring_ || !list_->model() || list_->model()->rowCount() == 0)
             return;
+        // Measuring the row polishes a list not yet polished, which comes back here: the
+        // measure taken after the polish is the one that counts, taken once.
+        measuring_ = true;
         const int row = list_->sizeHintForRow(0);
+        measuring_ = false;
         if (row <= 0)
             return;
         fitted_ = true;
@@ -175,6 +179,7 @@ private:
     QAbstractItemView* list_;
     int full_;
     bool fitted_ = false;
+    bool measuring_ = false;
 };
 
 } // namespace
