@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QListView>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
@@ -163,10 +164,16 @@ private:
     void FitOnce() {
         if (fitted_ || measuring_ || !list_->model() || list_->model()->rowCount() == 0)
             return;
-        // Measuring the row polishes a list not yet polished, which comes back here: the
-        // measure taken after the polish is the one that counts, taken once.
+        // The row is measured on the polished list; polishing one not yet polished comes
+        // back here, and the measure taken after the polish is the one that counts.
         measuring_ = true;
-        const int row = list_->sizeHintForRow(0);
+        list_->ensurePolished();
+        // A list view lays its rows out at one height, the one it measures: its first row's
+        // rectangle has it, and the layout the view needs anyway is then done.
+        const auto* view = qobject_cast<QListView*>(list_);
+        const QModelIndex first = list_->model()->index(0, 0, list_->rootIndex());
+        const int row = view && view->uniformItemSizes() ? view->visualRect(first).height()
+                                                         : list_->sizeHintForRow(0);
         measuring_ = false;
         if (row <= 0)
             return;
