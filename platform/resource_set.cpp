@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@ constexpr std::size_t kMaxText = 255; // bytes of one quoted text
 constexpr std::size_t kMaxName = 64;  // resource names and key names
 constexpr int kMaxMenuDepth = 4;
 
+// A word or a text, as a view into the script or, for a text with escapes, into the text
+// the parser keeps unescaped.
 struct Token {
-    std::string text;
+    std::string_view text;
     bool quoted = false;
 };
 
@@ -119,7 +122,7 @@ public:
             return false;
         while (next_ < lines_.size()) {
             const Line& line = lines_[next_++];
-            const std::string& keyword = line.tokens[0].text;
+            const std::string keyword(line.tokens[0].text);
             bool ok = false;
             if (Is(line, 0, "DIALOG"))
                 ok = ParseDialog(line);
@@ -189,14 +192,20 @@ private:
                 token.quoted = true;
                 ++i;
                 bool closed = false;
+                // The text is a view into the script until an escape needs a copy.
+                const std::size_t from = i;
+                std::string* copy = nullptr;
+                std::size_t size = 0;
                 while (i < text.size()) {
                     // The run up to the closing quote, an escape or the end of the line.
                     std::size_t stop = i;
                     while (stop < text.size() && text[stop] != '"' && text[stop] != '\\')
                         ++stop;
-                    token.text.append(text.substr(i, stop - i));
+                    if (copy)
+                        copy->append(text.substr(i, stop - i));
+                    size += stop - i;
                     i = stop;
-                    if (token.text.size() > kMaxText)
+                    if (size > kMaxText)
                         return TooLong(line->number);
                     if (i == text.size())
                         break;
@@ -206,12 +215,15 @@ private:
                     }
                     if (i == text.size() || (text[i] != '"' && text[i] != '\\'))
                         return Fail(line->number, "unknown escape in text");
-                    token.text += text[i++];
-                    if (token.text.size() > kMaxText)
+                    if (!copy)
+                        copy = &unescaped_.emplace_back(text.substr(from, i - 1 - from));
+                    copy->push_back(text[i++]);
+                    if (++size > kMaxText)
                         return TooLong(line->number);
                 }
                 if (!closed)
                     return Fail(line->number, "text without closing quote");
+                token.text = copy ? std::string_view(*copy) : text.substr(from, size);
                 if (i < text.size() && !blank(text[i]))
                     return Fail(line->number, "no blank after closing quote");
                 if (!IsCleanUtf8(token.text))
@@ -223,7 +235,7 @@ private:
                         return Fail(line->number, "quote inside a word");
                     ++end;
                 }
-                token.text.assign(text.substr(i, end - i));
+                token.text = text.substr(i, end - i);
                 i = end;
                 if (!IsCleanUtf8(token.text))
                     return Fail(line->number, "word is not clean UTF-8");
@@ -238,8 +250,8 @@ private:
 
     bool Count(const Line& line, std::size_t n) {
         if (line.tokens.size() != n)
-            return Fail(line.number, line.tokens[0].text + " takes " + std::to_string(n - 1) +
-                                         " values, found " +
+            return Fail(line.number, std::string(line.tokens[0].text) + " takes " +
+                                         std::to_string(n - 1) + " values, found " +
                                          std::to_string(line.tokens.size() - 1));
         return true;
     }
@@ -252,11 +264,12 @@ private:
         const char* last = first + token.text.size();
         const auto [end, ec] = std::from_chars(first, last, value);
         if (token.quoted || token.text.empty() || ec != std::errc() || end != last) {
-            Fail(line.number, "bad number '" + token.text + "' for " + std::string(what));
+            Fail(line.number,
+                 "bad number '" + std::string(token.text) + "' for " + std::string(what));
             return std::nullopt;
         }
         if (value < min || value > max) {
-            Fail(line.number, std::string(what) + " " + token.text + " outside " +
+            Fail(line.number, std::string(what) + " " + std::string(token.text) + " outside " +
                                   std::to_string(min) + ".." + std::to_string(max));
             return std::nullopt;
         }
@@ -268,7 +281,7 @@ private:
             Fail(line.number, std::string(what) + " must be a quoted text");
             return std::nullopt;
         }
-        return line.tokens[i].text;
+        return std::string(line.tokens[i].text);
     }
 
     // A caption: '&' marks the next letter as the mnemonic (kept apart, the text goes
@@ -302,10 +315,10 @@ private:
     std::optional<std::string> Name(const Line& line, std::size_t i) {
         const Token& token = line.tokens[i];
         if (token.quoted || token.text.size() > kMaxName) {
-            Fail(line.number, "bad resource name '" + token.text + "'");
+            Fail(line.number, "bad resource name '" + std::string(token.text) + "'");
             return std::nullopt;
         }
-        return token.text;
+        return std::string(token.text);
     }
 
     template <std::size_t N>
@@ -317,9 +330,9 @@ private:
                 if (!token.quoted && f.name == token.text)
                     found = &f;
             if (!found)
-                return Fail(line.number, "unknown style '" + token.text + "'");
+                return Fail(line.number, "unknown style '" + std::string(token.text) + "'");
             if (*flags & found->flag)
-                return Fail(line.number, "style '" + token.text + "' given twice");
+                return Fail(line.number, "style '" + std::string(token.text) + "' given twice");
             *flags |= found->flag;
         }
         return true;
@@ -352,7 +365,7 @@ private:
                 return false;
             const auto once = [&](bool* seen) {
                 if (*seen)
-                    return Fail(line->number, line->tokens[0].text + " given twice");
+                    return Fail(line->number, std::string(line->tokens[0].text) + " given twice");
                 *seen = true;
                 return true;
             };
@@ -393,8 +406,8 @@ private:
                                     "control id " + std::to_string(control.id) + " given twice");
                 dialog.controls.push_back(std::move(control));
             } else {
-                return Fail(line->number,
-                            "unknown keyword '" + line->tokens[0].text + "' in " + what);
+                return Fail(line->number, "unknown keyword '" + std::string(line->tokens[0].text) +
+                                              "' in " + what);
             }
         }
         if (!have_rect)
@@ -430,7 +443,8 @@ private:
             if (!line.tokens[2].quoted && k.name == line.tokens[2].text)
                 kind = &k;
         if (!kind)
-            return Fail(line.number, "unknown control kind '" + line.tokens[2].text + "'");
+            return Fail(line.number,
+                        "unknown control kind '" + std::string(line.tokens[2].text) + "'");
         control->kind = kind->kind;
         const auto text = Caption(line, 3, "control text", &control->mnemonic);
         if (!text)
@@ -486,8 +500,8 @@ private:
                 item.command = *command;
                 if (line->tokens.size() == 4) {
                     if (!Is(*line, 3, "disabled"))
-                        return Fail(line->number,
-                                    "unknown item style '" + line->tokens[3].text + "'");
+                        return Fail(line->number, "unknown item style '" +
+                                                      std::string(line->tokens[3].text) + "'");
                     item.disabled = true;
                 }
             } else if (Is(*line, 0, "SEPARATOR")) {
@@ -505,8 +519,8 @@ private:
                 item.text = *text;
                 if (line->tokens.size() == 3) {
                     if (!Is(*line, 2, "right"))
-                        return Fail(line->number,
-                                    "unknown popup style '" + line->tokens[2].text + "'");
+                        return Fail(line->number, "unknown popup style '" +
+                                                      std::string(line->tokens[2].text) + "'");
                     item.right_justified = true;
                 }
                 if (!MenuItems(*line, "POPUP \"" + item.text + "\"", depth + 1, &item.items))
@@ -514,8 +528,8 @@ private:
                 if (item.items.empty())
                     return Fail(line->number, "POPUP without items");
             } else {
-                return Fail(line->number,
-                            "unknown keyword '" + line->tokens[0].text + "' in " + what);
+                return Fail(line->number, "unknown keyword '" + std::string(line->tokens[0].text) +
+                                              "' in " + what);
             }
             items->push_back(std::move(item));
         }
@@ -542,8 +556,8 @@ private:
                 break;
             }
             if (!Is(*line, 0, "KEY"))
-                return Fail(line->number,
-                            "unknown keyword '" + line->tokens[0].text + "' in " + what);
+                return Fail(line->number, "unknown keyword '" + std::string(line->tokens[0].text) +
+                                              "' in " + what);
             if (!Count(*line, 3))
                 return false;
             const auto key = Text(*line, 1, "key");
@@ -565,6 +579,7 @@ private:
     ResourceSet* out_;
     std::string* error_;
     std::vector<Line> lines_;
+    std::deque<std::string> unescaped_; // the texts with escapes, that tokens view
     std::size_t next_ = 0;
 };
 
