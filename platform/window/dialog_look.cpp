@@ -25,9 +25,18 @@ QString MnemonicText(const std::string& utf8, int mnemonic) {
 
 namespace {
 
+// A colour channel's share of light. Each of the 256 values is worked out once: a dialog's
+// palette weighs the same few colours many times.
 double Linear(int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    static double known[256];
+    static bool worked_out[256];
+    const auto at = static_cast<std::size_t>(std::clamp(channel, 0, 255));
+    if (!worked_out[at]) {
+        const double c = static_cast<double>(at) / 255.0;
+        known[at] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        worked_out[at] = true;
+    }
+    return known[at];
 }
 
 double Luminance(const QColor& colour) {
