@@ -2,8 +2,9 @@
 # Usage: bench/compare_startup.sh
 #
 # Start-up of the program to its main window shown (1,000 events and the installed holiday
-# table), side by side with a bare Qt program that shows one empty dialog; and the resident
-# memory of both at 10,000 events. Headless (offscreen); both end once their window is up.
+# table), side by side with a bare Qt program that shows one empty dialog, and with the same
+# dialog showing one line of text (what the first text on screen costs any program); and the
+# resident memory of each at 10,000 events. Headless (offscreen); both end once their window is up.
 # QUILLANE_ROUNDS sets how many timed rounds (3); with valgrind installed, the instructions
 # of each run are counted too.
 set -euo pipefail
@@ -32,12 +33,15 @@ cd "$work/1k"
 rounds=${QUILLANE_ROUNDS:-3}
 for round in $(seq 1 "$rounds"); do
     hyperfine -N --warmup 3 --runs 30 --export-json "$work/start-$round.json" --style none \
-        -n quillane "${pin[*]} $build/quillane" -n bare-qt "${pin[*]} $build/bench/bare_qt"
+        -n quillane "${pin[*]} $build/quillane" -n bare-qt "${pin[*]} $build/bench/bare_qt" \
+        -n bare-qt-text "${pin[*]} $build/bench/bare_qt --text"
     python3 - "$work/start-$round.json" "$round" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 q, b = r["quillane"]["median"], r["bare-qt"]["median"]
-print(f"round {sys.argv[2]}: start-up median: quillane {q*1000:.1f} ms, bare Qt {b*1000:.1f} ms, ratio {q/b:.2f}")
+t = r["bare-qt-text"]["median"]
+print(f"round {sys.argv[2]}: start-up median: quillane {q*1000:.1f} ms, bare Qt {b*1000:.1f} ms, ratio {q/b:.2f}; "
+      f"bare Qt with one line of text {t*1000:.1f} ms, ratio {q/t:.2f}")
 PY
 done
 

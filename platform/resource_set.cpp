@@ -2,8 +2,10 @@
 
 #include "platform/cp1252.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +22,10 @@ constexpr std::size_t kMaxText = 255; // bytes of one quoted text
 constexpr std::size_t kMaxName = 64;  // resource names and key names
 constexpr int kMaxMenuDepth = 4;
 
+// A word or a text, as a view into the script or, for a text with escapes, into the text
+// the parser keeps unescaped.
 struct Token {
-    std::string text;
+    std::string_view text;
     bool quoted = false;
 };
 
@@ -48,6 +52,12 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 // Well-formed UTF-8 without control characters.
 bool IsCleanUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // Printable ASCII, nearly all of the script, needs no decoding.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
         char32_t c = 0;
         if (!DecodeUtf8Char(s, &i, &c) || c < 0x20 || (c >= 0x7F && c < 0xA0))
             return false;
@@ -112,7 +122,7 @@ public:
             return false;
         while (next_ < lines_.size()) {
             const Line& line = lines_[next_++];
-            const std::string& keyword = line.tokens[0].text;
+            const std::string keyword(line.tokens[0].text);
             bool ok = false;
             if (Is(line, 0, "DIALOG"))
                 ok = ParseDialog(line);
@@ -141,6 +151,7 @@ private:
 
     // Cuts the script into lines of tokens; blank and comment lines are dropped.
     bool Split() {
+        lines_.reserve(script_.size() / 32);
         int number = 0;
         std::size_t pos = 0;
         while (pos < script_.size()) {
@@ -157,6 +168,7 @@ private:
                             "line longer than " + std::to_string(kMaxLineLength) + " characters");
             Line line;
             line.number = number;
+            line.tokens.reserve(12);
             if (!Tokenize(text, &line))
                 return false;
             if (!line.tokens.empty())
@@ -165,6 +177,8 @@ private:
         return true;
     }
 
+    // The script is read at every start: texts and words are taken a run at a time, not a
+    // character at a time, with the faults found in the same order.
     bool Tokenize(std::string_view text, Line* line) {
         std::size_t i = 0;
         const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -178,35 +192,51 @@ private:
                 token.quoted = true;
                 ++i;
                 bool closed = false;
+                // The text is a view into the script until an escape needs a copy.
+                const std::size_t from = i;
+                std::string* copy = nullptr;
+                std::size_t size = 0;
                 while (i < text.size()) {
-                    const char c = text[i++];
-                    if (c == '"') {
+                    // The run up to the closing quote, an escape or the end of the line.
+                    std::size_t stop = i;
+                    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\')
+                        ++stop;
+                    if (copy)
+                        copy->append(text.substr(i, stop - i));
+                    size += stop - i;
+                    i = stop;
+                    if (size > kMaxText)
+                        return TooLong(line->number);
+                    if (i == text.size())
+                        break;
+                    if (text[i++] == '"') {
                         closed = true;
                         break;
                     }
-                    if (c == '\\') {
-                        if (i == text.size() || (text[i] != '"' && text[i] != '\\'))
-                            return Fail(line->number, "unknown escape in text");
-                        token.text += text[i++];
-                    } else {
-                        token.text += c;
-                    }
-                    if (token.text.size() > kMaxText)
-                        return Fail(line->number,
-                                    "text longer than " + std::to_string(kMaxText) + " bytes");
+                    if (i == text.size() || (text[i] != '"' && text[i] != '\\'))
+                        return Fail(line->number, "unknown escape in text");
+                    if (!copy)
+                        copy = &unescaped_.emplace_back(text.substr(from, i - 1 - from));
+                    copy->push_back(text[i++]);
+                    if (++size > kMaxText)
+                        return TooLong(line->number);
                 }
                 if (!closed)
                     return Fail(line->number, "text without closing quote");
+                token.text = copy ? std::string_view(*copy) : text.substr(from, size);
                 if (i < text.size() && !blank(text[i]))
                     return Fail(line->number, "no blank after closing quote");
                 if (!IsCleanUtf8(token.text))
                     return Fail(line->number, "text is not clean UTF-8");
             } else {
-                while (i < text.size() && !blank(text[i])) {
-                    if (text[i] == '"')
+                std::size_t end = i;
+                while (end < text.size() && !blank(text[end])) {
+                    if (text[end] == '"')
                         return Fail(line->number, "quote inside a word");
-                    token.text += text[i++];
+                    ++end;
                 }
+                token.text = text.substr(i, end - i);
+                i = end;
                 if (!IsCleanUtf8(token.text))
                     return Fail(line->number, "word is not clean UTF-8");
             }
@@ -214,10 +244,14 @@ private:
         }
     }
 
+    bool TooLong(int line) {
+        return Fail(line, "text longer than " + std::to_string(kMaxText) + " bytes");
+    }
+
     bool Count(const Line& line, std::size_t n) {
         if (line.tokens.size() != n)
-            return Fail(line.number, line.tokens[0].text + " takes " + std::to_string(n - 1) +
-                                         " values, found " +
+            return Fail(line.number, std::string(line.tokens[0].text) + " takes " +
+                                         std::to_string(n - 1) + " values, found " +
                                          std::to_string(line.tokens.size() - 1));
         return true;
     }
@@ -230,11 +264,12 @@ private:
         const char* last = first + token.text.size();
         const auto [end, ec] = std::from_chars(first, last, value);
         if (token.quoted || token.text.empty() || ec != std::errc() || end != last) {
-            Fail(line.number, "bad number '" + token.text + "' for " + std::string(what));
+            Fail(line.number,
+                 "bad number '" + std::string(token.text) + "' for " + std::string(what));
             return std::nullopt;
         }
         if (value < min || value > max) {
-            Fail(line.number, std::string(what) + " " + token.text + " outside " +
+            Fail(line.number, std::string(what) + " " + std::string(token.text) + " outside " +
                                   std::to_string(min) + ".." + std::to_string(max));
             return std::nullopt;
         }
@@ -246,7 +281,7 @@ private:
             Fail(line.number, std::string(what) + " must be a quoted text");
             return std::nullopt;
         }
-        return line.tokens[i].text;
+        return std::string(line.tokens[i].text);
     }
 
     // A caption: '&' marks the next letter as the mnemonic (kept apart, the text goes
@@ -280,10 +315,10 @@ private:
     std::optional<std::string> Name(const Line& line, std::size_t i) {
         const Token& token = line.tokens[i];
         if (token.quoted || token.text.size() > kMaxName) {
-            Fail(line.number, "bad resource name '" + token.text + "'");
+            Fail(line.number, "bad resource name '" + std::string(token.text) + "'");
             return std::nullopt;
         }
-        return token.text;
+        return std::string(token.text);
     }
 
     template <std::size_t N>
@@ -295,9 +330,9 @@ private:
                 if (!token.quoted && f.name == token.text)
                     found = &f;
             if (!found)
-                return Fail(line.number, "unknown style '" + token.text + "'");
+                return Fail(line.number, "unknown style '" + std::string(token.text) + "'");
             if (*flags & found->flag)
-                return Fail(line.number, "style '" + token.text + "' given twice");
+                return Fail(line.number, "style '" + std::string(token.text) + "' given twice");
             *flags |= found->flag;
         }
         return true;
@@ -330,7 +365,7 @@ private:
                 return false;
             const auto once = [&](bool* seen) {
                 if (*seen)
-                    return Fail(line->number, line->tokens[0].text + " given twice");
+                    return Fail(line->number, std::string(line->tokens[0].text) + " given twice");
                 *seen = true;
                 return true;
             };
@@ -371,8 +406,8 @@ private:
                                     "control id " + std::to_string(control.id) + " given twice");
                 dialog.controls.push_back(std::move(control));
             } else {
-                return Fail(line->number,
-                            "unknown keyword '" + line->tokens[0].text + "' in " + what);
+                return Fail(line->number, "unknown keyword '" + std::string(line->tokens[0].text) +
+                                              "' in " + what);
             }
         }
         if (!have_rect)
@@ -408,7 +443,8 @@ private:
             if (!line.tokens[2].quoted && k.name == line.tokens[2].text)
                 kind = &k;
         if (!kind)
-            return Fail(line.number, "unknown control kind '" + line.tokens[2].text + "'");
+            return Fail(line.number,
+                        "unknown control kind '" + std::string(line.tokens[2].text) + "'");
         control->kind = kind->kind;
         const auto text = Caption(line, 3, "control text", &control->mnemonic);
         if (!text)
@@ -464,8 +500,8 @@ private:
                 item.command = *command;
                 if (line->tokens.size() == 4) {
                     if (!Is(*line, 3, "disabled"))
-                        return Fail(line->number,
-                                    "unknown item style '" + line->tokens[3].text + "'");
+                        return Fail(line->number, "unknown item style '" +
+                                                      std::string(line->tokens[3].text) + "'");
                     item.disabled = true;
                 }
             } else if (Is(*line, 0, "SEPARATOR")) {
@@ -483,8 +519,8 @@ private:
                 item.text = *text;
                 if (line->tokens.size() == 3) {
                     if (!Is(*line, 2, "right"))
-                        return Fail(line->number,
-                                    "unknown popup style '" + line->tokens[2].text + "'");
+                        return Fail(line->number, "unknown popup style '" +
+                                                      std::string(line->tokens[2].text) + "'");
                     item.right_justified = true;
                 }
                 if (!MenuItems(*line, "POPUP \"" + item.text + "\"", depth + 1, &item.items))
@@ -492,8 +528,8 @@ private:
                 if (item.items.empty())
                     return Fail(line->number, "POPUP without items");
             } else {
-                return Fail(line->number,
-                            "unknown keyword '" + line->tokens[0].text + "' in " + what);
+                return Fail(line->number, "unknown keyword '" + std::string(line->tokens[0].text) +
+                                              "' in " + what);
             }
             items->push_back(std::move(item));
         }
@@ -520,8 +556,8 @@ private:
                 break;
             }
             if (!Is(*line, 0, "KEY"))
-                return Fail(line->number,
-                            "unknown keyword '" + line->tokens[0].text + "' in " + what);
+                return Fail(line->number, "unknown keyword '" + std::string(line->tokens[0].text) +
+                                              "' in " + what);
             if (!Count(*line, 3))
                 return false;
             const auto key = Text(*line, 1, "key");
@@ -543,6 +579,7 @@ private:
     ResourceSet* out_;
     std::string* error_;
     std::vector<Line> lines_;
+    std::deque<std::string> unescaped_; // the texts with escapes, that tokens view
     std::size_t next_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QListView>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
@@ -24,9 +25,18 @@ QString MnemonicText(const std::string& utf8, int mnemonic) {
 
 namespace {
 
+// A colour channel's share of light. Each of the 256 values is worked out once: a dialog's
+// palette weighs the same few colours many times.
 double Linear(int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    static double known[256];
+    static bool worked_out[256];
+    const auto at = static_cast<std::size_t>(std::clamp(channel, 0, 255));
+    if (!worked_out[at]) {
+        const double c = static_cast<double>(at) / 255.0;
+        known[at] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        worked_out[at] = true;
+    }
+    return known[at];
 }
 
 double Luminance(const QColor& colour) {
@@ -161,9 +171,19 @@ public:
 
 private:
     void FitOnce() {
-        if (fitted_ || !list_->model() || list_->model()->rowCount() == 0)
+        if (fitted_ || measuring_ || !list_->model() || list_->model()->rowCount() == 0)
             return;
-        const int row = list_->sizeHintForRow(0);
+        // The row is measured on the polished list; polishing one not yet polished comes
+        // back here, and the measure taken after the polish is the one that counts.
+        measuring_ = true;
+        list_->ensurePolished();
+        // A list view lays its rows out at one height, the one it measures: its first row's
+        // rectangle has it, and the layout the view needs anyway is then done.
+        const auto* view = qobject_cast<QListView*>(list_);
+        const QModelIndex first = list_->model()->index(0, 0, list_->rootIndex());
+        const int row = view && view->uniformItemSizes() ? view->visualRect(first).height()
+                                                         : list_->sizeHintForRow(0);
+        measuring_ = false;
         if (row <= 0)
             return;
         fitted_ = true;
@@ -175,6 +195,7 @@ private:
     QAbstractItemView* list_;
     int full_;
     bool fitted_ = false;
+    bool measuring_ = false;
 };
 
 } // namespace

@@ -173,14 +173,14 @@ void ListBoxView::UserScrolledTo(int top) {
 }
 
 void ListBoxView::LinesInserted(int index, int count) {
-    model_->Inserted(index, count);
     laid_out_ = false;
+    model_->Inserted(index, count);
     SyncSelection();
 }
 
 void ListBoxView::LinesRemoved(int index, int count) {
-    model_->Removed(index, count);
     laid_out_ = false;
+    model_->Removed(index, count);
     SyncSelection();
 }
 

@@ -2,13 +2,14 @@
 
 #include "platform/cp1252.h"
 #include "platform/resource_set.h"
+#include "platform/window/embedded_pictures.h"
+#include "platform/window/vector_picture.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <QFontMetrics>
 #include <memory>
@@ -82,19 +83,22 @@ void EnsureResources() {
 
 namespace {
 
-// Draws an SVG picture at whatever size it is asked for. Rendering it ourselves keeps the
-// start-up from loading the icon-engine and image-format plugins, and nothing is drawn
-// before the picture is first shown.
-class SvgFace : public QIconEngine {
+// Draws a recorded picture at whatever size it is asked for, as the SVG renderer would draw
+// it. The program thus loads neither the SVG library nor the icon-engine and image-format
+// plugins, and nothing is read before the picture is first shown.
+class PictureFace : public QIconEngine {
 public:
-    explicit SvgFace(QString path) : path_(std::move(path)) {}
+    explicit PictureFace(const EmbeddedPicture* embedded) : embedded_(embedded) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        if (!renderer_)
-            renderer_ = std::make_shared<QSvgRenderer>(path_);
-        if (!renderer_->isValid())
+        if (!picture_) {
+            picture_ = std::make_shared<VectorPicture>();
+            picture_->Read(QByteArray::fromRawData(reinterpret_cast<const char*>(embedded_->data),
+                                                   static_cast<qsizetype>(embedded_->size)));
+        }
+        if (picture_->IsNull())
             return;
-        QSizeF size = renderer_->defaultSize();
+        QSizeF size = picture_->DefaultSize();
         size.scale(rect.size(), Qt::KeepAspectRatio);
         const QRectF target(rect.x() + (rect.width() - size.width()) / 2,
                             rect.y() + (rect.height() - size.height()) / 2, size.width(),
@@ -102,7 +106,7 @@ public:
         painter->save();
         if (mode == QIcon::Disabled)
             painter->setOpacity(0.4);
-        renderer_->render(painter, target);
+        picture_->Play(painter, target);
         painter->restore();
     }
 
@@ -114,20 +118,21 @@ public:
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new SvgFace(*this); }
+    QIconEngine* clone() const override { return new PictureFace(*this); }
 
 private:
-    QString path_;
-    std::shared_ptr<QSvgRenderer> renderer_;
+    const EmbeddedPicture* embedded_;
+    std::shared_ptr<VectorPicture> picture_;
 };
 
 } // namespace
 
 QIcon LoadImage(const QString& name) {
+    const QByteArray wanted = name.toUtf8();
+    for (std::size_t i = 0; i < kEmbeddedPictureCount; ++i)
+        if (wanted == kEmbeddedPictures[i].name)
+            return QIcon(new PictureFace(&kEmbeddedPictures[i]));
     EnsureResources();
-    const QString svg = QStringLiteral(":/resources/images/") + name + QStringLiteral(".svg");
-    if (QFile::exists(svg))
-        return QIcon(new SvgFace(svg));
     const QString png = QStringLiteral(":/resources/images/") + name + QStringLiteral(".png");
     if (QFile::exists(png))
         return QIcon(png);

@@ -190,10 +190,12 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         break;
     }
     case ControlKind::kStatic: {
-        auto* label = new QLabel(text, surface);
+        // Plain text from the start: a label told its format after its text lays it out again.
+        auto* label = new QLabel(surface);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(((c.style & kCentered) ? Qt::AlignHCenter : Qt::AlignLeft) |
                             Qt::AlignTop);
-        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
         made.widget = label;
         made.face = label;
         break;

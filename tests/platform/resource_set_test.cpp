@@ -311,7 +311,9 @@ std::string Embedded(const std::string& file) {
     return "<file alias=\"resources/" + file + "\">" + file + "</file>";
 }
 
-// Every picture a template asks for is a file beside the script and embedded by the .qrc.
+// Every picture a template asks for is a file in images/ beside the script, each of which
+// the build records into the program (the GUI tests check that all are there), and the script
+// is embedded by the .qrc.
 TEST(ResourceScript, EveryButtonFaceExistsAndIsEmbedded) {
     const std::filesystem::path dir = kScript.parent_path();
     const std::string qrc = ReadFile(dir / "resources.qrc");
@@ -339,7 +341,6 @@ TEST(ResourceScript, EveryButtonFaceExistsAndIsEmbedded) {
     for (const std::string& image : images) {
         const std::string svg = ReadFile(dir / "images" / image);
         EXPECT_NE(svg.find("<svg"), std::string::npos) << image;
-        EXPECT_NE(qrc.find(Embedded("images/" + image)), std::string::npos) << image;
     }
     EXPECT_NE(qrc.find(Embedded("quillane.rc")), std::string::npos);
 }
@@ -474,6 +475,18 @@ TEST(ParseResources, LongLinesAndTextsAreRefused) {
         << error;
     EXPECT_FALSE(ParseResources(long_line, &set, &error));
     EXPECT_EQ(error, "line 2: line longer than 1000 characters");
+    // An escape counts as the one byte it stands for, and a text that grew too long is told
+    // before a fault further on in it.
+    const std::string almost(254, 'a');
+    ASSERT_TRUE(ParseResources("DIALOG a\n  RECT 1 2 3 4\n  CAPTION \"" + almost + "\\\"\"\nEND",
+                               &set, &error))
+        << error;
+    EXPECT_EQ(set.dialogs[0].caption, almost + "\"");
+    for (const std::string& text : {almost + "\\\\\\\\", long_text + "\\n\"", long_text}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseResources("DIALOG a\n  CAPTION \"" + text + "\nEND", &set, &error));
+        EXPECT_EQ(error, "line 2: text longer than 255 bytes");
+    }
 }
 
 TEST(ParseResources, AFailedParseLeavesTheSetAsItWas) {
