@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kZoneDir = "/etc";
 constexpr const char* kZoneFile = "localtime";
 
 } // namespace
@@ -70,7 +69,8 @@ struct DayWatch::Impl {
     }
 };
 
-DayWatch::DayWatch(std::function<void()> woke, NextWake next) : impl_(std::make_unique<Impl>()) {
+DayWatch::DayWatch(std::function<void()> woke, NextWake next, const char* zone_dir)
+    : impl_(std::make_unique<Impl>()) {
     impl_->woke = std::move(woke);
     impl_->next = std::move(next);
     impl_->timer = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -85,7 +85,7 @@ DayWatch::DayWatch(std::function<void()> woke, NextWake next) : impl_(std::make_
     // the folder for that name.
     impl_->zone = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (impl_->zone >= 0 &&
-        inotify_add_watch(impl_->zone, kZoneDir,
+        inotify_add_watch(impl_->zone, zone_dir,
                           IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ONLYDIR) >= 0) {
         impl_->zone_notifier =
             std::make_unique<QSocketNotifier>(impl_->zone, QSocketNotifier::Read);

@@ -16,7 +16,9 @@ public:
     // midnight.
     using NextWake = std::function<std::time_t(std::time_t now)>;
 
-    explicit DayWatch(std::function<void()> woke, NextWake next = NextLocalMidnight);
+    // zone_dir is the folder holding the system's zone link "localtime".
+    explicit DayWatch(std::function<void()> woke, NextWake next = NextLocalMidnight,
+                      const char* zone_dir = "/etc");
     ~DayWatch();
     DayWatch(const DayWatch&) = delete;
     DayWatch& operator=(const DayWatch&) = delete;

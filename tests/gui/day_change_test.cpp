@@ -230,6 +230,21 @@ TEST(DayWatch, WakesTheLoopAtTheMomentItWasGivenAndAgainAtTheNext) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return wakes >= 2; }, 5000));
 }
 
+TEST(DayWatch, WakesWhenTheZoneLinkIsReplacedAndNotForOtherFiles) {
+    TempDir etc;
+    WriteBytes(etc.File("localtime"), "old zone");
+    int wakes = 0;
+    DayWatch watch([&] { ++wakes; }, [](std::time_t now) { return now + 3600; },
+                   etc.path().c_str());
+    WriteBytes(etc.File("hostname"), "other");
+    Spin(100);
+    EXPECT_EQ(wakes, 0);
+    // As a zone is set: a new link made beside the old one and renamed over it.
+    std::filesystem::create_symlink("/usr/share/zoneinfo/UTC", etc.File("localtime.new"));
+    std::filesystem::rename(etc.File("localtime.new"), etc.File("localtime"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wakes >= 1; }, 5000));
+}
+
 // With the zone set through TZ for the test, and put back after.
 class InZone {
 public:
