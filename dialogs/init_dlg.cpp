@@ -3,6 +3,7 @@
 #include "dialogs/main_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
+#include "platform/help/help.h"
 #include "platform/window/controls.h"
 #include "shell/reminder_list.h"
 #include "shell/settings.h"
@@ -22,7 +23,15 @@ enum : int {
     kShowGroup = 105,
     kEventsButton = 302,
     kEventsMenu = 104,
+    kHelpButton = 998,
+    kHelpIndexMenu = 24341, // also F1, through the frame's accelerators
+    kHelpHelpMenu = 24345,
+    kAboutMenu = 24346,
+    kAboutButton = 109, // hidden
 };
+
+// The help topic of this window.
+constexpr unsigned long kHelpContext = 2;
 
 // Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
 // date, weekday, name, age, type, days left.
@@ -51,6 +60,11 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kEventsMenu, [this] { CmEditButton(); });
     OnCommand(kShowUpcoming, [this] { CmShow(); });
     OnCommand(kShowAll, [this] { CmShow(); });
+    OnCommand(kHelpButton, [this] { CmHelp(); });
+    OnCommand(kHelpIndexMenu, [this] { CmHelpIndex(); });
+    OnCommand(kHelpHelpMenu, [this] { CmHelpHelp(); });
+    OnCommand(kAboutMenu, [this] { CmAbout(); });
+    OnCommand(kAboutButton, [this] { CmAbout(); });
     // Enter and Escape close the window as Quit does.
     OnCommand(IDOK, [this] { CmQuitButton(); });
     OnCommand(IDCANCEL, [this] { CmQuitButton(); });
@@ -126,6 +140,23 @@ void TInitDlg::CmDeleteOld() {
     FillInitListBox();
     if (!events->eventsfile->WriteFile(events))
         MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error", MB_OK);
+}
+
+void TInitDlg::CmHelp() {
+    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+}
+
+void TInitDlg::CmHelpIndex() {
+    WinHelp(this, "quillane.hlp", HELP_INDEX, 0);
+}
+
+void TInitDlg::CmHelpHelp() {
+    WinHelp(this, "quillane.hlp", HELP_HELPONHELP, 0);
+}
+
+void TInitDlg::CmAbout() {
+    TDialog dialog(this, "ABOUT_DIALOG");
+    dialog.Execute();
 }
 
 void TInitDlg::CmQuitButton() {

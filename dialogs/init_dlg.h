@@ -34,6 +34,11 @@ public:
     void CmEditButton();
     void CmDeleteOld();
     void CmQuitButton();
+    // Help on this window, the help's contents (also F1), how to use help, and the About box.
+    void CmHelp();
+    void CmHelpIndex();
+    void CmHelpHelp();
+    void CmAbout();
 
     TListBox* initlistbox;
     THolidayDlg* HolidayDialog = nullptr;
