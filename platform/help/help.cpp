@@ -1,6 +1,7 @@
 #include "platform/help/help.h"
 
 #include "platform/help/help_file.h"
+#include "platform/window/dialog_look.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
@@ -14,12 +15,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextTable>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +56,36 @@ QString WhatWasAsked(const QString& key) {
     return QStringLiteral("a topic for context ") + key;
 }
 
+// The palette's link colour, made lighter or darker as need be until it stands out from the
+// ground it is drawn on (4.5 : 1), as many dark palettes keep a dark blue for links.
+QColor ReadableLink(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    QColor link = palette.color(QPalette::Link);
+    const bool dark_ground = base.lightness() < 128;
+    for (int step = 0; step < 20 && ContrastRatio(link, base) < 4.5; ++step)
+        link = dark_ground ? link.lighter(120) : link.darker(120);
+    if (ContrastRatio(link, base) < 4.5)
+        link = palette.color(QPalette::Text);
+    return link;
+}
+
+// Every table with one thin rule between its cells.
+void StyleTables(QTextFrame* frame, const QPalette& palette) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat format = table->format();
+            format.setBorderCollapse(true);
+            format.setCellSpacing(0);
+            format.setCellPadding(3);
+            format.setBorder(1);
+            format.setBorderBrush(palette.color(QPalette::Mid));
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            table->setFormat(format);
+        }
+        StyleTables(child, palette);
+    }
+}
+
 class HelpViewer : public QWidget {
 public:
     HelpViewer() {
@@ -73,6 +107,8 @@ public:
         find_->setAccessibleName(QStringLiteral("Find in topic"));
         find_->setPlaceholderText(QStringLiteral("Find in topic"));
         find_->setClearButtonEnabled(true);
+        find_->setMinimumWidth(
+            find_->fontMetrics().horizontalAdvance(QStringLiteral("Find in topic")) + 48);
         find_label->setBuddy(find_);
         next_ = MakeButton(QStringLiteral("&Next"), QStringLiteral("next"),
                            QStringLiteral("Finds the next place with the text (F3)"));
@@ -89,14 +125,15 @@ public:
         browser_->setOpenLinks(false);
         browser_->setOpenExternalLinks(false);
         browser_->setTabChangesFocus(false);
+        browser_->installEventFilter(this);
 
         auto* bar = new QHBoxLayout;
         bar->addWidget(contents_);
         bar->addWidget(back_);
         bar->addWidget(forward_);
-        bar->addStretch(1);
+        bar->addSpacing(12);
         bar->addWidget(find_label);
-        bar->addWidget(find_, 2);
+        bar->addWidget(find_, 1);
         bar->addWidget(next_);
         bar->addWidget(previous_);
         bar->addWidget(status_);
@@ -133,7 +170,7 @@ public:
         Shortcut(QKeySequence::FindPrevious, [this] { FindText(true); });
         Shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
 
-        resize(640, 560);
+        resize(680, 560);
         UpdateButtons();
     }
 
@@ -144,7 +181,13 @@ public:
         Visit({file, key});
     }
 
-    const QString& ShownKey() const { return shown_.key; }
+protected:
+    // The topic's colours follow the palette of the view that draws it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == browser_ && event->type() == QEvent::PaletteChange)
+            StyleDocument();
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
     QPushButton* MakeButton(const QString& text, const QString& name, const QString& tip) {
@@ -225,10 +268,33 @@ private:
                        WhatWasAsked(place.key) + QStringLiteral(".\n\n[Contents](topic:index)\n");
         }
         browser_->setMarkdown(markdown);
+        StyleDocument();
         browser_->moveCursor(QTextCursor::Start);
         setWindowTitle(QStringLiteral("Quillane Help - ") + heading);
         status_->clear();
         UpdateButtons();
+    }
+
+    // Links in a colour that stands out from the ground, and tables with thin rules; again
+    // whenever the palette changes.
+    void StyleDocument() {
+        QTextDocument* document = browser_->document();
+        const QPalette& palette = browser_->palette();
+        std::vector<std::pair<int, int>> links; // start and end of each link's text
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    links.emplace_back(it.fragment().position(),
+                                       it.fragment().position() + it.fragment().length());
+        QTextCharFormat link;
+        link.setForeground(ReadableLink(palette));
+        for (const auto& [start, end] : links) {
+            QTextCursor cursor(document);
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(link);
+        }
+        StyleTables(document->rootFrame(), palette);
     }
 
     void UpdateButtons() {

@@ -8,6 +8,7 @@
 #include "gui/modal_answerer.h"
 #include "platform/help/help.h"
 #include "platform/help/help_file.h"
+#include "platform/window/dialog_look.h"
 #include "platform/window/frame_window.h"
 #include "shell/quillane.h"
 #include "test_support.h"
@@ -435,13 +436,25 @@ TEST_F(HelpTest, TheHelpWindowIsAccessibleAndDrawnInALightAndADarkPalette) {
     for (const auto& [name, palette] : palettes) {
         QApplication::setPalette(palette);
         QTest::qWait(20);
-        // The topic's text is drawn in the palette's own text colour on its base.
+        // The topic is drawn on the palette's own ground, and its links stand out from it,
+        // also where the palette's link colour would not.
         const QImage shot = help->grab().toImage();
         EXPECT_TRUE(shot.save(out + "/help-" + name + ".png"));
         const QPoint in_topic = Topic()->viewport()->mapTo(help, QPoint(2, 2));
         EXPECT_EQ(shot.pixelColor(in_topic * shot.devicePixelRatio()),
                   palette.color(QPalette::Base))
             << name;
+        int links = 0;
+        for (QTextBlock b = Topic()->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor()) {
+                    ++links;
+                    EXPECT_GE(ContrastRatio(it.fragment().charFormat().foreground().color(),
+                                            palette.color(QPalette::Base)),
+                              4.5)
+                        << name << " " << it.fragment().text().toStdString();
+                }
+        EXPECT_GT(links, 0) << name;
     }
     QApplication::setPalette(saved);
 }
