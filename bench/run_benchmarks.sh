@@ -19,7 +19,7 @@ fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF
 cmake --build "$build" --target events_bench holidays_bench window_bench quillane-list \
-    make_birthdays holiday_table day_change_bench
+    make_birthdays holiday_table day_change_bench help_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -27,7 +27,7 @@ if command -v taskset >/dev/null 2>&1; then
     pin=(taskset -c 0)
 fi
 # Three runs of each, reported as mean, median and spread, so a noisy run shows.
-for bench in events_bench holidays_bench window_bench; do
+for bench in events_bench holidays_bench window_bench help_bench; do
     "${pin[@]}" "$build/bench/$bench" --benchmark_repetitions=3 \
         --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@"
 done
@@ -40,4 +40,10 @@ if [ $# -eq 0 ]; then
     "$root/bench/startup_due.sh"
     # An idle minute's wake-ups, and the delay from local midnight to the new day's list.
     QT_QPA_PLATFORM=offscreen "$build/bench/day_change_bench" 60 3
+    # The first help window of a fresh process, from the request to its topic painted.
+    printf 'help, first topic in a fresh process (ms):'
+    for _ in 1 2 3 4 5; do
+        printf ' %s' "$("${pin[@]}" "$build/bench/help_bench" --cold-first-topic 2>/dev/null)"
+    done
+    echo
 fi
