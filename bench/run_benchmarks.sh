@@ -26,6 +26,7 @@ benches=(
     setup_dialog_bench
     sound_bench
     holiday_setup_bench
+    help_bench
 )
 cmake --build "$build" --target "${benches[@]}" quillane-list make_birthdays holiday_table \
     day_change_bench
@@ -49,4 +50,10 @@ if [ $# -eq 0 ]; then
     "$root/bench/startup_due.sh"
     # An idle minute's wake-ups, and the delay from local midnight to the new day's list.
     QT_QPA_PLATFORM=offscreen "$build/bench/day_change_bench" 60 3
+    # The first help window of a fresh process, from the request to its topic painted.
+    printf 'help, first topic in a fresh process (ms):'
+    for _ in 1 2 3 4 5; do
+        printf ' %s' "$("${pin[@]}" "$build/bench/help_bench" --cold-first-topic 2>/dev/null)"
+    done
+    echo
 fi

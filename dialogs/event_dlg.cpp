@@ -2,6 +2,7 @@
 
 #include "events/event.h"
 #include "platform/crt.h"
+#include "platform/help/help.h"
 #include "platform/tdate.h"
 #include "platform/window/controls.h"
 
@@ -20,7 +21,11 @@ enum : int {
     kYearlyRadio = 109,
     kMonthlyRadio = 110,
     kOnceRadio = 111,
+    kHelpButton = 998,
 };
+
+// The help topic of the event entry, for Add and Modify alike.
+constexpr unsigned long kHelpContext = 7;
 
 enum : int { kOnce = 1, kMonthly = 2, kYearly = 3 };
 
@@ -68,6 +73,7 @@ TEventDlg::TEventDlg(TWindow* parent, const char* name, Event* event)
     OnCommand(kOnceRadio, [this] { CmOnce(); });
     OnCommand(kMonthlyRadio, [this] { CmMonthly(); });
     OnCommand(kYearlyRadio, [this] { CmYearly(); });
+    OnCommand(kHelpButton, [this] { CmHelp(); });
 }
 
 void TEventDlg::SetupWindow() {
@@ -113,4 +119,8 @@ void TEventDlg::CmOnce() {
 
 void TEventDlg::CmYearly() {
     LeaveMonthly(kYearly);
+}
+
+void TEventDlg::CmHelp() {
+    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
 }

@@ -20,6 +20,7 @@ public:
     void CmOnce();
     void CmMonthly();
     void CmYearly();
+    void CmHelp();
 
     TEdit* month_TEdit;
     TEdit* year_TEdit;

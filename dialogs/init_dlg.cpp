@@ -6,6 +6,7 @@
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "platform/crt.h"
+#include "platform/help/help.h"
 #include "platform/window/controls.h"
 #include "shell/reminder_list.h"
 #include "shell/settings.h"
@@ -30,7 +31,15 @@ enum : int {
     kOptionsMenu = 101, // a menu command; the list's 101 only notifies
     kHolidaysButton = 301,
     kHolidaysMenu = 105,
+    kHelpButton = 998,
+    kHelpIndexMenu = 24341, // also F1, through the frame's accelerators
+    kHelpHelpMenu = 24345,
+    kAboutMenu = 24346,
+    kAboutButton = 109, // hidden
 };
+
+// The help topic of this window.
+constexpr unsigned long kHelpContext = 2;
 
 // Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
 // date, weekday, name, age, type, days left.
@@ -62,6 +71,11 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kHolidaysMenu, [this] { CmMainHolidays(); });
     OnCommand(kShowUpcoming, [this] { CmShow(); });
     OnCommand(kShowAll, [this] { CmShow(); });
+    OnCommand(kHelpButton, [this] { CmHelp(); });
+    OnCommand(kHelpIndexMenu, [this] { CmHelpIndex(); });
+    OnCommand(kHelpHelpMenu, [this] { CmHelpHelp(); });
+    OnCommand(kAboutMenu, [this] { CmAbout(); });
+    OnCommand(kAboutButton, [this] { CmAbout(); });
     // Enter and Escape close the window as Quit does.
     OnCommand(IDOK, [this] { CmQuitButton(); });
     OnCommand(IDCANCEL, [this] { CmQuitButton(); });
@@ -182,6 +196,23 @@ void TInitDlg::CmOptions() {
     // Written even when nothing changed. The start-up sound is not armed again by this.
     if (!Write_ini(ConfigData))
         MessageBox("Problem writing to file : quillane.ini  Disk may be full.", "Error", MB_OK);
+}
+
+void TInitDlg::CmHelp() {
+    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+}
+
+void TInitDlg::CmHelpIndex() {
+    WinHelp(this, "quillane.hlp", HELP_INDEX, 0);
+}
+
+void TInitDlg::CmHelpHelp() {
+    WinHelp(this, "quillane.hlp", HELP_HELPONHELP, 0);
+}
+
+void TInitDlg::CmAbout() {
+    TDialog dialog(this, "ABOUT_DIALOG");
+    dialog.Execute();
 }
 
 void TInitDlg::CmQuitButton() {

@@ -36,6 +36,11 @@ public:
     void CmDeleteOld();
     void CmOptions();
     void CmQuitButton();
+    // Help on this window, the help's contents (also F1), how to use help, and the About box.
+    void CmHelp();
+    void CmHelpIndex();
+    void CmHelpHelp();
+    void CmAbout();
 
     TListBox* initlistbox;
     THolidayDlg* HolidayDialog = nullptr;

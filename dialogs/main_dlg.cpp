@@ -2,6 +2,7 @@
 
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
+#include "platform/help/help.h"
 #include "platform/window/controls.h"
 #include "shell/settings.h"
 
@@ -23,7 +24,11 @@ enum : int {
     kHeader2 = 151,
     kHeader3 = 152,
     kTotal = 155,
+    kHelpButton = 998,
 };
+
+// The help topic of the event setup.
+constexpr unsigned long kHelpContext = 6;
 
 enum : int { kByDate = 1, kByName = 2 };
 
@@ -60,6 +65,7 @@ TMainDlg::TMainDlg(TWindow* parent, const char* name, Events* event_list, Config
     OnCommand(kExitButton, [this] { CmFileExit(); });
     OnCommand(kSortByDate, [this] { CmSortDate(); });
     OnCommand(kSortByName, [this] { CmSortName(); });
+    OnCommand(kHelpButton, [this] { CmHelp(); });
 }
 
 TMainDlg::~TMainDlg() {
@@ -259,4 +265,8 @@ void TMainDlg::RefreshTotal() {
 
 void TMainDlg::CmFileExit() {
     SendMessage(WM_CLOSE);
+}
+
+void TMainDlg::CmHelp() {
+    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
 }

@@ -38,6 +38,7 @@ public:
     void CmEditDelete_Event();
     void CmDelete_Old();
     void CmFileExit();
+    void CmHelp();
 
     // The total as text: as many digits as the count has.
     char num_events[12] = {};

@@ -1,0 +1,508 @@
+// Help and About from the program's windows: every Help button, the Help menu and F1 reach the
+// one help window with the right topic of quillane.hlp, at once and without blocking; the help
+// window's contents, history, links and find; a missing file or topic; the About box.
+
+#include "dialogs/init_dlg.h"
+#include "events/events.h"
+#include "gui/dark_palette.h"
+#include "gui/modal_answerer.h"
+#include "platform/help/help.h"
+#include "platform/help/help_file.h"
+#include "platform/window/dialog_look.h"
+#include "platform/window/frame_window.h"
+#include "shell/quillane.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using R = Event::Recurrence;
+
+bool Soon(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 3000);
+}
+
+QTextBrowser* Topic() {
+    return HelpWindow() ? HelpWindow()->findChild<QTextBrowser*>("topic") : nullptr;
+}
+
+QString HelpTitle() {
+    return HelpWindow() ? HelpWindow()->windowTitle() : QString();
+}
+
+// The topics' link targets as the help window shows them.
+std::set<QString> ShownLinks() {
+    std::set<QString> keys;
+    for (QTextBlock b = Topic()->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isAnchor() && f.anchorHref().startsWith("topic:"))
+                keys.insert(f.anchorHref().mid(6));
+        }
+    return keys;
+}
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Clicks a widget of the help window as the window system delivers a click: through the
+// window, which a modal window blocks unless the help window is its own.
+void ClickThroughWindow(QWidget* w) {
+    QWindow* window = w->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      w->mapTo(w->window(), w->rect().center()));
+}
+
+// The program on 15 March 1995 in a data directory of its own that holds the help file.
+class HelpTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    FixedToday today{15, 3, 1995};
+    std::unique_ptr<TquillaneApp> app;
+    HelpFile topics = HelpFile::Parse(QString::fromStdString(ReadBytes(QUILLANE_HELP_FILE)));
+
+    void SetUp() override {
+        Events list;
+        list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
+        EventsFile file("events.dat");
+        ASSERT_EQ(file.WriteFile(&list), 1);
+        fs::copy_file(QUILLANE_HELP_FILE, "quillane.hlp");
+        ASSERT_GE(topics.Topics().size(), 7u);
+        app = std::make_unique<TquillaneApp>();
+        app->InitApplication();
+        app->InitInstance();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+        Frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    }
+    void TearDown() override {
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        WinHelp(nullptr, "quillane.hlp", HELP_QUIT, 0);
+        EXPECT_TRUE(Soon([] { return HelpWindow() == nullptr; }));
+        app.reset();
+    }
+
+    QWidget* Frame() const { return app->GetMainWindow()->Widget(); }
+    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
+
+    // The title the help window has while it shows the topic with this key.
+    QString TitleOf(const QString& key) const {
+        const HelpTopic* topic = topics.Find(key);
+        EXPECT_NE(topic, nullptr) << key.toStdString();
+        return "Quillane Help - " + (topic ? topic->heading : QString());
+    }
+    // Waits until the help window shows the topic: its title, and its heading first.
+    ::testing::AssertionResult Shows(const QString& key) const {
+        const QString title = TitleOf(key);
+        if (!Soon(
+                [&] { return HelpWindow() && HelpWindow()->isVisible() && HelpTitle() == title; }))
+            return ::testing::AssertionFailure() << "title \"" << HelpTitle().toStdString()
+                                                 << "\", not \"" << title.toStdString() << "\"";
+        const QString first = Topic()->document()->firstBlock().text();
+        if (first != topics.Find(key)->heading)
+            return ::testing::AssertionFailure() << "heading \"" << first.toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+    static QAbstractButton* HelpButton(QWidget* dialog) {
+        return dialog->findChild<QAbstractButton*>("id998");
+    }
+};
+
+TEST_F(HelpTest, EveryRequestOfTheReminderWindowShowsItsTopicInTheOneWindow) {
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+        const char* key;
+    } requests[] = {
+        {"Help button", [&] { HelpButton(Window()->Widget())->click(); }, "2"},
+        {"Help, Index", [&] { Window()->Command(24341); }, "index"},
+        {"Help, Using help", [&] { Window()->Command(24345); }, "using-help"},
+        {"Help button again", [&] { HelpButton(Window()->Widget())->click(); }, "2"},
+    };
+    QWidget* first = nullptr;
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.what);
+        r.ask();
+        EXPECT_TRUE(Shows(r.key));
+        if (!first)
+            first = HelpWindow();
+        EXPECT_EQ(HelpWindow(), first); // the same window, reused
+        int windows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows += w->objectName() == "QuillaneHelp";
+        EXPECT_EQ(windows, 1);
+        EXPECT_FALSE(HelpWindow()->isModal());
+    }
+    // Beside the program: the reminder window still answers while help is open.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::mouseClick(Frame()->findChild<QAbstractButton*>("id107"), Qt::LeftButton);
+    EXPECT_TRUE(Window()->show_all);
+}
+
+TEST_F(HelpTest, F1OpensTheContentsAndNotTheWindowsOwnTopic) {
+    QTest::keyClick(Frame()->findChild<QListView*>("id101"), Qt::Key_F1);
+    EXPECT_TRUE(Shows("index"));
+    QTest::qWait(50);
+    EXPECT_EQ(HelpTitle(), TitleOf("index"));
+}
+
+TEST_F(HelpTest, TheRequestReturnsBeforeTheHelpWindowIsPainted) {
+    ASSERT_EQ(HelpWindow(), nullptr);
+    Window()->CmHelpIndex();
+    EXPECT_EQ(HelpWindow(), nullptr); // made only once the loop runs again
+    ASSERT_TRUE(Shows("index"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(HelpWindow()));
+
+    PaintCounter paints;
+    Topic()->viewport()->installEventFilter(&paints);
+    QTest::qWait(20);
+    paints.count = 0;
+    Window()->CmHelp();
+    EXPECT_EQ(HelpTitle(), TitleOf("index"));
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_TRUE(Shows("2"));
+    EXPECT_TRUE(Soon([&] { return paints.count > 0; }));
+    Topic()->viewport()->removeEventFilter(&paints);
+}
+
+// The contents link every topic of the file, and every link of every topic leads to one.
+TEST_F(HelpTest, TheContentsListEveryTopicAndNoLinkIsBroken) {
+    std::set<QString> all;
+    for (const HelpTopic& t : topics.Topics()) {
+        all.insert(t.key);
+        EXPECT_FALSE(t.heading.isEmpty()) << t.key.toStdString();
+    }
+    for (const char* key : {"index", "2", "4", "6", "7", "9", "using-help"})
+        EXPECT_EQ(all.count(key), 1u) << key;
+
+    std::set<QString> listed = all;
+    listed.erase("index");
+    Window()->CmHelpIndex();
+    ASSERT_TRUE(Shows("index"));
+    EXPECT_EQ(ShownLinks(), listed);
+
+    for (const HelpTopic& t : topics.Topics())
+        for (const QString& key : HelpFile::LinkedKeys(t.markdown))
+            EXPECT_EQ(all.count(key), 1u)
+                << t.key.toStdString() << " links to " << key.toStdString();
+}
+
+// From the keyboard: Tab to a link and Enter follows it; Back and Forward walk the history.
+TEST_F(HelpTest, LinksBackAndForwardFromTheKeyboard) {
+    Window()->CmHelpIndex();
+    ASSERT_TRUE(Shows("index"));
+    QWidget* help = HelpWindow();
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QAbstractButton* back = help->findChild<QAbstractButton*>("back");
+    QAbstractButton* forward = help->findChild<QAbstractButton*>("forward");
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    Topic()->setFocus();
+    ASSERT_TRUE(Soon([] { return Topic()->hasFocus(); }));
+    QTest::keyClick(Topic(), Qt::Key_Tab); // the first link: the reminder window
+    ASSERT_TRUE(Topic()->textCursor().charFormat().isAnchor() ||
+                Topic()->textCursor().hasSelection());
+    QTest::keyClick(Topic(), Qt::Key_Return);
+    EXPECT_TRUE(Shows("2"));
+    EXPECT_TRUE(back->isEnabled());
+
+    QTest::keyClick(help, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(Shows("index"));
+    EXPECT_TRUE(forward->isEnabled());
+    QTest::keyClick(help, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(Shows("2"));
+    QTest::keyClick(help, Qt::Key_C, Qt::AltModifier); // Contents
+    EXPECT_TRUE(Shows("index"));
+    QTest::keyClick(help, Qt::Key_B, Qt::AltModifier); // Back
+    EXPECT_TRUE(Shows("2"));
+    EXPECT_TRUE(forward->isEnabled());
+
+    // A new request is a new place: Forward no longer leads anywhere.
+    Window()->CmHelpHelp();
+    EXPECT_TRUE(Shows("using-help"));
+    EXPECT_FALSE(forward->isEnabled());
+
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_TRUE(Soon([&] { return !help->isVisible(); }));
+    EXPECT_TRUE(Frame()->isVisible()); // closing help leaves the program running
+}
+
+TEST_F(HelpTest, FindInTopicSelectsEachPlaceInTurnAndSaysWhenThereIsNone) {
+    Window()->CmHelp();
+    ASSERT_TRUE(Shows("2"));
+    QWidget* help = HelpWindow();
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    auto* find = help->findChild<QLineEdit*>("find");
+    auto* status = help->findChild<QLabel*>("status");
+    QTest::keyClick(help, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Soon([&] { return find->hasFocus(); }));
+
+    const QString text = Topic()->toPlainText();
+    const QString word = "Show All";
+    const int places = text.count(word);
+    ASSERT_GE(places, 2);
+    QTest::keyClicks(find, word);
+    const auto at = [] { return Topic()->textCursor().selectionStart(); };
+    EXPECT_EQ(Topic()->textCursor().selectedText(), word);
+    EXPECT_EQ(at(), text.indexOf(word));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(at(), text.indexOf(word, text.indexOf(word) + 1));
+    QTest::keyClick(help, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(at(), text.indexOf(word));
+    for (int i = 0; i < places; ++i) // round the end back to the first
+        QTest::keyClick(help, Qt::Key_F3);
+    EXPECT_EQ(at(), text.indexOf(word));
+    EXPECT_EQ(status->text(), "");
+
+    find->clear();
+    QTest::keyClicks(find, "no such words here");
+    EXPECT_EQ(status->text(), "Not found");
+}
+
+TEST_F(HelpTest, AMissingFileOrTopicShowsANotFoundPage) {
+    fs::remove("quillane.hlp");
+    Window()->CmHelp();
+    ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Help file not found"; }));
+    EXPECT_TRUE(HelpWindow()->isVisible());
+    EXPECT_TRUE(Topic()->toPlainText().contains("quillane.hlp"));
+    EXPECT_TRUE(Topic()->toPlainText().contains(QDir::currentPath() + "/quillane.hlp"));
+
+    WinHelp(Window(), QUILLANE_HELP_FILE, HELP_CONTEXT, 5);
+    ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Help topic not found"; }));
+    EXPECT_TRUE(Topic()->toPlainText().contains("context 5"));
+
+    fs::copy_file(QUILLANE_HELP_FILE, "quillane.hlp");
+    Window()->CmHelp(); // the file is read again at the next request
+    EXPECT_TRUE(Shows("2"));
+    EXPECT_FALSE(WinHelp(Window(), "quillane.hlp", 99, 0));
+    EXPECT_FALSE(WinHelp(Window(), nullptr, HELP_INDEX, 0));
+}
+
+// The event setup's Help gives its topic, and the entry's, from Add and from Modify; the help
+// window stays usable beside these modal dialogs.
+TEST_F(HelpTest, TheSetupAndEntryHelpButtonsOpenTheirTopicsBesideTheModalDialog) {
+    const auto entry_help = [&](const char* button) {
+        AnswerNextModal([&](QWidget* entry) {
+            EXPECT_EQ(entry->windowTitle(), "Event Entry");
+            HelpButton(entry)->click();
+            EXPECT_TRUE(Shows("7")) << button;
+            ClickButton(entry, "Cancel");
+        });
+        ASSERT_TRUE(ClickButton(QApplication::activeModalWidget(), button));
+    };
+    bool ran = false;
+    AnswerNextModal([&](QWidget* setup) {
+        ran = true;
+        EXPECT_EQ(setup->windowTitle(), "Quillane - Event Setup");
+        HelpButton(setup)->click();
+        EXPECT_TRUE(Shows("6"));
+        // Usable beside the dialog: a click on Contents reaches the help window.
+        ClickThroughWindow(HelpWindow()->findChild<QAbstractButton*>("contents"));
+        EXPECT_TRUE(Shows("index"));
+        EXPECT_EQ(QApplication::activeModalWidget(), setup);
+
+        entry_help("Add");
+        setup->findChild<QListView*>("id9")->setCurrentIndex(
+            setup->findChild<QListView*>("id9")->model()->index(0, 0));
+        entry_help("Modify");
+        ClickButton(setup, "Exit");
+    });
+    ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(HelpWindow()->isVisible()); // help outlives the dialog that asked
+}
+
+// Help opened from the reminder window stays usable when a modal dialog opens afterwards.
+TEST_F(HelpTest, OpenHelpStaysUsableWhenAModalDialogOpens) {
+    Window()->CmHelp();
+    ASSERT_TRUE(Shows("2"));
+    bool ran = false;
+    AnswerNextModal([&](QWidget* setup) {
+        ran = true;
+        ASSERT_TRUE(Soon([&] { return QGuiApplication::focusWindow() == setup->windowHandle(); }));
+        ClickThroughWindow(HelpWindow()->findChild<QAbstractButton*>("contents"));
+        EXPECT_TRUE(Shows("index"));
+        ClickButton(setup, "Exit");
+    });
+    ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(HelpTest, AboutShowsItsTextsAndClosesWithOK) {
+    for (int command : {24346, 109}) {
+        SCOPED_TRACE(command);
+        bool ran = false;
+        AnswerNextModal([&](QWidget* about) {
+            ran = true;
+            EXPECT_EQ(about->windowTitle(), "About Quillane");
+            QStringList texts;
+            for (QLabel* label : about->findChildren<QLabel*>())
+                texts << label->text();
+            EXPECT_TRUE(texts.contains("Quillane"));
+            EXPECT_TRUE(texts.contains("Version 1.2"));
+            auto* ok = about->findChild<QAbstractButton*>("id1");
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(ok)->text(QAccessible::Name), "OK");
+            ok->click();
+        });
+        Window()->Command(command);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(Frame()->isVisible());
+    }
+}
+
+// Every control of the help window on the accessibility tree with its role and name, each
+// with its own letter, and the help window in a light and a dark palette for anyone to see.
+TEST_F(HelpTest, TheHelpWindowIsAccessibleAndDrawnInALightAndADarkPalette) {
+    Window()->CmHelp();
+    ASSERT_TRUE(Shows("2"));
+    QWidget* help = HelpWindow();
+    const std::map<QString, std::pair<QAccessible::Role, QString>> expected = {
+        {"contents", {QAccessible::Button, "Contents"}},
+        {"back", {QAccessible::Button, "Back"}},
+        {"forward", {QAccessible::Button, "Forward"}},
+        {"find", {QAccessible::EditableText, "Find in topic"}},
+        {"next", {QAccessible::Button, "Next"}},
+        {"previous", {QAccessible::Button, "Previous"}},
+    };
+    QStringList letters;
+    for (const auto& [name, role_name] : expected) {
+        QWidget* w = help->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), role_name.first) << name.toStdString();
+        EXPECT_EQ(face->text(QAccessible::Name), role_name.second) << name.toStdString();
+        EXPECT_EQ(w->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << name.toStdString();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            letters << QKeySequence::mnemonic(b->text()).toString();
+    }
+    letters << QKeySequence::mnemonic(help->findChildren<QLabel*>().value(0)->text()).toString();
+    EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size())
+        << letters.join(" ").toStdString();
+    EXPECT_FALSE(letters.contains(""));
+    QAccessibleInterface* topic = QAccessible::queryAccessibleInterface(Topic());
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(topic->text(QAccessible::Name), "Help topic");
+    EXPECT_TRUE(topic->state().readOnly);
+    EXPECT_TRUE(Topic()->focusPolicy() & Qt::TabFocus);
+
+    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
+    QDir().mkpath(out);
+    const QPalette saved = QApplication::palette();
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", DarkPalette()},
+    };
+    for (const auto& [name, palette] : palettes) {
+        QApplication::setPalette(palette);
+        QTest::qWait(20);
+        // The topic is drawn on the palette's own ground, and its links stand out from it,
+        // also where the palette's link colour would not.
+        const QImage shot = help->grab().toImage();
+        EXPECT_TRUE(shot.save(out + "/help-" + name + ".png"));
+        const QPoint in_topic = Topic()->viewport()->mapTo(help, QPoint(2, 2));
+        EXPECT_EQ(shot.pixelColor(in_topic * shot.devicePixelRatio()),
+                  palette.color(QPalette::Base))
+            << name;
+        int links = 0;
+        for (QTextBlock b = Topic()->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor()) {
+                    ++links;
+                    EXPECT_GE(ContrastRatio(it.fragment().charFormat().foreground().color(),
+                                            palette.color(QPalette::Base)),
+                              4.5)
+                        << name << " " << it.fragment().text().toStdString();
+                }
+        EXPECT_GT(links, 0) << name;
+    }
+    QApplication::setPalette(saved);
+}
+
+// The help file is looked for in the working directory, then in the installed data folder,
+// then beside the program.
+TEST(HelpFileSearch, WorkingDirectoryThenInstalledDataThenBesideTheProgram) {
+    TempDir dir;
+    const QString root = QString::fromStdString(dir.path().string());
+    QDir(root).mkpath("work");
+    QDir(root).mkpath("prefix/bin");
+    QDir(root).mkpath("prefix/share/quillane");
+    const QString work = root + "/work", bin = root + "/prefix/bin";
+    const QString installed = root + "/prefix/share/quillane/quillane.hlp";
+    EXPECT_EQ(FindHelpFile("quillane.hlp", work, bin), "");
+    WriteBytes((bin + "/quillane.hlp").toStdString(), "beside");
+    EXPECT_EQ(FindHelpFile("quillane.hlp", work, bin), bin + "/quillane.hlp");
+    WriteBytes(installed.toStdString(), "installed");
+    EXPECT_EQ(FindHelpFile("quillane.hlp", work, bin), installed);
+    WriteBytes((work + "/quillane.hlp").toStdString(), "here");
+    EXPECT_EQ(FindHelpFile("quillane.hlp", work, bin), work + "/quillane.hlp");
+    // A directory of that name is no help file.
+    QDir(root).mkpath("elsewhere/quillane.hlp");
+    EXPECT_EQ(FindHelpFile("quillane.hlp", root + "/elsewhere", bin), installed);
+}
+
+TEST(HelpFileParse, TopicsByTheirMarkersWithHeadingsAndLinks) {
+    const HelpFile f = HelpFile::Parse("Notes before the first topic.\r\n"
+                                       "<!-- topic index -->\r\n"
+                                       "# Contents\r\n"
+                                       "See [the window](topic:2) and [setup](topic:6).\r\n"
+                                       "  <!--  topic   2  -->\n"
+                                       "Text first\n"
+                                       "# The window\n"
+                                       "## Part of it\n"
+                                       "<!-- topic 2 -->\n"
+                                       "# A second topic 2, left out\n"
+                                       "<!-- topic 6 -->\n");
+    ASSERT_EQ(f.Topics().size(), 3u);
+    EXPECT_EQ(f.Topics()[0].key, "index");
+    EXPECT_EQ(f.Topics()[0].heading, "Contents");
+    EXPECT_EQ(f.Topics()[0].markdown,
+              "# Contents\nSee [the window](topic:2) and [setup](topic:6).\n");
+    EXPECT_EQ(HelpFile::LinkedKeys(f.Topics()[0].markdown), QStringList({"2", "6"}));
+    EXPECT_EQ(f.Find("2")->heading, "The window");
+    EXPECT_EQ(f.Find("2")->markdown, "Text first\n# The window\n## Part of it\n");
+    EXPECT_EQ(f.Find("6")->heading, "");
+    EXPECT_EQ(f.Find("9"), nullptr);
+}
+
+} // namespace
