@@ -48,6 +48,8 @@ if [ $# -eq 0 ]; then
     "$root/bench/compare_remind.sh"
     "$root/bench/compare_startup.sh"
     "$root/bench/startup_due.sh"
+    # A second start in the same directory, handing over to the running copy.
+    "$root/bench/second_start.sh"
     # An idle minute's wake-ups, and the delay from local midnight to the new day's list.
     QT_QPA_PLATFORM=offscreen "$build/bench/day_change_bench" 60 3
     # The first help window of a fresh process, from the request to its topic painted.

@@ -41,10 +41,6 @@ enum : int {
 // The help topic of this window.
 constexpr unsigned long kHelpContext = 2;
 
-// Where the columns of a reminder line start, in multiples of a quarter dialog base unit:
-// date, weekday, name, age, type, days left.
-constexpr unsigned kTabUnits[6] = {24, 36, 86, 96, 124, 140};
-
 } // namespace
 
 TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer, HolidayClass* H,
@@ -87,7 +83,7 @@ void TInitDlg::SetupWindow() {
     TDialog::SetupWindow();
     DlgWidthUnits = static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
     for (int i = 0; i < 6; ++i)
-        Tabs[i] = DlgWidthUnits * kTabUnits[i];
+        Tabs[i] = DlgWidthUnits * kReminderTabUnits[i];
     show_all = 0;
     initlistbox->SetTabStops(std::vector<int>(std::begin(Tabs), std::end(Tabs)));
 }

@@ -5,8 +5,15 @@
 #include "holidays/holidays.h"
 #include "platform/atomic_file.h"
 #include "platform/sound/sound.h"
+#include "platform/window/single_instance.h"
 #include "shell/main_frame.h"
 #include "shell/startup_load.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
 
 TquillaneApp::TquillaneApp() : TApplication("Quillane") {}
 
@@ -76,8 +83,50 @@ void TquillaneApp::FillInitBuffer() {
     FillInitTransfer(*events, *H, &initdata);
 }
 
-int OwlMain(int, char*[]) {
+namespace {
+
+const char kUsage[] =
+    "Usage: quillane [--help] [--version]\n"
+    "Shows the events and holidays that fall due, kept in the working directory (the\n"
+    "launcher quillane-launcher starts it in ~/.local/share/quillane). A second start in the\n"
+    "same directory brings the running copy's window to the front.\n";
+
+} // namespace
+
+int OwlMain(int argc, char* argv[]) {
+    // The program takes no arguments of its own; these two answer and end. Qt's own (such
+    // as -platform) still go to Qt.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("quillane " QUILLANE_VERSION "\n", stdout);
+            return 0;
+        }
+    }
     IgnoreFileSizeSignal();
+    // One copy per data directory, settled before Qt starts, so a second start is quick.
+    SingleInstance instance(QDir::currentPath());
+    switch (instance.ClaimDirectory()) {
+    case SingleInstance::Claim::kHandedOver:
+        return 0;
+    case SingleInstance::Claim::kNoAnswer:
+        std::fputs("quillane: a copy already running in this directory does not answer\n", stderr);
+        return 1;
+    case SingleInstance::Claim::kNoLock:
+        std::fputs("quillane: no lock in the runtime directory; not checking for another copy\n",
+                   stderr);
+        break;
+    case SingleInstance::Claim::kFirst:
+        break;
+    }
+    QApplication qt(argc, argv);
     TquillaneApp app;
+    instance.Listen([&app] {
+        if (TFrameWindow* frame = app.GetMainWindow())
+            frame->BringToFront();
+    });
     return app.Run();
 }

@@ -20,11 +20,12 @@ namespace {
 const char kUsage[] =
     "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
     "Prints the reminder list of the events and holidays in DIR (default: the working\n"
-    "directory).\n"
+    "directory): on a terminal in the window's columns, else tab-separated.\n"
     "  --all              list every enabled item, as Show All does\n"
     "  --date YYYY-MM-DD  compute as if that day were today\n"
     "  --dir DIR          read the data files in DIR\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          show the version\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quillane-list: %s\n", message.c_str());
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
         if (arg == "--help" && !inline_value) {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version" && !inline_value) {
+            std::fputs("quillane-list " QUILLANE_VERSION "\n", stdout);
+            return 0;
         } else if (arg == "--all" && !inline_value) {
             showall = 1;
         } else if (arg == "--date") {
@@ -103,10 +107,14 @@ int main(int argc, char** argv) {
 
     TListBox list;
     FillReminderList(*data.events, *data.H, &list);
+    // A terminal shows the columns as the window does; a pipe or a file gets the lines as
+    // they are, for other programs.
+    const bool columns = ::isatty(STDOUT_FILENO) == 1;
     std::string out;
     // Written a block at a time, so that a long list is not held a second time as text.
     for (int i = 0; i < list.GetCount(); ++i) {
-        out += Cp1252ToUtf8(list.GetString(i));
+        out += columns ? Cp1252ToUtf8(ExpandReminderTabs(list.GetString(i)))
+                       : Cp1252ToUtf8(list.GetString(i));
         out += '\n';
         if (out.size() >= 65536 || i + 1 == list.GetCount()) {
             std::fwrite(out.data(), 1, out.size(), stdout);

@@ -4,8 +4,12 @@
 #include "holidays/holidays.h"
 #include "platform/crt.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 constexpr std::size_t kLineSize = 200;
@@ -97,4 +101,34 @@ int FillReminderList(const Events& events, const HolidayClass& holidays, TListBo
     list->SetSelIndex(current);
     list->SetTopIndex(current);
     return current;
+}
+
+std::string ExpandReminderTabs(std::string_view line) {
+    // The window sets its tab stops to the units times a quarter of its base unit, in
+    // pixels, and its list reads a stop as quarters of the font's average character.
+    constexpr unsigned kBaseUnitX = 8;
+    std::string out;
+    out.reserve(line.size() + 32);
+    std::size_t start = 0;
+    for (std::size_t tabs = 0;; ++tabs) {
+        const std::size_t tab = line.find('\t', start);
+        std::string_view field =
+            line.substr(start, tab == std::string_view::npos ? line.size() - start : tab - start);
+        if (tab == std::string_view::npos) {
+            out += field;
+            return out;
+        }
+        while (!field.empty() && field.back() == ' ')
+            field.remove_suffix(1);
+        out += field;
+        const std::size_t x = out.size();
+        std::size_t next = (x / 8 + 1) * 8;
+        if (tabs < std::size(kReminderTabUnits)) {
+            const std::size_t column = (kBaseUnitX / 4) * kReminderTabUnits[tabs] / 4;
+            // A field that fills its column is set off from the next by one blank.
+            next = column > x || field.empty() ? std::max(column, x) : x + 1;
+        }
+        out.append(next - x, ' ');
+        start = tab + 1;
+    }
 }

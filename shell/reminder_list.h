@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class Events;
 class HolidayClass;
@@ -35,3 +37,14 @@ int FillReminderList(const Events& events, const HolidayClass& holidays, TListBo
 // Fills the window's first list from the computed events and holidays: every due item's
 // line, then the current-date line, selected; today's long date; Show Upcoming chosen.
 void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitTransfer* initdata);
+
+// Where the columns of a reminder line start, in quarters of a dialog base unit: date,
+// weekday, name, age, type, days left.
+inline constexpr unsigned kReminderTabUnits[6] = {24, 36, 86, 96, 124, 140};
+
+// A reminder line (one byte a character) laid out for a terminal in the window's columns,
+// counted in average characters with the standard dialog base unit of 8 pixels: the first
+// tab goes to the first column, the second to the second and so on, as in the window, whose
+// fields each fit their column; past the last, every 8 characters. A field's trailing blanks
+// are padding and are dropped; a field that fills its column is set off by one blank.
+std::string ExpandReminderTabs(std::string_view line);

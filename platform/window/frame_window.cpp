@@ -260,6 +260,24 @@ void TFrameWindow::CloseWindow(int /*retval*/) {
         w->close();
 }
 
+void TFrameWindow::BringToFront() {
+    QWidget* w = Widget();
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
+    w->raise();
+    // Under X11 Qt asks the window manager through _NET_ACTIVE_WINDOW; a manager that guards
+    // against stolen focus may mark the window as wanting attention instead.
+    w->activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 void GetDEVres(int* xres, int* yres) {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect r = screen ? screen->geometry() : QRect();

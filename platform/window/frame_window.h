@@ -33,6 +33,9 @@ public:
     void MoveWindow(int left, int top);
 
     void CloseWindow(int retval = IDCANCEL) override;
+    // Shows the window restored and in front of the others, with the focus; a modal window
+    // open over it comes along on top.
+    void BringToFront();
 
 protected:
     // Called once, when the window system has put its frame (title bar, border) around the

@@ -4,7 +4,9 @@
 #include "gui/modal_answerer.h"
 #include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
+#include "platform/window/qt_support.h"
 #include "shell/quillane.h"
+#include "shell/reminder_list.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +125,56 @@ TEST_F(ReminderWindowTest, ShowAllListsEveryEnabledItemAndBack) {
     Click("Show Upcoming");
     EXPECT_EQ(Lines().size(), upcoming);
     EXPECT_EQ(Window()->show_all, 0);
+}
+
+// quillane-list on a terminal puts every field of every line in the column where the
+// window's list draws it: the window's place worked out here from its font and tab stops,
+// in columns; the terminal's from the laid-out text.
+TEST_F(ReminderWindowTest, TheTerminalColumnsAreTheWindows) {
+    Click("Show All");
+    const std::vector<int>& stops = Window()->initlistbox->GetTabStops();
+    ASSERT_EQ(stops.size(), 6u);
+    const QFont font = List()->font();
+    const QFontMetrics metrics(font);
+    const int average = AverageLetterWidth(font);
+    // The index of the stop at a place (px in the window, characters in the terminal).
+    const auto column = [&](int place, int unit) {
+        for (std::size_t k = 0; k < stops.size(); ++k)
+            if (stops[k] * unit / 4 == place)
+                return static_cast<int>(k);
+        return -1;
+    };
+    int holidays = 0;
+    for (const QString& line : Lines()) {
+        const QStringList fields = line.split('\t');
+        const std::string text = ExpandReminderTabs(line.toLatin1().toStdString());
+        int x = 0;
+        std::size_t at = 0;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            // A field as drawn: its leading blanks count, its trailing ones are padding.
+            std::string field = fields[i].toLatin1().toStdString();
+            field.erase(field.find_last_not_of(' ') + 1);
+            if (i > 0) {
+                int next = x;
+                for (int stop : stops)
+                    if (stop * average / 4 > x) {
+                        next = stop * average / 4;
+                        break;
+                    }
+                x = next;
+                if (field.empty())
+                    continue;
+                at = text.find(field, at);
+                ASSERT_NE(at, std::string::npos) << text << " | field " << i;
+                EXPECT_EQ(column(static_cast<int>(at), 1), column(x, average))
+                    << text << " | field " << i;
+                holidays += field == "HOLIDAY" && column(x, average) == 3;
+            }
+            x += metrics.horizontalAdvance(fields[i]);
+            at += field.size();
+        }
+    }
+    EXPECT_GT(holidays, 30); // in the type column
 }
 
 TEST_F(ReminderWindowTest, ADateChangeRefillsAndKeepsShowAll) {

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Usage: bench/second_start.sh
+#
+# A second start in the directory of a running copy (1,000 events and the installed holiday
+# table): from its exec to its exit, having asked the running copy to come to the front and
+# heard that it did. Headless (offscreen). The goal is under 100 ms.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+"$root/scripts/install-deps.sh" bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target quillane make_birthdays holiday_table >/dev/null
+
+work=$(mktemp -d)
+first=
+cleanup() {
+    [ -n "$first" ] && kill "$first" 2>/dev/null && wait "$first" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/run"
+mkdir "$work/data"
+"$build/bench/make_birthdays" 1000 "$work/data"
+cp "$build/holidays.dat" "$work/data/"
+
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run
+cd "$work/data"
+# The offscreen platform says at every raise that it cannot stack windows; that is all.
+"$build/quillane" 2>/dev/null &
+first=$!
+for _ in $(seq 1 200); do
+    compgen -G "$work/run/quillane-*.sock" >/dev/null && break
+    sleep 0.05
+done
+compgen -G "$work/run/quillane-*.sock" >/dev/null || {
+    echo "the first copy did not start" >&2
+    exit 1
+}
+
+pin=()
+command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
+hyperfine -N --warmup 5 --runs 100 --export-json "$work/second.json" --style none \
+    -n "second start" "${pin[*]} $build/quillane"
+python3 - "$work/second.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print(f"second start, hand-over and exit: median {r['median']*1000:.1f} ms, "
+      f"mean {r['mean']*1000:.1f} ms, max {r['max']*1000:.1f} ms (goal: under 100 ms)")
+PY
+# The first copy must still be up: the second starts handed over, none ran beside it.
+kill -0 "$first"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Usage: tests/install_test.sh BUILD_DIR
+#
+# Installs the build into a fresh prefix given only now, at install time, and starts the
+# installed launcher (directly and through a link from elsewhere) for a user with a fresh
+# home and nothing else in the environment; headless, ending once the window is up.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+prefix="$work/some where/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# The desktop entry starts the launcher of this prefix, and the icon it names is there.
+entry="$prefix/share/applications/quillane.desktop"
+[ -f "$entry" ] || fail "no desktop entry"
+grep -qx "Exec=$prefix/bin/quillane-launcher" "$entry" || fail "Exec: $(grep ^Exec= "$entry")"
+grep -qx "Icon=quillane" "$entry" || fail "Icon: $(grep ^Icon= "$entry")"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/quillane.svg" ] || fail "no icon"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || fail "desktop entry not valid"
+fi
+
+start() { # HOME, then the launcher's path
+    mkdir -p "$1" "$work/run"
+    chmod 700 "$work/run"
+    env -i HOME="$1" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+        QUILLANE_QUIT_WHEN_SHOWN=1 "$2"
+}
+
+# A fresh home: the launcher makes the data directory with the installed table and starts.
+home="$work/home"
+start "$home" "$prefix/bin/quillane-launcher" || fail "the launcher ended with $?"
+data="$home/.local/share/quillane"
+cmp -s "$data/holidays.dat" "$build/holidays.dat" || fail "holidays.dat not copied"
+# The user's own table is kept at the next start.
+printf 'mine' >"$data/holidays.dat"
+start "$home" "$prefix/bin/quillane-launcher" || fail "the second launch ended with $?"
+[ "$(cat "$data/holidays.dat")" = mine ] || fail "the user's holidays.dat was replaced"
+
+# Started through a link in another folder, it still finds what lies beside it.
+mkdir "$work/links"
+ln -s "$prefix/bin/quillane-launcher" "$work/links/quillane"
+start "$work/home2" "$work/links/quillane" || fail "the launcher through a link ended with $?"
+cmp -s "$work/home2/.local/share/quillane/holidays.dat" "$build/holidays.dat" ||
+    fail "holidays.dat not copied through the link"
+echo "installed into a prefix given at install time, and started"
