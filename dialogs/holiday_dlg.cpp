@@ -2,6 +2,7 @@
 
 #include "holidays/holidays.h"
 #include "platform/crt.h"
+#include "platform/help/help.h"
 #include "platform/window/controls.h"
 
 #include <algorithm>
@@ -16,7 +17,11 @@ enum : int {
     kDaysEdit = 104,
     kHolidayList = 105,
     kDescriptionEdit = 106,
+    kHelpButton = 998,
 };
+
+// The help topic of the holiday setup.
+constexpr unsigned long kHelpContext = 9;
 
 // Two characters can be typed into the days edit; the limit counts the terminator.
 constexpr int kDaysTyped = 3;
@@ -43,6 +48,11 @@ THolidayDlg::THolidayDlg(TWindow* Wparent, const char* title, HolidayClass* H)
     OnNotify(kHolidayList, LBN_DBLCLK, [this] { CmClick_Holiday(); });
     OnCommand(kEnabledCheck, [this] { CmSelect_Enable(); });
     OnNotify(kDaysEdit, EN_KILLFOCUS, [this] { CmUpdate_Days_Edit(); });
+    OnCommand(kHelpButton, [this] { CmHelp(); });
+}
+
+void THolidayDlg::CmHelp() {
+    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
 }
 
 char* THolidayDlg::strconcat(char* tempstr) {

@@ -46,6 +46,7 @@ public:
     void CmClick_Holiday();
     void CmSelect_Enable();
     void CmUpdate_Days_Edit();
+    void CmHelp();
 
     THolidayTransfer holidaytransfer;
     HolidayClass* H_Holidays;

@@ -1,6 +1,7 @@
 #include "dialogs/options_dlg.h"
 
 #include "platform/crt.h"
+#include "platform/help/help.h"
 #include "platform/sound/sound.h"
 #include "platform/window/controls.h"
 
@@ -10,7 +11,11 @@ enum : int {
     kSoundFileEdit = 101,
     kSoundEnabledCheck = 102,
     kTestButton = 103,
+    kHelpButton = 998,
 };
+
+// The help topic of the options.
+constexpr unsigned long kHelpContext = 4;
 
 } // namespace
 
@@ -23,6 +28,11 @@ TOptionsDlg::TOptionsDlg(TWindow* parent, const char* name, TOptionTransfer* tra
     Transfer(soundenabled_cb, &transfer->soundenabled);
 
     OnCommand(kTestButton, [this] { CmSoundTest(); });
+    OnCommand(kHelpButton, [this] { CmHelp(); });
+}
+
+void TOptionsDlg::CmHelp() {
+    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
 }
 
 void TOptionsDlg::SetupWindow() {

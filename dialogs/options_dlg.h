@@ -24,6 +24,7 @@ public:
 
     // Plays the name in the field as it stands, whether the sound is enabled or not.
     void CmSoundTest();
+    void CmHelp();
 
     TEdit* soundfileedit;
     TCheckBox* soundenabled_cb;

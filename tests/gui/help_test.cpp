@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -101,6 +102,7 @@ protected:
         EventsFile file("events.dat");
         ASSERT_EQ(file.WriteFile(&list), 1);
         fs::copy_file(QUILLANE_HELP_FILE, "quillane.hlp");
+        fs::copy_file(QUILLANE_HOLIDAY_TABLE, "holidays.dat");
         ASSERT_GE(topics.Topics().size(), 7u);
         app = std::make_unique<TquillaneApp>();
         app->InitApplication();
@@ -348,6 +350,42 @@ TEST_F(HelpTest, TheSetupAndEntryHelpButtonsOpenTheirTopicsBesideTheModalDialog)
     ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(HelpWindow()->isVisible()); // help outlives the dialog that asked
+}
+
+// The holiday setup's Help opens topic 9 and the options' topic 4, each beside its dialog.
+TEST_F(HelpTest, TheHolidayAndOptionsHelpButtonsOpenTheirTopics) {
+    QAction* options = nullptr;
+    for (QAction* a : Frame()->findChild<QMenuBar*>()->actions())
+        if (a->text().remove('&') == "Options")
+            options = a;
+    ASSERT_NE(options, nullptr);
+    const struct {
+        const char* topic;
+        const char* title;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"9", "Quillane - Holiday Setup",
+         [&] { ASSERT_TRUE(ClickButton(Window()->Widget(), "Holidays")); }},
+        {"4", "Quillane Options", [&] { options->trigger(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.topic);
+        bool ran = false;
+        AnswerNextModal([&](QWidget* dialog) {
+            ran = true;
+            EXPECT_EQ(dialog->windowTitle(), d.title);
+            if (QAbstractButton* help = HelpButton(dialog)) {
+                help->click();
+                EXPECT_TRUE(Shows(d.topic));
+                EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+            } else {
+                ADD_FAILURE() << "no Help button";
+            }
+            dialog->close();
+        });
+        d.open();
+        EXPECT_TRUE(ran);
+    }
 }
 
 // Help opened from the reminder window stays usable when a modal dialog opens afterwards.
