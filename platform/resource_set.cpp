@@ -490,19 +490,27 @@ private:
                 return Count(*line, 1);
             MenuItem item;
             if (Is(*line, 0, "ITEM")) {
-                if (line->tokens.size() < 3 || line->tokens.size() > 4)
-                    return Fail(line->number, "ITEM takes a text, a command and 'disabled'");
+                if (line->tokens.size() < 3 || line->tokens.size() > 5)
+                    return Fail(line->number,
+                                "ITEM takes a text, a command, 'disabled' and 'checkable'");
                 const auto text = Caption(*line, 1, "item text", &item.mnemonic);
                 const auto command = text ? Number(*line, 2, 1, 65535, "command") : std::nullopt;
                 if (!command)
                     return false;
                 item.text = *text;
                 item.command = *command;
-                if (line->tokens.size() == 4) {
-                    if (!Is(*line, 3, "disabled"))
+                for (std::size_t i = 3; i < line->tokens.size(); ++i) {
+                    bool* style = Is(*line, i, "disabled")    ? &item.disabled
+                                  : Is(*line, i, "checkable") ? &item.checkable
+                                                              : nullptr;
+                    if (!style)
                         return Fail(line->number, "unknown item style '" +
-                                                      std::string(line->tokens[3].text) + "'");
-                    item.disabled = true;
+                                                      std::string(line->tokens[i].text) + "'");
+                    if (*style)
+                        return Fail(line->number, "item style '" +
+                                                      std::string(line->tokens[i].text) +
+                                                      "' given twice");
+                    *style = true;
                 }
             } else if (Is(*line, 0, "SEPARATOR")) {
                 if (!Count(*line, 1))

@@ -85,6 +85,7 @@ struct MenuItem {
     int command = 0;   // 0 for a popup or a separator
     bool separator = false;
     bool disabled = false;
+    bool checkable = false;       // shows a check mark that the program sets
     bool right_justified = false; // a popup at the right end of the menu bar
     std::vector<MenuItem> items;  // a popup's items
 };

@@ -98,20 +98,30 @@ TWindow* CommandTarget(QWidget* frame, TWindow* self, TWindow* client) {
     return target;
 }
 
+// A checkable item's mark follows what the program says, not Qt's own toggle: it is set
+// again after its command has run (show_check) and each time its menu opens.
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items,
-              const std::function<void(int)>& dispatch) {
+              const std::function<void(int)>& dispatch,
+              const std::function<void(QAction*)>& show_check) {
     for (const MenuItem& item : items) {
         if (item.separator) {
             menu->addSeparator();
         } else if (!item.items.empty()) {
-            AddItems(menu->addMenu(MnemonicText(item.text, item.mnemonic)), item.items, dispatch);
+            AddItems(menu->addMenu(MnemonicText(item.text, item.mnemonic)), item.items, dispatch,
+                     show_check);
         } else {
             QAction* action = menu->addAction(MnemonicText(item.text, item.mnemonic));
             action->setData(item.command);
             action->setEnabled(!item.disabled);
+            action->setCheckable(item.checkable);
             int command = item.command;
+            // The command may end the window, and the action with it.
             QObject::connect(action, &QAction::triggered, action,
-                             [dispatch, command] { dispatch(command); });
+                             [dispatch, show_check, command, self = QPointer<QAction>(action)] {
+                                 dispatch(command);
+                                 if (self && self->isCheckable())
+                                     show_check(self);
+                             });
         }
     }
 }
@@ -156,6 +166,12 @@ bool TFrameWindow::Create() {
         if (guard)
             CommandTarget(guard, this, client_)->Command(command);
     };
+    auto show_check = [this, guard](QAction* action) {
+        if (!guard)
+            return;
+        const auto on = CommandTarget(guard, this, client_)->CheckState(action->data().toInt());
+        action->setChecked(on.value_or(false));
+    };
     if (const MenuTemplate* menu = menu_.empty() ? nullptr : &ResourceRegistry::Menu(menu_)) {
         auto* bar = new QMenuBar(frame);
         bar->setNativeMenuBar(false);
@@ -186,15 +202,18 @@ bool TFrameWindow::Create() {
                 bar->addSeparator();
             }
             QMenu* popup = bar->addMenu(MnemonicText(item.text, item.mnemonic));
-            AddItems(popup, item.items, dispatch);
+            AddItems(popup, item.items, dispatch, show_check);
             // An item is available when the window with the focus, or a parent, handles it.
-            QObject::connect(popup, &QMenu::aboutToShow, popup, [this, guard, popup] {
+            QObject::connect(popup, &QMenu::aboutToShow, popup, [this, guard, popup, show_check] {
                 if (!guard)
                     return;
                 TWindow* target = CommandTarget(guard, this, client_);
                 for (QAction* action : popup->actions())
-                    if (!action->isSeparator() && !action->menu())
+                    if (!action->isSeparator() && !action->menu()) {
                         action->setEnabled(target->HasCommandHandler(action->data().toInt()));
+                        if (action->isCheckable())
+                            show_check(action);
+                    }
             });
         }
         impl_->layout->setMenuBar(bar);

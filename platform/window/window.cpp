@@ -42,6 +42,10 @@ void TWindow::OnNotify(int id, unsigned code, CommandHandler handler) {
     notifications_[{id, code}] = std::move(handler);
 }
 
+void TWindow::OnCheckState(int id, CheckHandler handler) {
+    check_states_[id] = std::move(handler);
+}
+
 bool TWindow::Command(int id) {
     for (TWindow* w = this; w; w = w->parent_) {
         auto it = w->commands_.find(id);
@@ -60,6 +64,15 @@ bool TWindow::HasCommandHandler(int id) const {
         if (w->commands_.count(id))
             return true;
     return false;
+}
+
+std::optional<bool> TWindow::CheckState(int id) const {
+    for (const TWindow* w = this; w; w = w->parent_) {
+        auto it = w->check_states_.find(id);
+        if (it != w->check_states_.end())
+            return it->second();
+    }
+    return std::nullopt;
 }
 
 bool TWindow::Notify(int id, unsigned code) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,11 +42,17 @@ public:
     void OnMessage(unsigned message, MessageHandler handler);
     // A notification (LBN_SELCHANGE, ...) from the child control with the given id.
     void OnNotify(int id, unsigned code, CommandHandler handler);
+    // Whether the checkable menu item of a command shows its check mark, asked when its menu
+    // opens and after the command has run.
+    using CheckHandler = std::function<bool()>;
+    void OnCheckState(int id, CheckHandler handler);
 
     // Runs the handler of a command: this window's, else its parent's and so on up. False
     // when no window on the way has one.
     bool Command(int id);
     bool HasCommandHandler(int id) const; // here or in a parent
+    // The check state of a command, here or in a parent; none when no window on the way says.
+    std::optional<bool> CheckState(int id) const;
     // Runs the handler of a control's notification, here or in a parent; false if none.
     bool Notify(int id, unsigned code);
     // Delivers a message synchronously to this window's handler; 0 when it has none.
@@ -84,6 +91,7 @@ private:
     std::map<int, CommandHandler> commands_;
     std::map<unsigned, MessageHandler> messages_;
     std::map<std::pair<int, unsigned>, CommandHandler> notifications_;
+    std::map<int, CheckHandler> check_states_;
     struct WidgetLink;
     std::unique_ptr<WidgetLink> link_;
 };

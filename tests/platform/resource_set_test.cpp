@@ -271,12 +271,18 @@ TEST(ResourceScript, MainMenu) {
 
     const MenuItem& setup = menu->items[1];
     EXPECT_EQ(setup.text, "Setup");
-    ASSERT_EQ(setup.items.size(), 2u);
+    ASSERT_EQ(setup.items.size(), 4u);
     EXPECT_EQ(setup.items[0].text, "Events");
     EXPECT_EQ(setup.items[0].command, 104);
     EXPECT_EQ(setup.items[1].text, "Holidays");
     EXPECT_EQ(setup.items[1].command, 105);
     EXPECT_FALSE(setup.items[0].disabled || setup.items[1].disabled);
+    EXPECT_FALSE(setup.items[0].checkable || setup.items[1].checkable);
+    EXPECT_TRUE(setup.items[2].separator);
+    EXPECT_EQ(setup.items[3].text, "Start at Login");
+    EXPECT_EQ(setup.items[3].command, 110);
+    EXPECT_TRUE(setup.items[3].checkable);
+    EXPECT_FALSE(setup.items[3].disabled);
 
     const MenuItem& options = menu->items[2];
     EXPECT_EQ(options.text, "Options");
@@ -356,6 +362,7 @@ TEST(ParseResources, ReadsTextsCommentsAndLineEnds) {
                                "  POPUP \"a\"\n"
                                "    POPUP \"b\"\n"
                                "      ITEM \"c\" 7\n"
+                               "      ITEM \"d\" 8 checkable disabled\n"
                                "    END\n"
                                "  END\n"
                                "END";
@@ -378,8 +385,11 @@ TEST(ParseResources, ReadsTextsCommentsAndLineEnds) {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->items.size(), 1u);
     ASSERT_EQ(m->items[0].items.size(), 1u);
-    ASSERT_EQ(m->items[0].items[0].items.size(), 1u);
+    ASSERT_EQ(m->items[0].items[0].items.size(), 2u);
     EXPECT_EQ(m->items[0].items[0].items[0].command, 7);
+    EXPECT_FALSE(m->items[0].items[0].items[0].checkable);
+    EXPECT_TRUE(m->items[0].items[0].items[1].checkable);
+    EXPECT_TRUE(m->items[0].items[0].items[1].disabled);
 }
 
 struct ErrorCase {
@@ -436,6 +446,10 @@ const ErrorCase kErrors[] = {
     {"DIALOG a\nEND extra", "line 2: END takes 0 values, found 1"},
     {"MENU m\n  ITEM \"x\" 0\nEND", "line 2: command 0 outside 1..65535"},
     {"MENU m\n  ITEM \"x\" 1 grey\nEND", "line 2: unknown item style 'grey'"},
+    {"MENU m\n  ITEM \"x\" 1 checkable grey\nEND", "line 2: unknown item style 'grey'"},
+    {"MENU m\n  ITEM \"x\" 1 disabled disabled\nEND", "line 2: item style 'disabled' given twice"},
+    {"MENU m\n  ITEM \"x\" 1 checkable disabled checkable\nEND",
+     "line 2: ITEM takes a text, a command, 'disabled' and 'checkable'"},
     {"MENU m\n  POPUP \"x\" left\n  END\nEND", "line 2: unknown popup style 'left'"},
     {"MENU m\n  POPUP \"x\"\n  END\nEND", "line 2: POPUP without items"},
     {"MENU m\n  KEY \"F1\" 1\nEND", "line 2: unknown keyword 'KEY' in MENU m"},
