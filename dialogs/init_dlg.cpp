@@ -8,10 +8,13 @@
 #include "platform/crt.h"
 #include "platform/help/help.h"
 #include "platform/window/controls.h"
+#include "shell/autostart.h"
 #include "shell/reminder_list.h"
 #include "shell/settings.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -36,6 +39,7 @@ enum : int {
     kHelpHelpMenu = 24345,
     kAboutMenu = 24346,
     kAboutButton = 109, // hidden
+    kStartAtLoginMenu = 110,
 };
 
 // The help topic of this window.
@@ -72,6 +76,8 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kHelpHelpMenu, [this] { CmHelpHelp(); });
     OnCommand(kAboutMenu, [this] { CmAbout(); });
     OnCommand(kAboutButton, [this] { CmAbout(); });
+    OnCommand(kStartAtLoginMenu, [this] { CmStartAtLogin(); });
+    OnCheckState(kStartAtLoginMenu, [] { return StartsAtLogin(); });
     // Enter and Escape close the window as Quit does.
     OnCommand(IDOK, [this] { CmQuitButton(); });
     OnCommand(IDCANCEL, [this] { CmQuitButton(); });
@@ -209,6 +215,19 @@ void TInitDlg::CmHelpHelp() {
 void TInitDlg::CmAbout() {
     TDialog dialog(this, "ABOUT_DIALOG");
     dialog.Execute();
+}
+
+void TInitDlg::CmStartAtLogin() {
+    const bool on = !StartsAtLogin();
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    if (SetStartAtLogin(on, RunningProgram(), error ? std::string() : here))
+        return;
+    const std::string path = AutostartEntryPath();
+    char text[300];
+    std::snprintf(text, sizeof text, "Problem %s file : %s", on ? "writing to" : "removing",
+                  path.empty() ? "autostart/quillane.desktop" : path.c_str());
+    MessageBox(text, "Error", MB_OK);
 }
 
 void TInitDlg::CmQuitButton() {

@@ -41,6 +41,8 @@ public:
     void CmHelpIndex();
     void CmHelpHelp();
     void CmAbout();
+    // Switches starting at login on or off: the check mark of Setup, Start at Login.
+    void CmStartAtLogin();
 
     TListBox* initlistbox;
     THolidayDlg* HolidayDialog = nullptr;

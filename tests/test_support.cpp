@@ -29,6 +29,22 @@ WorkingDir::~WorkingDir() {
     std::filesystem::current_path(old_);
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name))
+        old_ = old;
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
 void LimitFileSize(long bytes) {
     // SIGXFSZ is left as it is: whether a write past the limit ends the process is the
     // program's own choice (IgnoreFileSizeSignal).

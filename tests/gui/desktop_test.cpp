@@ -12,6 +12,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/frame_window.h"
 #include "platform/window/resource_registry.h"
+#include "shell/autostart.h"
 #include "shell/quillane.h"
 #include "test_support.h"
 
@@ -346,6 +347,64 @@ TEST_F(DesktopTest, MnemonicsAndF10ReachEveryMenuAndButton) {
     EXPECT_TRUE(Soon([&] { return !Running(); }));
 }
 
+// Setup, Start at Login writes or removes the autostart entry, and its check mark shows
+// whether the entry is there, also when something else made or removed it.
+TEST_F(DesktopTest, StartAtLoginWritesTheAutostartEntryAndShowsWhetherItIsThere) {
+    TempDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().c_str());
+    const fs::path entry = config.path() / "autostart" / "quillane.desktop";
+    Start();
+    QMenu* setup = nullptr;
+    for (QAction* action : Bar()->actions())
+        if (action->menu() && action->text().remove('&') == "Setup")
+            setup = action->menu();
+    ASSERT_NE(setup, nullptr);
+    QAction* login = setup->actions().back();
+    ASSERT_EQ(login->text().remove('&'), "Start at Login");
+    EXPECT_TRUE(login->isCheckable());
+    const auto opened = [&] {
+        emit setup->aboutToShow();
+        return login->isChecked();
+    };
+    EXPECT_FALSE(opened());
+
+    // From the keyboard: Alt+S opens Setup, L the item.
+    List()->setFocus();
+    QTest::keyClick(Frame(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(Soon([&] { return QApplication::activePopupWidget() == setup; }));
+    QTest::keyClick(setup, Qt::Key_L);
+    ASSERT_TRUE(Soon([&] { return fs::exists(entry); }));
+    EXPECT_TRUE(login->isChecked());
+    // A screen reader hears a checked item.
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(setup)->child(3);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(QAccessible::Name), "Start at Login");
+    EXPECT_TRUE(item->state().checkable);
+    EXPECT_TRUE(item->state().checked);
+    EXPECT_EQ(ReadBytes(entry.string()),
+              *AutostartEntry(RunningProgram(), fs::current_path().string()));
+
+    fs::remove(entry);
+    EXPECT_FALSE(opened());
+    WriteBytes(entry.string(), "[Desktop Entry]\n");
+    EXPECT_TRUE(opened());
+    login->trigger();
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(login->isChecked());
+
+    // A folder that cannot be made: the user is told, and the mark stays off.
+    fs::remove_all(config.path() / "autostart");
+    WriteBytes((config.path() / "autostart").string(), "a file, not a folder");
+    MessageBoxSeen seen;
+    AnswerNextMessageBox(IDOK, &seen);
+    login->trigger();
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "Problem writing to file : " + entry.string());
+    EXPECT_EQ(seen.caption, "Error");
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_FALSE(opened());
+}
+
 // Centred by its outer rectangle, title bar and border included, once the window system has
 // put them around it; minimise and close boxes, no maximise box.
 TEST_F(DesktopTest, TheFrameIsCentredByItsOuterRectangleAndCannotBeMaximised) {
@@ -482,7 +541,7 @@ TEST_F(DesktopTest, TheMenusAndTheirItemsAreOnTheAccessibilityTree) {
     }
     const std::map<QString, QStringList> expected = {
         {"File", {"Exit"}},
-        {"Setup", {"Events", "Holidays"}},
+        {"Setup", {"Events", "Holidays", "", "Start at Login"}},
         {"Options", {}},
         {"Help", {"Index", "Using help", "", "About..."}},
     };
