@@ -221,7 +221,7 @@ void TInitDlg::CmStartAtLogin() {
     const bool on = !StartsAtLogin();
     std::error_code error;
     const std::string here = std::filesystem::current_path(error).string();
-    if (SetStartAtLogin(on, RunningProgram(), error ? std::string() : here))
+    if (SetStartAtLogin(on, ThisProgramFile(), error ? std::string() : here))
         return;
     const std::string path = AutostartEntryPath();
     char text[300];

@@ -118,7 +118,7 @@ bool SetStartAtLogin(bool on, std::string_view program, std::string_view directo
     return ReplaceFileAtomically(path, *entry);
 }
 
-std::string RunningProgram() {
+std::string ThisProgramFile() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? std::string() : self.string();

@@ -29,4 +29,4 @@ bool StartsAtLogin();
 bool SetStartAtLogin(bool on, std::string_view program, std::string_view directory);
 
 // The running program's own file, for the entry: empty if it cannot be found.
-std::string RunningProgram();
+std::string ThisProgramFile();

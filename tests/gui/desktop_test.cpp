@@ -382,7 +382,7 @@ TEST_F(DesktopTest, StartAtLoginWritesTheAutostartEntryAndShowsWhetherItIsThere)
     EXPECT_TRUE(item->state().checkable);
     EXPECT_TRUE(item->state().checked);
     EXPECT_EQ(ReadBytes(entry.string()),
-              *AutostartEntry(RunningProgram(), fs::current_path().string()));
+              *AutostartEntry(ThisProgramFile(), fs::current_path().string()));
 
     fs::remove(entry);
     EXPECT_FALSE(opened());

@@ -197,4 +197,29 @@ TEST_F(SingleInstanceTest, ALivingCopyThatDoesNotAnswerIsReported) {
     EXPECT_EQ(SingleInstance(Q(b)).ClaimDirectory(), Claim::kFirst);
 }
 
+// --help and --version answer and end without a display, and before any lock is taken: even
+// beside a running copy they print their text.
+TEST_F(SingleInstanceTest, HelpAndVersionPrintOneTextAndEnd) {
+    WorkingDir cwd(a);
+    ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    ScopedEnv x11("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    {
+        SingleInstance holder(Q(a));
+        ASSERT_EQ(holder.ClaimDirectory(), Claim::kFirst);
+        const ProgramResult version = RunProgram(QUILLANE_EXE, {"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "quillane " QUILLANE_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+        const ProgramResult help = RunProgram(QUILLANE_EXE, {"--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: quillane [--help] [--version]\n", 0), 0u);
+        EXPECT_EQ(help.err, "");
+    }
+    // Without them the program needs its display, and says so.
+    const ProgramResult window = RunProgram(QUILLANE_EXE, {});
+    EXPECT_NE(window.status, 0);
+    EXPECT_NE(window.err.find("display"), std::string::npos) << window.err;
+}
+
 } // namespace

@@ -173,8 +173,8 @@ TEST(Autostart, AFolderThatCannotBeMadeOrANameItCannotHoldFails) {
     EXPECT_FALSE(fs::exists(dir.path() / "autostart" / "quillane.desktop"));
 }
 
-TEST(Autostart, TheRunningProgramIsThisOne) {
-    const std::string self = RunningProgram();
+TEST(Autostart, ThisProgramFileIsTheRunningOne) {
+    const std::string self = ThisProgramFile();
     ASSERT_FALSE(self.empty());
     EXPECT_TRUE(fs::equivalent(self, "/proc/self/exe"));
 }

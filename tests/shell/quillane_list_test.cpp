@@ -104,6 +104,10 @@ TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
     const Result help = List("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--date YYYY-MM-DD"), std::string::npos);
+    const Result version = List("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillane-list " QUILLANE_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST_F(QuillaneListTest, ListsTheDueHolidaysAmongTheEvents) {
