@@ -94,7 +94,9 @@ void BM_HelpRequestReturns(benchmark::State& state) {
         QApplication::processEvents(); // served outside the timing
     }
 }
-BENCHMARK(BM_HelpRequestReturns)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count: each request is timed in microseconds but served for milliseconds after,
+// so a count set by the timed part alone would run for hours.
+BENCHMARK(BM_HelpRequestReturns)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // From the request to the topic painted in a new help window.
 void BM_FirstTopicShown(benchmark::State& state) {

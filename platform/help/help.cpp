@@ -288,6 +288,10 @@ private:
                                        it.fragment().position() + it.fragment().length());
         QTextCharFormat link;
         link.setForeground(ReadableLink(palette));
+        // One edit for all the changes: the shown document is laid out again once, not after
+        // each link.
+        QTextCursor edit(document);
+        edit.beginEditBlock();
         for (const auto& [start, end] : links) {
             QTextCursor cursor(document);
             cursor.setPosition(start);
@@ -295,6 +299,7 @@ private:
             cursor.mergeCharFormat(link);
         }
         StyleTables(document->rootFrame(), palette);
+        edit.endEditBlock();
     }
 
     void UpdateButtons() {
