@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages a task needs: "build" (the program), "test"
-# (the program and every test) or "bench" (the benchmarks). Installs nothing already there.
+# (the program and every test), "bench" (the benchmarks) or "package" (the Debian package).
+# Installs nothing already there.
 set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev)
 # The encoders make the sound tests' compressed files from the WAV files the tests write.
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
+# dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
+# validates its desktop entry.
+package=("${build[@]}" dpkg-dev file desktop-file-utils)
 
 case "${1:-build}" in
 build) wanted=("${build[@]}") ;;
 test) wanted=("${test[@]}") ;;
 bench) wanted=("${bench[@]}") ;;
+package) wanted=("${package[@]}") ;;
 *)
-    echo "usage: $0 [build|test|bench]" >&2
+    echo "usage: $0 [build|test|bench|package]" >&2
     exit 2
     ;;
 esac
