@@ -5,8 +5,10 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev)
-# The encoders make the sound tests' compressed files from the WAV files the tests write.
-test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame)
+# The encoders make the sound tests' compressed files from the WAV files the tests write;
+# desktop-file-validate checks the desktop entries the program writes and installs.
+test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
+    desktop-file-utils)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.

@@ -1,6 +1,7 @@
 // The autostart entry: where it goes, what it says for any program and folder name, and
 // switching it on and off.
 
+#include "run_program.h"
 #include "shell/autostart.h"
 #include "test_support.h"
 
@@ -131,6 +132,17 @@ TEST(Autostart, AnyNameStartsThatProgramInThatFolder) {
         EXPECT_FALSE(AutostartEntry(bad, "/tmp")) << bad;
         EXPECT_FALSE(AutostartEntry("/usr/bin/quillane", bad)) << bad;
     }
+}
+
+// The desktop's own checker takes the entry, odd names and all.
+TEST(Autostart, TheEntryPassesTheDesktopEntryChecker) {
+    TempDir dir;
+    const std::string entry = dir.File("quillane.desktop");
+    const std::string odd = R"(/tmp/a "b" `c` $d \e %f/quillane)";
+    WriteBytes(entry, *AutostartEntry(odd, "/tmp/a \\b"));
+    const ProgramResult check = RunProgram("/usr/bin/desktop-file-validate", {entry});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out + check.err, "");
 }
 
 TEST(Autostart, SwitchedOnWritesTheEntryAndOffRemovesIt) {
