@@ -6,6 +6,7 @@
 #   holiday table, less the same run on an empty directory (the program's own base);
 # - the window under Show All on WINDOW_COUNT birthdays (default 100,000), less one empty
 #   dialog shown by the same benchmark program (a bare Qt program with the same libraries).
+#   Both as the most resident memory and as the anonymous resident memory after the fill.
 # Expects the benchmarks built in build-bench (bench/run_benchmarks.sh builds them).
 set -euo pipefail
 
@@ -27,7 +28,15 @@ echo "quillane-list --all, $list_count events: max resident ${full} KiB, base ${
     "$(((full - base) * 1024 / list_count)) bytes per event"
 
 export QT_QPA_PLATFORM=offscreen
-bare=$("$build/bench/window_bench" --resident-show-all 0 2>/dev/null)
-window=$("$build/bench/window_bench" --resident-show-all "$window_count" 2>/dev/null)
+# Each prints its max resident and its anonymous resident KiB (heap and stacks, without the
+# shared pages of mapped library and font files); one event's window shows the fixed part.
+read -r bare bare_anon < <("$build/bench/window_bench" --resident-show-all 0 2>/dev/null)
+read -r one one_anon < <("$build/bench/window_bench" --resident-show-all 1 2>/dev/null)
+read -r window window_anon < <("$build/bench/window_bench" --resident-show-all "$window_count" \
+    2>/dev/null)
 echo "window under Show All, $window_count events: max resident ${window} KiB, empty dialog" \
-    "${bare} KiB, $(((window - bare) * 1024 / window_count)) bytes per event"
+    "${bare} KiB, $(((window - bare) * 1024 / window_count)) bytes per event" \
+    "($(((window - one) * 1024 / (window_count - 1))) above the window on one event)"
+echo "  anonymous resident ${window_anon} KiB, empty dialog ${bare_anon} KiB," \
+    "$(((window_anon - bare_anon) * 1024 / window_count)) bytes per event" \
+    "($(((window_anon - one_anon) * 1024 / (window_count - 1))) above the window on one event)"

@@ -48,16 +48,34 @@ long MaxResidentKiB() {
     return usage.ru_maxrss;
 }
 
-// The most memory the window takes, in KiB, started on count events and switched to Show All;
-// with count 0, that of one empty dialog shown, the yardstick. One process each.
-long ResidentShowAll(int count) {
+// The process's own memory now, in KiB: its resident anonymous pages (heap, stacks), without
+// the pages of the library and font files it has mapped, which the system shares.
+long AnonymousResidentKiB() {
+    long kib = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "RssAnon: %ld", &kib) == 1)
+                break;
+        std::fclose(status);
+    }
+    return kib;
+}
+
+struct Resident {
+    long max_kib, anonymous_kib;
+};
+
+// The memory the window takes, started on count events and switched to Show All; with count
+// 0, that of one empty dialog shown, the yardstick. One process each.
+Resident ResidentShowAll(int count) {
     ProgramClock::SetToday(TDate(13, 4, 2025));
     if (count == 0) {
         QDialog dialog;
         dialog.resize(470, 300);
         dialog.show();
         QApplication::processEvents();
-        return MaxResidentKiB();
+        return {MaxResidentKiB(), AnonymousResidentKiB()};
     }
     Program program(count);
     TInitDlg* window = program.Window();
@@ -65,7 +83,7 @@ long ResidentShowAll(int count) {
     CheckDates(window->events, 1);
     window->FillInitListBox();
     QApplication::processEvents();
-    return MaxResidentKiB();
+    return {MaxResidentKiB(), AnonymousResidentKiB()};
 }
 
 } // namespace
@@ -75,7 +93,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--resident-show-all") == 0) {
-        std::printf("%ld\n", ResidentShowAll(std::atoi(argv[2])));
+        const Resident r = ResidentShowAll(std::atoi(argv[2]));
+        std::printf("%ld %ld\n", r.max_kib, r.anonymous_kib);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
