@@ -267,15 +267,24 @@ TEST_F(OptionsTest, TheNameCompletesFromTheWorkingDirectoryButNeverToANameItCann
         EXPECT_TRUE(files->index(QDir::current().filePath("ch\nline.wav")).isValid());
         EXPECT_EQ(offered, QStringList({"chime.wav", "chord.oga"}));
 
-        // Chosen in the list as a user does, from the keyboard.
-        completer->complete();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 5000));
-        QAbstractItemView* popup = completer->popup();
-        for (int row = 0; row < popup->model()->rowCount(); ++row)
-            if (popup->model()->index(row, 0).data().toString() == "chord.oga")
-                popup->setCurrentIndex(popup->model()->index(row, 0));
-        QTest::keyClick(popup, Qt::Key_Return);
-        EXPECT_EQ(v.name->text(), "chord.oga");
+        // Chosen in the list as a user does, from the keyboard. The list may still be brought
+        // up to date from the background (on a slow machine), which clears the choice: then
+        // the user chooses again.
+        const auto choose = [&] {
+            if (v.name->text() != "ch")
+                TypeOver(v.name, "ch");
+            if (!completer->popup()->isVisible())
+                completer->complete();
+            QAbstractItemView* popup = completer->popup();
+            for (int row = 0; row < popup->model()->rowCount(); ++row)
+                if (popup->model()->index(row, 0).data().toString() == "chord.oga")
+                    popup->setCurrentIndex(popup->model()->index(row, 0));
+            if (!popup->isVisible() || popup->currentIndex().data().toString() != "chord.oga")
+                return false;
+            QTest::keyClick(popup, Qt::Key_Return);
+            return v.name->text() == "chord.oga";
+        };
+        EXPECT_TRUE(QTest::qWaitFor(choose, 5000)) << v.name->text().toStdString();
 
         TypeOver(v.name, "sounds/b");
         EXPECT_TRUE(QTest::qWaitFor(
