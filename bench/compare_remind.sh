@@ -7,15 +7,12 @@
 # Reports the medians and their ratio.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_build.sh
+source "$(dirname "$0")/bench_build.sh"
 count=${1:-100000}
 date=${2:-2025-04-13}
-build=$root/build-bench
 
-"$root/scripts/install-deps.sh" bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target quillane-list make_birthdays holiday_table >/dev/null
+bench_build quillane-list make_birthdays holiday_table
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

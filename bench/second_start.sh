@@ -6,12 +6,9 @@
 # heard that it did. Headless (offscreen). The goal is under 100 ms.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench
-"$root/scripts/install-deps.sh" bench
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target quillane make_birthdays holiday_table >/dev/null
+# shellcheck source=bench/bench_build.sh
+source "$(dirname "$0")/bench_build.sh"
+bench_build quillane make_birthdays holiday_table
 
 work=$(mktemp -d)
 first=

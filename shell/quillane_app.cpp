@@ -36,8 +36,10 @@ void TquillaneApp::InitApplication() {
         GetTime(&lcltime);
         initTimeLow = lcltime.ti_hund;
         initTimeHigh = static_cast<std::uint16_t>((lcltime.ti_hund + 40) % 100);
-        // Ready by the time the sound is due.
-        OpenSoundDevice();
+        // Ready by the time the sound is due; not opened for a sound that cannot play (by
+        // default the name is empty), which would only cost the start and the end their time.
+        if (LooksPlayable(ConfigData.SoundFile))
+            OpenSoundDevice();
     } else {
         SoundPlayed = 1;
     }

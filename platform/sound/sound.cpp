@@ -245,6 +245,18 @@ bool sndPlaySound(const char* file_name, unsigned flags) {
     return true;
 }
 
+bool LooksPlayable(const char* file_name) {
+    if (!file_name)
+        return false;
+    std::uint64_t size = 0;
+    const int fd = OpenSoundFile(file_name, &size);
+    if (fd < 0)
+        return false;
+    const bool known = size > 0 && TypeOf(fd) != MUS_NONE;
+    ::close(fd);
+    return known;
+}
+
 void OpenSoundDevice() {
     Player& p = ThePlayer();
     std::lock_guard<std::mutex> lock(p.mutex);

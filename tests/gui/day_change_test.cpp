@@ -150,10 +150,10 @@ protected:
     double started = 0; // just before the program read the clock at start-up
     double played = 0;  // when the idle work started the sound (0: not yet)
 
-    void Start(bool sound_on) {
+    void Start(bool sound_on, const std::string& sound_file = "chime.wav") {
         WriteTone("chime.wav", tone);
-        WriteBytes("quillane.ini", std::string("sortby=1\r\nsoundfile=chime.wav\r\nsoundenabled=") +
-                                       (sound_on ? "1" : "0") + "\r\n");
+        WriteBytes("quillane.ini", "sortby=1\r\nsoundfile=" + sound_file +
+                                       "\r\nsoundenabled=" + (sound_on ? "1" : "0") + "\r\n");
         RecordSoundTo(recording);
         app = std::make_unique<TquillaneApp>();
         started = Now();
@@ -190,7 +190,9 @@ TEST_F(StartupSoundTest, PlaysOnceAndWholeNoEarlierThan41HundredthsAfterStartUp)
     for (int i = 0; i < 150 && played == 0; ++i)
         Spin(20);
     ASSERT_NE(played, 0);
-    EXPECT_GE(played - started, 0.41);
+    // The clock is read in hundredths: the sound is due at the 41st hundredth after the one
+    // read at start-up, which began up to a hundredth before the reading.
+    EXPECT_GE(played - started, 0.40);
     Spin(400); // the tenth of a second of sound, and the idle work that follows
     const Loudness loud = LoudFrames(Heard(), tone.amplitude - 1);
     EXPECT_EQ(loud.frames, tone.frames); // once, every frame of it
@@ -203,6 +205,21 @@ TEST_F(StartupSoundTest, NothingPlaysWithTheSoundOffNorWhenItIsSwitchedOnLater) 
     Spin(1000);
     EXPECT_EQ(app->SoundPlayed, 1);
     EXPECT_EQ(LoudFrames(Heard(), 1).frames, 0);
+}
+
+// A sound that cannot play (the default empty name, a missing file) opens no audio device at
+// start-up: the device is what makes starting and ending slow. The one that can play has the
+// device opened at once, ready for when the sound is due.
+TEST_F(StartupSoundTest, TheDeviceIsOpenedAtStartUpOnlyForASoundThatCanPlay) {
+    for (const std::string name : {"", "missing.wav"}) {
+        Start(true, name);
+        Spin(100);
+        EXPECT_FALSE(fs::exists(recording)) << "'" << name << "'";
+        app.reset();
+        CloseSoundDevice();
+    }
+    Start(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(recording); }, 1000));
 }
 
 // Where the band of 41 hundredths after the start-up reading lies, the sound waits.

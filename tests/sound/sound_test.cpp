@@ -133,6 +133,27 @@ TEST_F(SoundTest, WhatCannotBePlayedIsRefusedAndNothingIsHeard) {
     EXPECT_TRUE(fs::exists(recording));
 }
 
+// What LooksPlayable lets through is what sndPlaySound would try: a regular, non-empty file
+// that starts as one of the formats; the rest is not read.
+TEST_F(SoundTest, LooksPlayableReadsOnlyTheNameAndTheFirstBytes) {
+    WriteTone("tone.wav", {8000, 100, 441});
+    WriteBytes("empty.wav", "");
+    WriteBytes("text.wav", "soundfile=chimes.wav\r\n");
+    WriteBytes("head.oga", "OggS" + std::string(2000, 'x'));
+    for (const char* name : {"tone.wav", "head.oga"})
+        EXPECT_TRUE(LooksPlayable(name)) << name;
+    std::vector<std::string> names = {"", "missing.wav", "empty.wav", "text.wav",
+                                      dir.path().string()};
+    for (SpecialFile kind : kSpecialFiles) {
+        names.push_back("special-" + std::to_string(names.size()));
+        MakeSpecialFile(kind, names.back());
+    }
+    for (const std::string& name : names)
+        EXPECT_FALSE(LooksPlayable(name.c_str())) << name;
+    EXPECT_FALSE(LooksPlayable(nullptr));
+    EXPECT_FALSE(fs::exists(recording)); // no device was opened to tell
+}
+
 TEST_F(SoundTest, ASecondSoundReplacesTheFirstAndAFailedOneStopsIt) {
     const Tone first{12000, 100, kSoundRate * 2}, second{5000, 10, kSoundRate / 4};
     WriteTone("first.wav", first);
