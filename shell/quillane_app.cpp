@@ -5,6 +5,7 @@
 #include "holidays/holidays.h"
 #include "platform/atomic_file.h"
 #include "platform/sound/sound.h"
+#include "platform/sound_file.h"
 #include "platform/window/single_instance.h"
 #include "shell/main_frame.h"
 #include "shell/startup_load.h"

@@ -29,7 +29,7 @@ fi
 start() { # HOME, then the launcher's path
     mkdir -p "$1" "$work/run"
     chmod 700 "$work/run"
-    env -i HOME="$1" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+    env -i HOME="$1" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
         QUILLANE_QUIT_WHEN_SHOWN=1 "$2"
 }
 
@@ -42,6 +42,16 @@ cmp -s "$data/holidays.dat" "$build/holidays.dat" || fail "holidays.dat not copi
 printf 'mine' >"$data/holidays.dat"
 start "$home" "$prefix/bin/quillane-launcher" || fail "the second launch ended with $?"
 [ "$(cat "$data/holidays.dat")" = mine ] || fail "the user's holidays.dat was replaced"
+
+# The sound module is found where it was installed: with a sound that can play named in the
+# settings, the program loads it at start-up, and says nothing of it.
+data="$work/home3/.local/share/quillane"
+mkdir -p "$data"
+printf 'RIFF\000\000\000\000WAVEfmt ' >"$data/chime.wav"
+printf 'sortby=1\r\nsoundfile=chime.wav\r\nsoundenabled=1\r\n' >"$data/quillane.ini"
+said=$(start "$work/home3" "$prefix/bin/quillane-launcher" 2>&1 >/dev/null) ||
+    fail "the launcher with a sound ended with $?"
+if grep -q "no sound" <<<"$said"; then fail "$said"; fi
 
 # Started through a link in another folder, it still finds what lies beside it.
 mkdir "$work/links"

@@ -1,7 +1,6 @@
 #include "platform/sound/sound.h"
 
-#include "platform/cp1252.h"
-#include "platform/regular_file.h"
+#include "platform/sound_file.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -101,29 +100,23 @@ void StopMusic(Player& p) {
     }
 }
 
-// The decoder a file's first bytes call for; MUS_NONE for anything else (SDL_mixer's own
-// guess would take any unknown file for a tracker module).
+// The decoder for a file's format (SDL_mixer's own guess would take any unknown file for a
+// tracker module).
 Mix_MusicType TypeOf(int fd) {
-    unsigned char head[36] = {};
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    if (n < 4)
-        return MUS_NONE;
-    auto at = [&](std::size_t offset, const char* magic) {
-        const std::size_t len = std::strlen(magic);
-        return offset + len <= static_cast<std::size_t>(n) &&
-               std::memcmp(head + offset, magic, len) == 0;
-    };
-    if (at(0, "RIFF") && at(8, "WAVE"))
+    switch (FormatOf(fd)) {
+    case SoundFormat::kWav:
         return MUS_WAV;
-    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        return MUS_WAV;
-    if (at(0, "OggS"))
-        return at(28, "OpusHead") ? MUS_OPUS : MUS_OGG;
-    if (at(0, "fLaC"))
+    case SoundFormat::kOgg:
+        return MUS_OGG;
+    case SoundFormat::kOpus:
+        return MUS_OPUS;
+    case SoundFormat::kFlac:
         return MUS_FLAC;
-    // An ID3 tag, or the sync word of an MPEG audio frame of layer III.
-    if (at(0, "ID3") || (head[0] == 0xFF && (head[1] & 0xE6) == 0xE2))
+    case SoundFormat::kMp3:
         return MUS_MP3;
+    case SoundFormat::kNone:
+        break;
+    }
     return MUS_NONE;
 }
 
@@ -186,16 +179,6 @@ SDL_RWops* StreamOver(int fd) {
     return rw;
 }
 
-// The file by the name as the program shows it, or else by its bytes as they are.
-int OpenSoundFile(const char* file_name, std::uint64_t* size) {
-    FileOpenResult result = FileOpenResult::kMissing;
-    const std::string shown = Cp1252ToUtf8(file_name);
-    int fd = OpenRegularFile(shown.c_str(), &result, size);
-    if (fd < 0 && result == FileOpenResult::kMissing && shown != file_name)
-        fd = OpenRegularFile(file_name, &result, size);
-    return fd;
-}
-
 } // namespace
 
 bool sndPlaySound(const char* file_name, unsigned flags) {
@@ -243,18 +226,6 @@ bool sndPlaySound(const char* file_name, unsigned flags) {
             SDL_Delay(10);
     }
     return true;
-}
-
-bool LooksPlayable(const char* file_name) {
-    if (!file_name)
-        return false;
-    std::uint64_t size = 0;
-    const int fd = OpenSoundFile(file_name, &size);
-    if (fd < 0)
-        return false;
-    const bool known = size > 0 && TypeOf(fd) != MUS_NONE;
-    ::close(fd);
-    return known;
 }
 
 void OpenSoundDevice() {

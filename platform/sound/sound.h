@@ -19,10 +19,6 @@ enum : unsigned { SND_SYNC = 0x0, SND_ASYNC = 0x1, SND_NODEFAULT = 0x2 };
 // none opened within a second): false.
 bool sndPlaySound(const char* file_name, unsigned flags);
 
-// Whether sndPlaySound would try the file: a regular file by that name, not empty, in one of
-// the formats played (by its first bytes; the rest is only read when it plays).
-bool LooksPlayable(const char* file_name);
-
 // Starts opening the audio device in the background, so that the first sound need not wait
 // for it; does nothing when it is open or opening. Optional: sndPlaySound opens it itself.
 void OpenSoundDevice();

@@ -2,6 +2,7 @@
 // from the file the driver wrote.
 
 #include "platform/sound/sound.h"
+#include "platform/sound_file.h"
 #include "run_program.h"
 #include "sound/recorded_sound.h"
 #include "special_files.h"
