@@ -7,46 +7,21 @@
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "platform/clock.h"
-#include "run_program.h"
 #include "shell/quillane.h"
+#include "started_program.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTimer>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <unistd.h>
-
 namespace {
 
 // The program started in a directory of its own on count yearly birthdays and the installed
 // holiday table, its window shown.
-struct Program {
-    std::filesystem::path dir;
-    std::unique_ptr<TquillaneApp> app;
-
-    explicit Program(int count) {
-        char pattern[] = "/tmp/qhol.XXXXXX";
-        dir = ::mkdtemp(pattern);
-        if (RunProgram(QUILLANE_MAKE_BIRTHDAYS, {std::to_string(count), dir.string()}).status != 0)
-            std::exit(1);
-        std::filesystem::copy_file(QUILLANE_HOLIDAY_TABLE, dir / "holidays.dat");
-        std::filesystem::current_path(dir);
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        QApplication::processEvents();
-    }
-    ~Program() {
-        app.reset();
-        std::filesystem::current_path("/");
-        std::filesystem::remove_all(dir);
-    }
-    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
+struct Program : StartedProgram {
+    explicit Program(int count)
+        : StartedProgram(QUILLANE_MAKE_BIRTHDAYS, count, QUILLANE_HOLIDAY_TABLE) {}
 };
 
 // Runs the dialog modally; once it is shown and painted, leaves it with OK or Cancel.

@@ -236,45 +236,6 @@ void TDialog::MoveTo(int left, int top) {
     }
 }
 
-namespace {
-// A window not shown yet has no frame: the window system tells of it only once it is shown.
-// Until then the dialog is centred by its inner size, and again the first time its outer
-// size is known, before the user can have moved it.
-class CentreWhenFramed : public QObject {
-public:
-    CentreWhenFramed(TDialog* dialog, QWidget* window) : QObject(window), dialog_(dialog) {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-        case QEvent::WindowActivate: {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->isVisible() && w->frameGeometry().size() != w->size()) {
-                w->removeEventFilter(this);
-                deleteLater();
-                dialog_->CentreOverParent();
-            }
-            break;
-        }
-        case QEvent::Hide:
-            watched->removeEventFilter(this);
-            deleteLater();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TDialog* dialog_;
-};
-} // namespace
-
 void TDialog::CentreOverParent() {
     QWidget* parent = Parent() ? Parent()->Widget() : nullptr;
     QWidget* w = Widget();
@@ -283,8 +244,11 @@ void TDialog::CentreOverParent() {
     QRect p = ScreenRect(parent);
     Rect d = WindowRect();
     MoveTo(CentredEdge(p.left(), p.width(), d.width), CentredEdge(p.top(), p.height(), d.height));
+    // A window not shown yet has no frame: it is centred by its inner size now, and again
+    // the first time its outer size is known, before the user can have moved it.
     if (w->isWindow() && !w->isVisible())
-        new CentreWhenFramed(this, w);
+        WhenFramed(
+            w, [this] { CentreOverParent(); }, true);
 }
 
 int TDialog::DialogBaseUnitX() const {

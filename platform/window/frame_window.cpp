@@ -23,38 +23,6 @@
 struct TFrameWindow::Impl {
     QVBoxLayout* layout = nullptr;
     bool client_placed = false;
-    bool frame_known = false;
-
-    // The window system tells of the frame it drew only after the window is shown, by
-    // moving or painting it; the first time the outer size differs from the inner one, the
-    // frame is known.
-    class FrameWatch : public QObject {
-    public:
-        FrameWatch(TFrameWindow* owner, QWidget* frame) : QObject(frame), owner_(owner) {}
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::Paint:
-            case QEvent::WindowActivate: {
-                auto* w = static_cast<QWidget*>(watched);
-                if (!owner_->impl_->frame_known && w->isVisible() &&
-                    w->frameGeometry().size() != w->size()) {
-                    owner_->impl_->frame_known = true;
-                    owner_->FrameKnown();
-                }
-                break;
-            }
-            default:
-                break;
-            }
-            return QObject::eventFilter(watched, event);
-        }
-
-    private:
-        TFrameWindow* owner_;
-    };
 };
 
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client,
@@ -153,7 +121,8 @@ bool TFrameWindow::Create() {
     if (!icon_.empty())
         frame->setWindowIcon(ResourceRegistry::Image(QString::fromStdString(icon_)));
     SetWidget(frame);
-    frame->installEventFilter(new Impl::FrameWatch(this, frame));
+    WhenFramed(
+        frame, [this] { FrameKnown(); }, false);
 
     impl_->layout = new QVBoxLayout(frame);
     impl_->layout->setContentsMargins(0, 0, 0, 0);

@@ -7,9 +7,11 @@
 #include "platform/window/window.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
+#include <QWidget>
 
 #include <QFontMetrics>
 #include <memory>
@@ -152,4 +154,51 @@ int AnswerOf(QMessageBox::StandardButton button) {
     default:
         return 0;
     }
+}
+
+namespace {
+
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget* window, std::function<void()> then, bool until_hidden)
+        : QObject(window), then_(std::move(then)), until_hidden_(until_hidden) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate: {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isVisible() && w->frameGeometry().size() != w->size()) {
+                Stop(watched);
+                then_();
+            }
+            break;
+        }
+        case QEvent::Hide:
+            if (until_hidden_)
+                Stop(watched);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Stop(QObject* watched) {
+        watched->removeEventFilter(this);
+        deleteLater();
+    }
+    std::function<void()> then_;
+    bool until_hidden_;
+};
+
+} // namespace
+
+void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden) {
+    new FrameWatch(window, std::move(then), until_hidden);
 }

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QValidator>
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 
+class QWidget;
 struct DialogTemplate;
 
 // cp1252 bytes to what Qt shows, and back. Characters cp1252 cannot hold are dropped; the
@@ -60,3 +63,9 @@ QIcon LoadImage(const QString& name);
 // The answer (IDOK, IDCANCEL, IDYES, IDNO) that a message-box button stands for; 0 for
 // any other button.
 int AnswerOf(QMessageBox::StandardButton button);
+
+// Runs then once, the first time the window system has put its frame (title bar, border)
+// around the shown window: it tells of it only after the window is shown, by moving or
+// painting it, and the frame is known when the outer size first differs from the inner one.
+// With until_hidden, a window hidden before that stops the watch.
+void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden);

@@ -49,7 +49,8 @@ struct BuildContext {
     const bool* running; // edits tell of losing the focus only while the dialog runs
 };
 
-// The name a control's widget gets (see above); position is its place in the template.
+// The object name given to a control's widget (see above); position is its place in the
+// template.
 QString ControlObjectName(const DialogTemplate& dialog, std::size_t position);
 
 // Every widget made from a template passes here once: it is named after the template. This

@@ -1,9 +1,15 @@
 #pragma once
 
-// A dark desktop palette for the GUI tests, as many dark themes have it.
+// A dark desktop palette for the GUI tests, as many dark themes have it, and a run in the
+// light and the dark palette for the tests' screenshots.
 
+#include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QPalette>
+#include <QStyle>
+
+#include <functional>
 
 inline QPalette DarkPalette() {
     QPalette p;
@@ -31,4 +37,23 @@ inline QPalette DarkPalette() {
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
     return p;
+}
+
+// Runs act with the application in the style's light palette and then in the dark one, with
+// the look's name ("light", "dark") and the build's screenshot folder, made if need be; the
+// application's palette is put back after.
+inline void InLightAndDark(
+    const std::function<void(const char* look, const QPalette& palette, const QString& out)>& act) {
+    const QPalette saved = QApplication::palette();
+    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
+    QDir().mkpath(out);
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", DarkPalette()},
+    };
+    for (const auto& [look, palette] : palettes) {
+        QApplication::setPalette(palette);
+        act(look, palette, out);
+    }
+    QApplication::setPalette(saved);
 }

@@ -387,15 +387,7 @@ TEST_F(EventDlgTest, TheTypeComboOffersTheFiveTypesAndKeepsATypedOne) {
 // A screenshot in a light and a dark palette for anyone to look at; the edits are named for
 // screen readers by the labels beside them.
 TEST_F(EventDlgTest, ScreenshotsAndEditsNamedByTheirLabels) {
-    const QPalette saved = QApplication::palette();
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
-    const std::pair<const char*, QPalette> palettes[] = {
-        {"light", QApplication::style()->standardPalette()},
-        {"dark", DarkPalette()},
-    };
-    for (const auto& [look, palette] : palettes) {
-        QApplication::setPalette(palette);
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
         auto event = Stored(R::kYearly, 20, 3, 1960);
         TEventDlg dialog(&parent, "EVENT_DIALOG", event.get());
         const std::string file = std::string("event-entry-") + look + ".png";
@@ -412,8 +404,7 @@ TEST_F(EventDlgTest, ScreenshotsAndEditsNamedByTheirLabels) {
                           ClickButton(w, "Cancel");
                       }),
                   IDCANCEL);
-    }
-    QApplication::setPalette(saved);
+    });
 }
 
 } // namespace

@@ -464,15 +464,7 @@ TEST_F(HelpTest, TheHelpWindowIsAccessibleAndDrawnInALightAndADarkPalette) {
     EXPECT_TRUE(topic->state().readOnly);
     EXPECT_TRUE(Topic()->focusPolicy() & Qt::TabFocus);
 
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
-    const QPalette saved = QApplication::palette();
-    const std::pair<const char*, QPalette> palettes[] = {
-        {"light", QApplication::style()->standardPalette()},
-        {"dark", DarkPalette()},
-    };
-    for (const auto& [name, palette] : palettes) {
-        QApplication::setPalette(palette);
+    InLightAndDark([&](const char* name, const QPalette& palette, const QString& out) {
         QTest::qWait(20);
         // The topic is drawn on the palette's own ground, and its links stand out from it,
         // also where the palette's link colour would not.
@@ -493,8 +485,7 @@ TEST_F(HelpTest, TheHelpWindowIsAccessibleAndDrawnInALightAndADarkPalette) {
                         << name << " " << it.fragment().text().toStdString();
                 }
         EXPECT_GT(links, 0) << name;
-    }
-    QApplication::setPalette(saved);
+    });
 }
 
 // The help file is looked for in the working directory, then in the installed data folder,

@@ -469,23 +469,14 @@ TEST_F(HolidaySetupTest, AFirstHolidayWithAHundredDaysOrMoreShowsTheWholeNumber)
 
 TEST_F(HolidaySetupTest, ScreenshotsInLightAndDark) {
     Start(installed);
-    const QPalette saved = QApplication::palette();
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
-    const std::pair<const char*, QPalette> palettes[] = {
-        {"light", QApplication::style()->standardPalette()},
-        {"dark", DarkPalette()},
-    };
-    for (const auto& [look, palette] : palettes) {
-        QApplication::setPalette(palette);
-        InSetup([&, look = look](HolidayView& h) {
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+        InSetup([&](HolidayView& h) {
             h.Select(IndexOf("Good Friday"));
             EXPECT_TRUE(QTest::qWaitForWindowExposed(h.w));
             EXPECT_TRUE(
                 h.w->grab().save(out + "/holiday-setup-" + QString::fromUtf8(look) + ".png"));
         });
-    }
-    QApplication::setPalette(saved);
+    });
 }
 
 // Started without holidays.dat (or with one too short for a record): the Holidays command

@@ -542,22 +542,13 @@ TEST_F(EventSetupTest, ALargeTotalShowsEveryDigit) {
 }
 
 TEST_F(EventSetupTest, ScreenshotsInLightAndDark) {
-    const QPalette saved = QApplication::palette();
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
-    const std::pair<const char*, QPalette> palettes[] = {
-        {"light", QApplication::style()->standardPalette()},
-        {"dark", DarkPalette()},
-    };
-    for (const auto& [look, palette] : palettes) {
-        QApplication::setPalette(palette);
-        InSetup([&, look = look](SetupView& s) {
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+        InSetup([&](SetupView& s) {
             s.Select(2);
             EXPECT_TRUE(QTest::qWaitForWindowExposed(s.w));
             EXPECT_TRUE(s.w->grab().save(out + "/event-setup-" + QString::fromUtf8(look) + ".png"));
         });
-    }
-    QApplication::setPalette(saved);
+    });
 }
 
 // Started without events.dat: the Events command says so once, then opens the setup.

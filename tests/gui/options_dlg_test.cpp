@@ -308,21 +308,12 @@ TEST_F(OptionsTest, TheNameCompletesFromTheWorkingDirectoryButNeverToANameItCann
 
 // Screenshots in a light and a dark palette, for anyone to look at.
 TEST_F(OptionsTest, ScreenshotsInLightAndDark) {
-    const QPalette saved = QApplication::palette();
-    const QString dir_out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(dir_out);
-    const std::pair<const char*, QPalette> palettes[] = {
-        {"light", QApplication::style()->standardPalette()},
-        {"dark", DarkPalette()},
-    };
-    for (const auto& [look, palette] : palettes) {
-        QApplication::setPalette(palette);
-        InOptions([&, look = look](OptionsView& v) {
+    InLightAndDark([&](const char* look, const QPalette&, const QString& folder) {
+        InOptions([&](OptionsView& v) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(v.w));
-            EXPECT_TRUE(v.w->grab().save(dir_out + "/options-" + QString::fromUtf8(look) + ".png"));
+            EXPECT_TRUE(v.w->grab().save(folder + "/options-" + QString::fromUtf8(look) + ".png"));
         });
-    }
-    QApplication::setPalette(saved);
+    });
 }
 
 } // namespace
