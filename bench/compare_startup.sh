@@ -6,12 +6,13 @@
 # dialog showing one line of text (what the first text on screen costs any program); and the
 # resident memory of each at 10,000 events. Headless (offscreen); both end once their window is up.
 # QUILLANE_ROUNDS sets how many timed rounds (3); with valgrind installed, the instructions
-# of each run are counted too.
+# of each run are counted too. The lock and socket go to a runtime directory in memory, as on
+# a desktop.
 set -euo pipefail
 
 # shellcheck source=bench/bench_build.sh
 source "$(dirname "$0")/bench_build.sh"
-bench_build quillane bare_qt make_birthdays holiday_table
+bench_build quillane bare_qt time_to_shown make_birthdays holiday_table
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,23 +23,27 @@ cp "$build/holidays.dat" "$work/1k/"
 cp "$build/holidays.dat" "$work/10k/"
 
 export QT_QPA_PLATFORM=offscreen QUILLANE_QUIT_WHEN_SHOWN=1
+runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
 pin=()
 command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
 cd "$work/1k"
-# Several rounds, each timing both programs side by side without a shell in between, as the
-# machine's load drifts; each round's medians and ratio are shown.
+# Several rounds, as the machine's load drifts; within a round the programs start in turn.
+# Each is timed to its window shown (the loop's first turn, which it reports) and to its exit.
 rounds=${QUILLANE_ROUNDS:-3}
 for round in $(seq 1 "$rounds"); do
-    hyperfine -N --warmup 3 --runs 30 --export-json "$work/start-$round.json" --style none \
-        -n quillane "${pin[*]} $build/quillane" -n bare-qt "${pin[*]} $build/bench/bare_qt" \
-        -n bare-qt-text "${pin[*]} $build/bench/bare_qt --text"
-    python3 - "$work/start-$round.json" "$round" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-q, b = r["quillane"]["median"], r["bare-qt"]["median"]
-t = r["bare-qt-text"]["median"]
-print(f"round {sys.argv[2]}: start-up median: quillane {q*1000:.1f} ms, bare Qt {b*1000:.1f} ms, ratio {q/b:.2f}; "
-      f"bare Qt with one line of text {t*1000:.1f} ms, ratio {q/t:.2f}")
+    "${pin[@]}" "$build/bench/time_to_shown" 40 -- "$build/quillane" -- "$build/bench/bare_qt" \
+        -- "$build/bench/bare_qt" --text | tee "$work/start-$round.txt"
+    python3 - "$work/start-$round.txt" "$round" <<'PY'
+import re, sys
+rows = {}
+for line in open(sys.argv[1]):
+    m = re.match(r"(.*?)\s+shown\s+([\d.]+) ms.*exit\s+([\d.]+) ms", line)
+    rows[m.group(1)] = (float(m.group(2)), float(m.group(3)))
+q, b, t = rows["quillane"], rows["bare_qt"], rows["bare_qt --text"]
+print(f"round {sys.argv[2]}: to the window shown, ratio {q[0]/t[0]:.2f} to bare Qt with one line of "
+      f"text, {q[0]/b[0]:.2f} to the empty dialog; to exit, {q[1]/t[1]:.2f} and {q[1]/b[1]:.2f}")
 PY
 done
 

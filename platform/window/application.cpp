@@ -7,13 +7,31 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGroupBox>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <unistd.h>
+
 namespace {
 TApplication* current_app = nullptr;
+
+// Writes "shown" to the descriptor that QUILLANE_SHOWN_FD names, once.
+void ReportShown() {
+    bool ok = false;
+    const int fd = qEnvironmentVariableIntValue("QUILLANE_SHOWN_FD", &ok);
+    if (!ok || fd < 0)
+        return;
+    static constexpr char kShown[] = "shown\n";
+    (void)!::write(fd, kShown, sizeof kShown - 1);
+    ::close(fd);
+    qunsetenv("QUILLANE_SHOWN_FD");
+}
 } // namespace
 
 struct TApplication::Impl {
@@ -51,9 +69,15 @@ int TApplication::Run() {
     StartIdle();
     InitApplication();
     InitInstance();
-    // For timing start-up from outside: end as soon as the main window is up.
-    if (qEnvironmentVariableIsSet("QUILLANE_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // For timing start-up from outside: once the main window is up (the loop's first turn),
+    // say so on the descriptor that QUILLANE_SHOWN_FD names, and end if asked to.
+    const bool quit_when_shown = qEnvironmentVariableIsSet("QUILLANE_QUIT_WHEN_SHOWN");
+    if (quit_when_shown || qEnvironmentVariableIsSet("QUILLANE_SHOWN_FD"))
+        QTimer::singleShot(0, qApp, [quit_when_shown] {
+            ReportShown();
+            if (quit_when_shown)
+                QCoreApplication::quit();
+        });
     int status = main_window_ && main_window_->Widget() ? QApplication::exec() : 0;
     main_window_.reset();
     StopIdle();
@@ -82,13 +106,17 @@ TApplication* TApplication::Current() {
 // Asked to run again, it waits kIdleRepeatMs first.
 namespace {
 
-// The style of the program's windows: the platform's own, except that the menu bar's
-// overflow button gets no picture. The frame is fixed and its menu always fits, so the
-// button never shows, and looking its picture up in the icon theme would load the icon and
-// image plugins at every start.
+// The style of the program's windows: the platform's own, with two pictures left out that
+// would load the image plugins (and the SVG library with them) at every start.
+// - The menu bar's overflow button gets none. The frame is fixed and its menu always fits,
+//   so the button never shows, and its picture comes from the icon theme.
+// - Fusion draws a group's frame from a picture file; here it is drawn as the same rounded
+//   outline in the palette's colours, so that it keeps its contrast in a dark palette too.
 class FrameworkStyle : public QProxyStyle {
 public:
-    using QProxyStyle::QProxyStyle;
+    FrameworkStyle()
+        : fusion_(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {}
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
         if (which == SP_ToolBarHorizontalExtensionButton ||
@@ -96,6 +124,36 @@ public:
             return QIcon();
         return QProxyStyle::standardIcon(which, option, widget);
     }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameGroupBox || !fusion_) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Fusion's own margins: the frame starts below the title, by its text or its box.
+        constexpr int kTopMargin = 3;
+        const auto* group = qobject_cast<const QGroupBox*>(widget);
+        int top = kTopMargin;
+        if (!group || group->isCheckable() || !group->title().isEmpty())
+            top += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                            option->fontMetrics.height());
+        const QRectF frame =
+            QRectF(option->rect.adjusted(0, top, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor line = option->palette.color(QPalette::WindowText);
+        line.setAlphaF(0.25f);
+        QColor fill = option->palette.color(QPalette::WindowText);
+        fill.setAlphaF(0.03f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(line);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(frame, 2, 2);
+        painter->restore();
+    }
+
+private:
+    bool fusion_;
 };
 
 void InstallStyle() {

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QGroupBox>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -276,6 +278,26 @@ TEST_F(ReminderWindowTest, Screenshots) {
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-upcoming.png"));
     Click("Show All");
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-all.png"));
+}
+
+// Drawing the whole window (its group's frame among the rest) loads no image plugin: they
+// would bring the SVG and JPEG libraries into the program.
+TEST_F(ReminderWindowTest, DrawingTheWindowLoadsNoImagePlugin) {
+    const auto image_plugins = [] {
+        QFile maps("/proc/self/maps");
+        EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+        QStringList found;
+        for (const QByteArray& line : maps.readAll().split('\n'))
+            if (line.contains("/imageformats/"))
+                found << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        found.removeDuplicates();
+        return found.join(' ').toStdString();
+    };
+    ASSERT_NE(Frame()->findChild<QGroupBox*>(), nullptr);
+    EXPECT_FALSE(Frame()->grab().isNull());
+    Click("Show All");
+    EXPECT_FALSE(Frame()->grab().isNull());
+    EXPECT_EQ(image_plugins(), "");
 }
 
 // With no data files at all the window opens on the date line alone.

@@ -13,12 +13,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QTest>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +34,22 @@ using Claim = SingleInstance::Claim;
 
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
+}
+
+// A connection to the socket of the copy in dir; -1 when none listens there.
+int ConnectToCopy(const fs::path& dir) {
+    const QByteArray path = QFile::encodeName(SingleInstance::ServerName(Q(dir)));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -80,10 +102,10 @@ protected:
     static bool Answers(const fs::path& dir, int ms = 10000) {
         const QDeadlineTimer deadline(ms);
         do {
-            QLocalSocket socket;
-            socket.connectToServer(SingleInstance::ServerName(Q(dir)));
-            if (socket.waitForConnected(100))
+            if (const int fd = ConnectToCopy(dir); fd >= 0) {
+                ::close(fd);
                 return true;
+            }
             QTest::qWait(20);
         } while (!deadline.hasExpired());
         return false;
@@ -181,6 +203,59 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
     auto last = Start(a, true);
     EXPECT_EQ(last->Wait(), 0);
     EXPECT_FALSE(fs::exists(SingleInstance::LockPath(Q(a)).toStdString()));
+    EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+// Only a request of ours is answered: a peer that sends another line, too long a line or
+// nothing at all is dropped, and the copy goes on answering. The socket is for this user
+// alone and goes with the copy.
+TEST_F(SingleInstanceTest, OnlyARequestIsAnsweredAndTheSocketIsPrivate) {
+    int raised = 0;
+    {
+        SingleInstance instance(Q(a));
+        ASSERT_EQ(instance.ClaimDirectory(), Claim::kFirst);
+        ASSERT_TRUE(instance.Listen([&] { ++raised; }));
+        const std::string socket_path = SingleInstance::ServerName(Q(a)).toStdString();
+        struct stat info {};
+        ASSERT_EQ(::lstat(socket_path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+        // What the peer gets back once it has sent what: the connection closed, with or
+        // without an answer.
+        const auto reply = [&](const std::string& sent) {
+            const int fd = ConnectToCopy(a);
+            EXPECT_GE(fd, 0);
+            if (!sent.empty())
+                EXPECT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL),
+                          static_cast<ssize_t>(sent.size()));
+            else
+                ::shutdown(fd, SHUT_WR);
+            std::string got;
+            const QDeadlineTimer deadline(5000);
+            for (char buffer[64];;) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0)
+                    got.append(buffer, static_cast<std::size_t>(n));
+                else if (n == 0 || (n < 0 && errno != EAGAIN) || deadline.hasExpired())
+                    break; // closed (a reset, when the copy left bytes unread) or no end
+            }
+            ::close(fd);
+            return got;
+        };
+        EXPECT_EQ(reply("hello\n"), "");
+        EXPECT_EQ(reply(std::string(1000, 'r')), "");
+        EXPECT_EQ(reply(""), "");
+        EXPECT_EQ(raised, 0);
+        EXPECT_EQ(reply("raise\n"), "raised\n");
+        EXPECT_EQ(raised, 1);
+        // A later start still gets its answer.
+        auto second = Start(a);
+        ASSERT_TRUE(ServeUntilEnded(*second));
+        EXPECT_EQ(second->status(), 0);
+        EXPECT_EQ(raised, 2);
+    }
     EXPECT_TRUE(fs::is_empty(runtime));
 }
 
