@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +44,26 @@ void BM_FillInitListBoxShowAll(benchmark::State& state) {
 
 BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// The same refill a second or more after the last, when the program has given the memory the
+// last one freed back to the system, and the refill takes it again page by page.
+void BM_FillInitListBoxShowAllAfterIdle(benchmark::State& state) {
+    ProgramClock::SetToday(TDate(13, 4, 2025));
+    Program program(static_cast<int>(state.range(0)));
+    TInitDlg* window = program.Window();
+    window->show_all = 1;
+    CheckDates(window->events, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::malloc_trim(0); // what the idle program does
+        state.ResumeTiming();
+        window->FillInitListBox();
+        QApplication::processEvents();
+    }
+    state.counters["lines"] = window->initlistbox->GetCount();
+}
+
+BENCHMARK(BM_FillInitListBoxShowAllAfterIdle)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 long MaxResidentKiB() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -66,8 +88,8 @@ struct Resident {
     long max_kib, anonymous_kib;
 };
 
-// The memory the window takes, started on count events and switched to Show All; with count
-// 0, that of one empty dialog shown, the yardstick. One process each.
+// The memory the window takes, started on count events and switched to Show All, once it has
+// settled; with count 0, that of one empty dialog shown, the yardstick. One process each.
 Resident ResidentShowAll(int count) {
     ProgramClock::SetToday(TDate(13, 4, 2025));
     if (count == 0) {
@@ -82,7 +104,12 @@ Resident ResidentShowAll(int count) {
     window->show_all = 1;
     CheckDates(window->events, 1);
     window->FillInitListBox();
-    QApplication::processEvents();
+    // Settled: shown, and idle for as long as the program waits before it gives the
+    // memory that a long refill freed back to the system.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     return {MaxResidentKiB(), AnonymousResidentKiB()};
 }
 

@@ -87,6 +87,9 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
 
 void TInitDlg::SetupWindow() {
     TDialog::SetupWindow();
+    // The list holds the first lines now, and this window never reads them back into the
+    // buffer; its copy would keep every line due at start-up twice for the whole run.
+    inittransfer->lboxdata = TListBoxData{};
     DlgWidthUnits = static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
     for (int i = 0; i < 6; ++i)
         Tabs[i] = DlgWidthUnits * kReminderTabUnits[i];

@@ -106,6 +106,8 @@ TEST_F(ReminderWindowTest, OpensOnTheSortedDueItemsWithTheDateLineSelected) {
     EXPECT_EQ(Lines().join("\n").toStdString(), expected.join("\n").toStdString());
     EXPECT_EQ(Selected(), kDateLine);
     EXPECT_EQ(TopRow(), 0); // the first fill does not scroll the lines above away
+    // The lines went from the start-up buffer to the list, which alone keeps them.
+    EXPECT_EQ(app->initdata.lboxdata.Strings.capacity(), 0u);
     ASSERT_NE(Button("Show Upcoming"), nullptr);
     EXPECT_TRUE(Button("Show Upcoming")->isChecked());
     EXPECT_FALSE(Button("Show All")->isChecked());
