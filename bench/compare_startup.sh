@@ -5,9 +5,9 @@
 # table), side by side with a bare Qt program that shows one empty dialog, and with the same
 # dialog showing one line of text (what the first text on screen costs any program); and the
 # resident memory of each at 10,000 events. Headless (offscreen); both end once their window is up.
-# QUILLANE_ROUNDS sets how many timed rounds (3); with valgrind installed, the instructions
-# of each run are counted too. The lock and socket go to a runtime directory in memory, as on
-# a desktop.
+# QUILLANE_ROUNDS sets how many timed rounds (3), QUILLANE_CPU the core they run on (0); with
+# valgrind installed, the instructions of each run are counted too. The lock and socket go to
+# a runtime directory in memory, as on a desktop.
 set -euo pipefail
 
 # shellcheck source=bench/bench_build.sh
@@ -27,7 +27,7 @@ runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work" "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 pin=()
-command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
+command -v taskset >/dev/null 2>&1 && pin=(taskset -c "${QUILLANE_CPU:-0}")
 cd "$work/1k"
 # Several rounds, as the machine's load drifts; within a round the programs start in turn.
 # Each is timed to its window shown (the loop's first turn, which it reports) and to its exit.

@@ -5,8 +5,9 @@
 # - quillane-list --all on LIST_COUNT yearly birthdays (default 1,000,000) and the installed
 #   holiday table, less the same run on an empty directory (the program's own base);
 # - the window under Show All on WINDOW_COUNT birthdays (default 100,000), less one empty
-#   dialog shown by the same benchmark program (a bare Qt program with the same libraries).
-#   Both as the most resident memory and as the anonymous resident memory after the fill.
+#   dialog shown by the same benchmark program (a bare Qt program with the same libraries),
+#   and less that dialog showing one line of text (as bench/bare_qt --text). Both as the most
+#   resident memory and as the anonymous resident memory once the window has settled.
 # Expects the benchmarks built in build-bench (bench/run_benchmarks.sh builds them).
 set -euo pipefail
 
@@ -31,6 +32,7 @@ export QT_QPA_PLATFORM=offscreen
 # Each prints its max resident and its anonymous resident KiB (heap and stacks, without the
 # shared pages of mapped library and font files); one event's window shows the fixed part.
 read -r bare bare_anon < <("$build/bench/window_bench" --resident-show-all 0 2>/dev/null)
+read -r text text_anon < <("$build/bench/window_bench" --resident-show-all -1 2>/dev/null)
 read -r one one_anon < <("$build/bench/window_bench" --resident-show-all 1 2>/dev/null)
 read -r window window_anon < <("$build/bench/window_bench" --resident-show-all "$window_count" \
     2>/dev/null)
@@ -40,3 +42,6 @@ echo "window under Show All, $window_count events: max resident ${window} KiB, e
 echo "  anonymous resident ${window_anon} KiB, empty dialog ${bare_anon} KiB," \
     "$(((window_anon - bare_anon) * 1024 / window_count)) bytes per event" \
     "($(((window_anon - one_anon) * 1024 / (window_count - 1))) above the window on one event)"
+echo "  above the dialog showing one line of text (${text} KiB, anonymous ${text_anon} KiB):" \
+    "$(((window - text) * 1024 / window_count)) bytes per event," \
+    "anonymous $(((window_anon - text_anon) * 1024 / window_count))"

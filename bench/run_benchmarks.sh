@@ -28,7 +28,8 @@ benches=(
     holiday_setup_bench
     help_bench
 )
-cmake --build "$build" --target "${benches[@]}" quillane-list make_birthdays holiday_table \
+cmake --build "$build" --target "${benches[@]}" quillane quillane-list bare_qt time_to_shown \
+    make_birthdays holiday_table \
     day_change_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.

@@ -37,7 +37,7 @@ compgen -G "$work/run/quillane-*.sock" >/dev/null || {
 }
 
 pin=()
-command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
+command -v taskset >/dev/null 2>&1 && pin=(taskset -c "${QUILLANE_CPU:-0}")
 hyperfine -N --warmup 5 --runs 100 --export-json "$work/second.json" --style none \
     -n "second start" "${pin[*]} $build/quillane"
 python3 - "$work/second.json" <<'PY'

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,12 +90,15 @@ struct Resident {
 };
 
 // The memory the window takes, started on count events and switched to Show All, once it has
-// settled; with count 0, that of one empty dialog shown, the yardstick. One process each.
+// settled; with count 0, that of one empty dialog shown, the yardstick, and with -1 the same
+// dialog showing one line of text. One process each.
 Resident ResidentShowAll(int count) {
     ProgramClock::SetToday(TDate(13, 4, 2025));
-    if (count == 0) {
+    if (count <= 0) {
         QDialog dialog;
         dialog.resize(470, 300);
+        if (count < 0) // as bare_qt --text: the first text on screen
+            new QLabel("Monday December 21, 2026", &dialog);
         dialog.show();
         QApplication::processEvents();
         return {MaxResidentKiB(), AnonymousResidentKiB()};
