@@ -29,19 +29,25 @@ echo "quillane-list --all, $list_count events: max resident ${full} KiB, base ${
     "$(((full - base) * 1024 / list_count)) bytes per event"
 
 export QT_QPA_PLATFORM=offscreen
-# Each prints its max resident and its anonymous resident KiB (heap and stacks, without the
-# shared pages of mapped library and font files); one event's window shows the fixed part.
-read -r bare bare_anon < <("$build/bench/window_bench" --resident-show-all 0 2>/dev/null)
-read -r text text_anon < <("$build/bench/window_bench" --resident-show-all -1 2>/dev/null)
-read -r one one_anon < <("$build/bench/window_bench" --resident-show-all 1 2>/dev/null)
-read -r window window_anon < <("$build/bench/window_bench" --resident-show-all "$window_count" \
-    2>/dev/null)
-echo "window under Show All, $window_count events: max resident ${window} KiB, empty dialog" \
-    "${bare} KiB, $(((window - bare) * 1024 / window_count)) bytes per event" \
-    "($(((window - one) * 1024 / (window_count - 1))) above the window on one event)"
-echo "  anonymous resident ${window_anon} KiB, empty dialog ${bare_anon} KiB," \
-    "$(((window_anon - bare_anon) * 1024 / window_count)) bytes per event" \
-    "($(((window_anon - one_anon) * 1024 / (window_count - 1))) above the window on one event)"
-echo "  above the dialog showing one line of text (${text} KiB, anonymous ${text_anon} KiB):" \
-    "$(((window - text) * 1024 / window_count)) bytes per event," \
-    "anonymous $(((window_anon - text_anon) * 1024 / window_count))"
+# Each prints its most resident memory, its resident memory now and its anonymous resident
+# memory now, in KiB (the anonymous pages are heap and stacks, without the shared pages of
+# mapped library and font files); one event's window shows the fixed part.
+read -r bare bare_now bare_anon < <("$build/bench/window_bench" --resident-show-all 0 2>/dev/null)
+read -r text text_now text_anon < <("$build/bench/window_bench" --resident-show-all -1 2>/dev/null)
+read -r one one_now one_anon < <("$build/bench/window_bench" --resident-show-all 1 2>/dev/null)
+read -r window window_now window_anon < <("$build/bench/window_bench" --resident-show-all \
+    "$window_count" 2>/dev/null)
+per() { echo $((($1 - $2) * 1024 / $3)); }
+echo "window under Show All, $window_count events, in bytes per event above the empty dialog," \
+    "above the dialog showing a line of text, and above the window on one event:"
+echo "  most resident ${window} KiB: $(per "$window" "$bare" "$window_count")," \
+    "$(per "$window" "$text" "$window_count"), $(per "$window" "$one" $((window_count - 1)))"
+echo "  resident once settled ${window_now} KiB: $(per "$window_now" "$bare_now" "$window_count")," \
+    "$(per "$window_now" "$text_now" "$window_count")," \
+    "$(per "$window_now" "$one_now" $((window_count - 1)))"
+echo "  anonymous resident once settled ${window_anon} KiB:" \
+    "$(per "$window_anon" "$bare_anon" "$window_count")," \
+    "$(per "$window_anon" "$text_anon" "$window_count")," \
+    "$(per "$window_anon" "$one_anon" $((window_count - 1)))"
+echo "  (empty dialog ${bare}/${bare_now}/${bare_anon} KiB, with a line of text" \
+    "${text}/${text_now}/${text_anon} KiB, window on one event ${one}/${one_now}/${one_anon} KiB)"

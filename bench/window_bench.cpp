@@ -71,23 +71,31 @@ long MaxResidentKiB() {
     return usage.ru_maxrss;
 }
 
-// The process's own memory now, in KiB: its resident anonymous pages (heap, stacks), without
-// the pages of the library and font files it has mapped, which the system shares.
-long AnonymousResidentKiB() {
+// A line of /proc/self/status in KiB: VmRSS, all the process's resident pages now; RssAnon,
+// its anonymous ones (heap, stacks), without the pages of the library and font files it has
+// mapped, which the system shares.
+long StatusKiB(const char* field) {
     long kib = -1;
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
+        const std::size_t length = std::strlen(field);
         while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "RssAnon: %ld", &kib) == 1)
+            if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+                kib = std::atol(line + length + 1);
                 break;
+            }
         std::fclose(status);
     }
     return kib;
 }
 
 struct Resident {
-    long max_kib, anonymous_kib;
+    long max_kib, now_kib, anonymous_kib;
 };
+
+Resident ResidentNow() {
+    return {MaxResidentKiB(), StatusKiB("VmRSS"), StatusKiB("RssAnon")};
+}
 
 // The memory the window takes, started on count events and switched to Show All, once it has
 // settled; with count 0, that of one empty dialog shown, the yardstick, and with -1 the same
@@ -101,7 +109,7 @@ Resident ResidentShowAll(int count) {
             new QLabel("Monday December 21, 2026", &dialog);
         dialog.show();
         QApplication::processEvents();
-        return {MaxResidentKiB(), AnonymousResidentKiB()};
+        return ResidentNow();
     }
     Program program(count);
     TInitDlg* window = program.Window();
@@ -114,7 +122,7 @@ Resident ResidentShowAll(int count) {
     idle.start();
     while (idle.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return {MaxResidentKiB(), AnonymousResidentKiB()};
+    return ResidentNow();
 }
 
 } // namespace
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--resident-show-all") == 0) {
         const Resident r = ResidentShowAll(std::atoi(argv[2]));
-        std::printf("%ld %ld\n", r.max_kib, r.anonymous_kib);
+        std::printf("%ld %ld %ld\n", r.max_kib, r.now_kib, r.anonymous_kib);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
