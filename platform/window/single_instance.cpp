@@ -104,7 +104,9 @@ Fd ConnectTo(const QByteArray& path) {
     sockaddr_un address;
     if (!AddressOf(path, &address))
         return Fd();
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Without blocking: a copy that has stopped answering with its queue full would hold a
+    // blocking connect for ever.
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd)
         return Fd();
     int result;
@@ -126,7 +128,7 @@ bool AskToRaise(int fd, const QDeadlineTimer& deadline) {
             return false;
         char buffer[32];
         const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (got <= 0 || answer.size() + static_cast<std::size_t>(got) > kMaxRequest)
             return false;

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -36,20 +37,25 @@ QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// A connection to the socket of the copy in dir; -1 when none listens there.
-int ConnectToCopy(const fs::path& dir) {
+// A connection to the socket of the copy in dir; -1 when none listens there (or, with
+// now, when its queue is full).
+int ConnectToCopy(const fs::path& dir, bool now = false) {
     const QByteArray path = QFile::encodeName(SingleInstance::ServerName(Q(dir)));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
         return -1;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (now ? SOCK_NONBLOCK : 0), 0);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
         return fd;
     if (fd >= 0)
         ::close(fd);
     return -1;
+}
+
+int ConnectToCopyNow(const fs::path& dir) {
+    return ConnectToCopy(dir, true);
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -270,6 +276,19 @@ TEST_F(SingleInstanceTest, ALivingCopyThatDoesNotAnswerIsReported) {
     EXPECT_EQ(later.ClaimDirectory(300), Claim::kNoAnswer);
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(SingleInstance(Q(b)).ClaimDirectory(), Claim::kFirst);
+
+    // One that listens but has stopped serving, its queue full of starts waiting: the next
+    // start is not held at the door either.
+    ASSERT_TRUE(holder.Listen([] {}));
+    std::vector<int> waiting;
+    for (int fd; waiting.size() < 64 && (fd = ConnectToCopyNow(a)) >= 0;)
+        waiting.push_back(fd);
+    ASSERT_LT(waiting.size(), 64u); // the queue filled
+    timer.restart();
+    EXPECT_EQ(later.ClaimDirectory(300), Claim::kNoAnswer);
+    EXPECT_LT(timer.elapsed(), 3000);
+    for (const int fd : waiting)
+        ::close(fd);
 }
 
 // --help and --version answer and end without a display, and before any lock is taken: even
