@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <functional>
 #include <utility>
 
@@ -52,7 +55,131 @@ int CompareListText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+namespace {
+
+// Bit i of a mask stands for byte i of a line of at most 256 bytes.
+struct LineMask {
+    std::uint64_t word[4];
+    bool Any() const { return (word[0] | word[1] | word[2] | word[3]) != 0; }
+    // Bit i from bit i + 1.
+    LineMask Next() const {
+        return {{word[0] >> 1 | word[1] << 63, word[1] >> 1 | word[2] << 63,
+                 word[2] >> 1 | word[3] << 63, word[3] >> 1}};
+    }
+    // Bit i from bit i - 1.
+    LineMask Previous() const {
+        return {{word[0] << 1, word[1] << 1 | word[0] >> 63, word[2] << 1 | word[1] >> 63,
+                 word[3] << 1 | word[2] >> 63}};
+    }
+    LineMask operator&(const LineMask& o) const {
+        return {
+            {word[0] & o.word[0], word[1] & o.word[1], word[2] & o.word[2], word[3] & o.word[3]}};
+    }
+    LineMask operator|(const LineMask& o) const {
+        return {
+            {word[0] | o.word[0], word[1] | o.word[1], word[2] | o.word[2], word[3] | o.word[3]}};
+    }
+    LineMask operator~() const { return {{~word[0], ~word[1], ~word[2], ~word[3]}}; }
+    bool Test(std::size_t i) const { return (word[i / 64] >> (i % 64)) & 1; }
+    // The first set bit from i on; 256 when none.
+    std::size_t FindFrom(std::size_t i) const {
+        for (std::size_t w = i / 64; w < 4; ++w) {
+            const std::uint64_t bits =
+                i / 64 == w ? word[w] & (~std::uint64_t{0} << (i % 64)) : word[w];
+            if (bits)
+                return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
+        }
+        return 256;
+    }
+};
+
+// Sets bits [at, at + 16) of mask from the low 16 bits of bits.
+inline void SetBits16(LineMask& mask, std::size_t at, std::uint64_t bits) {
+    const std::size_t word = at / 64, shift = at % 64;
+    mask.word[word] |= bits << shift;
+    if (shift > 48)
+        mask.word[word + 1] |= bits >> (64 - shift);
+}
+
+// The blanks and the zero bytes of a line of at most 256 bytes.
+void FindBlanksAndZeros(const char* line, std::size_t size, LineMask& blanks, LineMask& zeros) {
+    blanks = zeros = LineMask{};
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i zero = _mm_setzero_si128();
+    const auto block = [&](std::size_t from) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+        SetBits16(blanks, from, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))));
+        SetBits16(zeros, from, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+    };
+    for (; at + 16 <= size; at += 16)
+        block(at);
+    if (at < size && size >= 16) {
+        block(size - 16); // the last bytes, with some read before
+        return;
+    }
+#endif
+    for (; at < size; ++at) {
+        blanks.word[at / 64] |= std::uint64_t{line[at] == ' '} << (at % 64);
+        zeros.word[at / 64] |= std::uint64_t{line[at] == '\0'} << (at % 64);
+    }
+}
+
+// Copies bytes [at, at + n) of a line of size bytes to out, which has room for 16 bytes more.
+inline void CopyPart(char* out, const char* line, std::size_t size, std::size_t at, std::size_t n) {
+#if defined(__SSE2__)
+    if (at + ((n + 15) & ~std::size_t{15}) <= size) {
+        for (std::size_t i = 0; i < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at + i)));
+        return;
+    }
+#else
+    (void)size;
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = line[at + i];
+}
+
+// The packed form of line (of at most 255 bytes) into out, which has room for twice as many
+// and 16 bytes more; returns its size, or 0 when it would be no shorter than the line.
+std::size_t Pack(std::string_view line, char* out) {
+    const char* const bytes = line.data();
+    const std::size_t size = line.size();
+    LineMask blanks, zeros;
+    FindBlanksAndZeros(bytes, size, blanks, zeros);
+    // Where each run of three blanks or more starts.
+    const LineMask three = blanks & blanks.Next() & blanks.Next().Next();
+    const LineMask starts = three & ~blanks.Previous();
+    if (!starts.Any())
+        return 0;
+    const LineMask marks = starts | zeros;
+    char* o = out;
+    std::size_t at = 0;
+    for (std::size_t mark = marks.FindFrom(0); mark < size; mark = marks.FindFrom(at)) {
+        CopyPart(o, bytes, size, at, mark - at);
+        o += mark - at;
+        *o++ = '\0';
+        if (zeros.Test(mark)) {
+            *o++ = '\0';
+            at = mark + 1;
+        } else {
+            const std::size_t end = std::min((~blanks).FindFrom(mark), size);
+            *o++ = static_cast<char>(end - mark - 2);
+            at = end;
+        }
+    }
+    CopyPart(o, bytes, size, at, size - at);
+    o += size - at;
+    const auto packed = static_cast<std::size_t>(o - out);
+    return packed < size ? packed : 0;
+}
+
+} // namespace
+
 TListBox::LineRef TListBox::Store(std::string_view line) {
+    static_assert(kPackMax < 255 + 2, "a run of blanks must fit one count byte");
     if (line.size() > kMaxLine)
         line = line.substr(0, kMaxLine);
     // A line taken from this list's own text would move while the text grows.
@@ -64,12 +191,117 @@ TListBox::LineRef TListBox::Store(std::string_view line) {
         return Store(copy);
     }
     const std::size_t at = text_.size();
+    const LineRef ref = static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
+    if (line.size() <= kPackMax && line.size() >= 3) {
+        char packed[2 * kPackMax + 16];
+        if (const std::size_t size = Pack(line, packed)) {
+            text_.insert(text_.end(), packed, packed + size);
+            return ref | kPacked;
+        }
+    }
     text_.insert(text_.end(), line.begin(), line.end());
     // An empty line takes a byte all the same, so that no two lines share an offset: the
     // offset tells lines apart, and their order of arrival, while a fill sorts.
     if (line.empty())
         text_.push_back('\0');
-    return static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
+    return ref;
+}
+
+std::size_t TListBox::Unpack(LineRef ref, std::size_t from, std::size_t n, char* out) const {
+    const std::size_t length = LengthOf(ref);
+    if (from >= length)
+        return 0;
+    n = std::min(n, length - from);
+    const char* p = text_.data() + OffsetOf(ref);
+    if (!IsPacked(ref)) {
+        std::memcpy(out, p + from, n);
+        return n;
+    }
+    const std::size_t stop = from + n;
+    const char* const text_end = text_.data() + text_.size();
+    std::size_t at = 0; // characters of the text passed so far
+    char* o = out;
+    while (at < stop) {
+        // Up to the next zero byte each byte is a character; none past stop is wanted.
+        std::size_t plain = 0;
+#if defined(__SSE2__)
+        if (text_end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto zeros =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            plain = std::min<std::size_t>(zeros ? __builtin_ctz(zeros) : 16, stop - at);
+            if (at + plain > from) {
+                // Stored whole: out has room for it.
+                const std::size_t skip = from > at ? from - at : 0;
+                if (skip == 0)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                else if (text_end - (p + skip) >= 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + skip)));
+                else
+                    std::memcpy(o, p + skip, plain - skip);
+                o += plain - skip;
+            }
+            at += plain;
+            p += plain;
+            if (plain == 16 || at >= stop)
+                continue;
+        } else
+#endif
+        {
+            while (at < stop && *p != '\0') {
+                if (at >= from)
+                    *o++ = *p;
+                ++at;
+                ++p;
+            }
+            if (at >= stop)
+                break;
+        }
+        if (*p != '\0')
+            continue; // more characters than the block held
+        const auto count = static_cast<unsigned char>(p[1]);
+        p += 2;
+        const std::size_t run = count ? count + std::size_t{2} : 1;
+        const std::size_t first = std::max(at, from), last = std::min(at + run, stop);
+        if (first < last) {
+#if defined(__SSE2__)
+            const __m128i fill = _mm_set1_epi8(count ? ' ' : '\0');
+            for (std::size_t i = 0; i < last - first; i += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), fill);
+#else
+            std::memset(o, count ? ' ' : '\0', last - first);
+#endif
+            o += last - first;
+        }
+        at += run;
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+std::string_view TListBox::TextOf(LineRef ref, char* buffer) const {
+    if (!IsPacked(ref))
+        return std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref));
+    return std::string_view(buffer, Unpack(ref, 0, kPackMax, buffer));
+}
+
+std::size_t TListBox::StoredSize(LineRef ref) const {
+    const std::size_t length = LengthOf(ref);
+    if (!IsPacked(ref))
+        return std::max<std::size_t>(length, 1);
+    const char* const start = text_.data() + OffsetOf(ref);
+    const char* p = start;
+    for (std::size_t at = 0; at < length;) {
+        const void* zero = std::memchr(p, '\0', length - at);
+        if (!zero)
+            return static_cast<std::size_t>(p - start) + (length - at);
+        at += static_cast<std::size_t>(static_cast<const char*>(zero) - p);
+        p = static_cast<const char*>(zero);
+        const auto count = static_cast<unsigned char>(p[1]);
+        at += count ? count + std::size_t{2} : 1;
+        p += 2;
+    }
+    return static_cast<std::size_t>(p - start);
 }
 
 void TListBox::Compact() {
@@ -79,11 +311,10 @@ void TListBox::Compact() {
     std::vector<char> text;
     text.reserve(kept);
     for (LineRef& ref : lines_) {
-        const std::size_t length = LengthOf(ref);
         const std::size_t at = text.size();
         const char* from = text_.data() + OffsetOf(ref);
-        text.insert(text.end(), from, from + std::max<std::size_t>(length, 1));
-        ref = static_cast<LineRef>(at) | (static_cast<LineRef>(length) << 40);
+        text.insert(text.end(), from, from + StoredSize(ref));
+        ref = static_cast<LineRef>(at) | (ref & ~(kPacked - 1));
     }
     text_.swap(text);
     dropped_ = 0;
@@ -98,10 +329,13 @@ void TListBox::Inserted(int index, int count) {
 
 int TListBox::AddString(std::string_view line) {
     const LineRef* at = lines_.end();
-    if (sorted_)
-        at = std::upper_bound(
-            lines_.begin(), lines_.end(), line,
-            [this](std::string_view l, LineRef r) { return LessText(l, TextAt(r)); });
+    if (sorted_) {
+        char buffer[kUnpackRoom];
+        at = std::upper_bound(lines_.begin(), lines_.end(), line,
+                              [this, &buffer](std::string_view l, LineRef r) {
+                                  return LessText(l, TextOf(r, buffer));
+                              });
+    }
     const auto index = at - lines_.begin();
     lines_.InsertAt(static_cast<std::size_t>(index), Store(line));
     Inserted(static_cast<int>(index), 1);
@@ -209,6 +443,52 @@ void RadixSort(Entry* first, Entry* last, int byte, std::vector<Entry>& buffer,
 
 } // namespace
 
+std::uint64_t TListBox::KeyAt(LineRef ref, std::size_t depth) const {
+    if (!IsPacked(ref))
+        return ::KeyAt(std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref)), depth);
+    char bytes[8 + kUnpackSlack];
+    const std::size_t n = Unpack(ref, depth, 8, bytes);
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < n ? FoldCase(static_cast<unsigned char>(bytes[i])) : 0);
+    return key;
+}
+
+void TListBox::SortByText(FillEntry* first, FillEntry* last, std::size_t depth) const {
+    // Lines mostly differ soon after depth: each is read that far first, and further only
+    // where it still agrees with another.
+    constexpr std::size_t kWindow = 24;
+    const auto n = static_cast<std::size_t>(last - first);
+    std::string_view heads[kCompareRun];
+    char unpacked[kCompareRun][kWindow + kUnpackSlack];
+    std::uint8_t order[kCompareRun];
+    for (std::size_t i = 0; i < n; ++i) {
+        const LineRef ref = first[i].ref;
+        heads[i] = IsPacked(ref)
+                       ? std::string_view(unpacked[i], Unpack(ref, depth, kWindow, unpacked[i]))
+                       : std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref))
+                             .substr(std::min(depth, LengthOf(ref)), kWindow);
+        order[i] = static_cast<std::uint8_t>(i);
+    }
+    const auto tail = [&](LineRef ref, char* buffer) {
+        return IsPacked(ref) ? std::string_view(buffer, Unpack(ref, depth, kPackMax, buffer))
+                             : std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref))
+                                   .substr(std::min(depth, LengthOf(ref)));
+    };
+    std::sort(order, order + n, [&](std::uint8_t a, std::uint8_t b) {
+        int by_text = CompareListText(heads[a], heads[b]);
+        if (by_text == 0 && heads[a].size() == kWindow) {
+            char tail_a[kUnpackRoom], tail_b[kUnpackRoom];
+            by_text = CompareListText(tail(first[a].ref, tail_a), tail(first[b].ref, tail_b));
+        }
+        return by_text != 0 ? by_text < 0 : OffsetOf(first[a].ref) < OffsetOf(first[b].ref);
+    });
+    FillEntry sorted[kCompareRun];
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = first[order[i]];
+    std::copy(sorted, sorted + n, first);
+}
+
 void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
     ClearList();
     // A list much larger before gives its memory back.
@@ -219,9 +499,18 @@ void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
     text_.reserve(bytes_hint);
     fill_.clear();
     fill_.reserve(lines_hint);
+    survey_ = Survey{};
 }
 
 void TListBox::FillLine(std::string_view line) {
+    // The first bytes are looked at here, while the line is at hand whole.
+    unsigned char bytes[Survey::kLook] = {};
+    std::memcpy(bytes, line.data(), std::min(line.size(), Survey::kLook));
+    if (fill_.empty())
+        std::memcpy(survey_.first, bytes, Survey::kLook);
+    for (std::size_t p = 0; p < Survey::kLook; ++p)
+        survey_.differ[p] |= static_cast<unsigned char>(bytes[p] ^ survey_.first[p]);
+    survey_.shortest = std::min(survey_.shortest, std::min(line.size(), kMaxLine));
     const LineRef ref = Store(line);
     fill_.push_back({0, ref});
 }
@@ -230,19 +519,9 @@ std::size_t TListBox::FirstKeys(FillEntry* fill, std::size_t n) const {
     // Bytes among the first 32 that every line has alike decide nothing: the first keys take
     // the first eight others, so that lines laid out in columns ("MM/DD/YYYY\t...") are told
     // apart by their first sort rather than by reading their texts again.
-    constexpr std::size_t kLook = 32;
-    unsigned char first[kLook] = {}, differ[kLook] = {};
-    std::size_t shortest = SIZE_MAX;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view text = TextAt(fill[i].ref);
-        shortest = std::min(shortest, text.size());
-        unsigned char bytes[kLook] = {};
-        std::memcpy(bytes, text.data(), std::min(text.size(), kLook));
-        if (i == 0)
-            std::memcpy(first, bytes, kLook);
-        for (std::size_t p = 0; p < kLook; ++p)
-            differ[p] |= static_cast<unsigned char>(bytes[p] ^ first[p]);
-    }
+    constexpr std::size_t kLook = Survey::kLook;
+    const unsigned char* const differ = survey_.differ;
+    const std::size_t shortest = survey_.shortest;
     std::size_t positions[8];
     std::size_t taken = 0;
     for (std::size_t p = 0; taken < 8; ++p) {
@@ -250,15 +529,17 @@ std::size_t TListBox::FirstKeys(FillEntry* fill, std::size_t n) const {
         if (!alike)
             positions[taken++] = p;
     }
+    const std::size_t reach = positions[7] + 1;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view text = TextAt(fill[i].ref);
+        char bytes[kLook + 8 + kUnpackSlack];
+        const std::string_view text(bytes, Unpack(fill[i].ref, 0, reach, bytes));
         std::uint64_t key = 0;
         for (const std::size_t p : positions)
             key =
                 (key << 8) | (p < text.size() ? FoldCase(static_cast<unsigned char>(text[p])) : 0);
         fill[i].key = key;
     }
-    return positions[7] + 1;
+    return reach;
 }
 
 void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
@@ -274,7 +555,6 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
         struct Run {
             std::uint32_t first, last, depth, end; // a list holds fewer than 2^31 lines
         };
-        constexpr std::size_t kCompareRun = 32;
         // Up to this many lines are sorted through a buffer of their size (256 KiB at most);
         // more are first split in place.
         constexpr std::size_t kBufferedRun = std::size_t{1} << 14;
@@ -294,12 +574,7 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
             if (run.depth > 0 && run.last - run.first <= kCompareRun) {
                 // A few lines that agree so far: their texts, once read, stay at hand, so
                 // they are compared whole from here on.
-                std::sort(begin, end,
-                          [this, depth = run.depth](const FillEntry& a, const FillEntry& b) {
-                              const int order = CompareListText(TextAt(a.ref).substr(depth),
-                                                                TextAt(b.ref).substr(depth));
-                              return order != 0 ? order < 0 : OffsetOf(a.ref) < OffsetOf(b.ref);
-                          });
+                SortByText(begin, end, run.depth);
                 continue;
             }
             // Lines that end within the key's bytes come before those that go on, shorter
@@ -343,16 +618,21 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
                 }
                 i = j;
             }
-            // The next eight bytes of every line in the runs just found. The texts lie in the
-            // order of arrival, not this one, so each is asked for well before it is read.
+            // The runs just found: a few lines are sorted by their texts now, more get the
+            // next eight bytes of every line. The texts lie in the order of arrival, not this
+            // one, so each is asked for well before it is read.
             constexpr std::size_t kAhead = 16;
             std::size_t ahead_run = pushed, ahead_at = 0, asked = 0;
             const auto ask = [&] {
                 while (ahead_run < runs.size()) {
                     const Run& r = runs[ahead_run];
                     if (r.first + ahead_at < r.last) {
-                        __builtin_prefetch(text_.data() + OffsetOf(fill[r.first + ahead_at].ref) +
-                                           r.depth);
+                        const LineRef ref = fill[r.first + ahead_at].ref;
+                        // A packed line is read from its start.
+                        const char* const at = text_.data() + OffsetOf(ref);
+                        __builtin_prefetch(IsPacked(ref) ? at : at + r.depth);
+                        if (IsPacked(ref))
+                            __builtin_prefetch(at + 63);
                         ++ahead_at;
                         return;
                     }
@@ -362,11 +642,20 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
             };
             for (; asked < kAhead; ++asked)
                 ask();
-            for (std::size_t r = pushed; r < runs.size(); ++r)
-                for (std::size_t k = runs[r].first; k < runs[r].last; ++k) {
+            std::size_t kept = pushed;
+            for (std::size_t r = pushed; r < runs.size(); ++r) {
+                const Run found = runs[r];
+                for (std::size_t k = found.first; k < found.last; ++k)
                     ask();
-                    fill[k].key = KeyAt(TextAt(fill[k].ref), runs[r].depth);
+                if (found.last - found.first <= kCompareRun) {
+                    SortByText(fill.begin() + found.first, fill.begin() + found.last, found.depth);
+                    continue;
                 }
+                for (std::size_t k = found.first; k < found.last; ++k)
+                    fill[k].key = KeyAt(fill[k].ref, found.depth);
+                runs[kept++] = found;
+            }
+            runs.resize(kept);
         }
     }
 }
@@ -456,7 +745,7 @@ int TListBox::DeleteString(int index) {
     if (index < 0 || index >= GetCount())
         return kError;
     const LineRef ref = lines_[static_cast<std::size_t>(index)];
-    dropped_ += std::max<std::size_t>(LengthOf(ref), 1);
+    dropped_ += StoredSize(ref);
     lines_.EraseAt(static_cast<std::size_t>(index));
     Compact();
     if (selection_ == index)
@@ -484,16 +773,22 @@ void TListBox::ClearList() {
 std::string_view TListBox::GetString(int index) const {
     if (index < 0 || index >= GetCount())
         return {};
-    return TextAt(lines_[static_cast<std::size_t>(index)]);
+    return TextOf(lines_[static_cast<std::size_t>(index)], unpacked_);
 }
 
 int TListBox::FindString(std::string_view prefix, int start) const {
     const int count = GetCount();
     for (int k = 1; k <= count; ++k) {
         const int i = ((start < 0 ? -1 : start) + k) % count;
-        const std::string_view line = TextAt(lines_[static_cast<std::size_t>(i)]);
-        if (line.size() >= prefix.size() &&
-            CompareListText(line.substr(0, prefix.size()), prefix) == 0)
+        const LineRef ref = lines_[static_cast<std::size_t>(i)];
+        if (LengthOf(ref) < prefix.size())
+            continue;
+        // A packed line is short, so its start fits the buffer.
+        char buffer[kUnpackRoom];
+        const std::string_view head =
+            IsPacked(ref) ? std::string_view(buffer, Unpack(ref, 0, prefix.size(), buffer))
+                          : std::string_view(text_.data() + OffsetOf(ref), prefix.size());
+        if (CompareListText(head, prefix) == 0)
             return i;
     }
     return kError;

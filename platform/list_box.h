@@ -172,7 +172,8 @@ public:
     void EndFill(std::vector<int>& places);
 
     int GetCount() const { return static_cast<int>(lines_.size()); }
-    // The text of a line; empty for a bad index. Valid until the list next changes.
+    // The text of a line; empty for a bad index. Valid until the list next changes or
+    // GetString is next called.
     std::string_view GetString(int index) const;
     // Index of the first line from start + 1 on (wrapping) that begins with prefix, case
     // ignored as in sorting; kError when none.
@@ -196,16 +197,36 @@ public:
     void SetObserver(Observer* observer) { observer_ = observer; }
 
 private:
-    // Where a line's text lies in text_: the offset in the low 40 bits, the length above.
+    // Where a line's text lies in text_: the offset in the low 39 bits, whether it is packed
+    // in bit 39, the length of its text above.
     using LineRef = std::uint64_t;
-    static std::size_t OffsetOf(LineRef ref) { return ref & ((std::uint64_t{1} << 40) - 1); }
+    static constexpr LineRef kPacked = LineRef{1} << 39;
+    static std::size_t OffsetOf(LineRef ref) { return ref & (kPacked - 1); }
+    static bool IsPacked(LineRef ref) { return (ref & kPacked) != 0; }
     static std::size_t LengthOf(LineRef ref) { return ref >> 40; }
-    std::string_view TextAt(LineRef ref) const {
-        return std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref));
-    }
+    // List lines are laid out in columns padded with blanks. A line of up to kPackMax
+    // characters that holds a run of three blanks or more is kept packed: each such run as a
+    // zero byte and the run's length less two, a zero byte of the text as two zero bytes.
+    static constexpr std::size_t kPackMax = 255;
+    // Characters [from, from + n) of a line's text, into out, which has room for n and
+    // kUnpackSlack bytes more; returns how many there were.
+    static constexpr std::size_t kUnpackSlack = 16;
+    static constexpr std::size_t kUnpackRoom = kPackMax + kUnpackSlack;
+    std::size_t Unpack(LineRef ref, std::size_t from, std::size_t n, char* out) const;
+    // The whole text of a line: where it lies, or unpacked into buffer (kUnpackRoom bytes).
+    std::string_view TextOf(LineRef ref, char* buffer) const;
+    // The bytes that a line takes in text_.
+    std::size_t StoredSize(LineRef ref) const;
     // Stores a line's text at the end of text_.
     LineRef Store(std::string_view line);
     struct FillEntry;
+    // Up to this many lines that agree on their first bytes are sorted by comparing texts.
+    static constexpr std::size_t kCompareRun = 32;
+    // Eight folded bytes of a line's text from depth on, zeros past its end, the first highest.
+    std::uint64_t KeyAt(LineRef ref, std::size_t depth) const;
+    // Sorts the entries of at most kCompareRun lines that agree on their first depth bytes
+    // by their texts, equal texts in their order of arrival.
+    void SortByText(FillEntry* first, FillEntry* last, std::size_t depth) const;
     // Gives a fill's n entries their first sort keys; returns where the keys' bytes end.
     std::size_t FirstKeys(FillEntry* fill, std::size_t n) const;
     // Puts a fill's entries in list order (a sorted list) or leaves them (an unsorted one).
@@ -218,7 +239,8 @@ private:
     // the lines in one block costs each line its text and eight bytes, where a string per line
     // would cost a heap block and a string object besides.
     std::vector<char> text_;
-    std::size_t dropped_ = 0; // bytes of text_ that no line uses
+    std::size_t dropped_ = 0;            // bytes of text_ that no line uses
+    mutable char unpacked_[kUnpackRoom]; // the text of the packed line that GetString gave last
     list_box_detail::PodArray<LineRef> lines_;
     // The lines of a fill in progress, with their sort keys.
     struct FillEntry {
@@ -226,6 +248,14 @@ private:
         LineRef ref;
     };
     list_box_detail::PodArray<FillEntry> fill_;
+    // What the first bytes of a fill's lines have in common.
+    struct Survey {
+        static constexpr std::size_t kLook = 32;
+        unsigned char first[kLook] = {};
+        unsigned char differ[kLook] = {}; // the bits in which some line differs from the first
+        std::size_t shortest = SIZE_MAX;
+    };
+    Survey survey_;
     bool sorted_;
     int selection_ = -1;
     int top_ = 0;

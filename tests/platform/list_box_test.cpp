@@ -247,6 +247,77 @@ TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
     EXPECT_EQ(list.GetString(0), "");
 }
 
+// Lines padded with runs of blanks, some with zero bytes, short and long: each must read back
+// exactly, sort, find and survive deletes as any other line.
+TEST(ListBox, BlankRunsAndZeroBytesReadBackExactlyAndInOrder) {
+    std::mt19937 rng(31);
+    const std::string pool[] = {"Person 306",
+                                "   ",
+                                "    ",
+                                " ",
+                                "  ",
+                                "\t",
+                                "x",
+                                "X",
+                                std::string(2, '\0'),
+                                std::string(1, '\0'),
+                                "Birthday",
+                                std::string(40, ' '),
+                                std::string(300, ' '),
+                                "01/01/1940"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (int k = static_cast<int>(rng() % 8); k > 0; --k)
+            line += pool[rng() % std::size(pool)];
+        lines.push_back(line);
+    }
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return CompareListText(lines[a], lines[b]) < 0;
+    });
+    std::vector<std::string> sorted;
+    for (std::size_t i : order)
+        sorted.push_back(lines[i]);
+
+    TListBox filled, one_by_one;
+    filled.BeginFill();
+    for (const std::string& line : lines) {
+        filled.FillLine(line);
+        one_by_one.AddString(line);
+    }
+    filled.EndFill();
+    ASSERT_EQ(Lines(filled), sorted);
+    ASSERT_EQ(Lines(one_by_one), sorted);
+
+    // A prefix that ends inside a run of blanks, and one longer than any packed line.
+    const std::string padded = "Person 306" + std::string(5, ' ');
+    const int found = filled.FindString(padded);
+    ASSERT_NE(found, TListBox::kError);
+    EXPECT_EQ(std::string(filled.GetString(found)).substr(0, padded.size()), padded);
+    const std::string blanks(280, ' ');
+    const int long_found = filled.FindString(blanks);
+    const bool any_long = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.compare(0, blanks.size(), blanks) == 0;
+    });
+    EXPECT_EQ(long_found != TListBox::kError, any_long);
+
+    // Most lines go; the rest, and copies of them made from the list's own text, stay whole.
+    for (int i = filled.GetCount() - 1; i >= 0; --i)
+        if (i % 7 != 2) {
+            filled.DeleteString(i);
+            sorted.erase(sorted.begin() + i);
+        }
+    ASSERT_EQ(Lines(filled), sorted);
+    for (int i = 0; i < 50; ++i) {
+        filled.InsertString(filled.GetString(i), -1);
+        sorted.push_back(sorted[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(Lines(filled), sorted);
+}
+
 TEST(ComboBoxData, SelectsOnlyAnExactEntry) {
     TComboBoxData combo;
     combo.AddString("Birthday");
