@@ -93,6 +93,41 @@ struct LineMask {
     }
 };
 
+// The packed form of a line. A byte from 0x20 up, and the tab, is that character. The other
+// control bytes stand for runs of blanks:
+// - 0x01 to 0x08: a run of two to nine blanks;
+// - 0x0A to 0x1F: a run of one to 22 blanks and a tab after it;
+// - 0x00 and a byte b: the character b when b is below 0x20, else a run of b - 0x20 + 10
+//   blanks (10 to 233).
+constexpr std::size_t kShortRun = 9;  // the longest run of 0x01 to 0x08
+constexpr std::size_t kTabRun = 22;   // the longest run that 0x0A to 0x1F ends with a tab
+constexpr std::size_t kLongFrom = 10; // the shortest and longest run of 0x00 and a byte
+constexpr std::size_t kLongRun = 0xFF - 0x20 + kLongFrom;
+
+inline bool IsCode(unsigned char c) {
+    return c < 0x20 && c != '\t';
+}
+
+// What the code at p stands for: count times character, and a tab after them or not.
+struct Piece {
+    std::size_t count;
+    char character;
+    bool tab;
+    std::size_t bytes; // of the code
+};
+inline Piece PieceAt(const char* p) {
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c == 0) {
+        const auto b = static_cast<unsigned char>(p[1]);
+        if (b < 0x20)
+            return {1, static_cast<char>(b), false, 2};
+        return {b - std::size_t{0x20} + kLongFrom, ' ', false, 2};
+    }
+    if (c <= 0x08)
+        return {c + std::size_t{1}, ' ', false, 1};
+    return {c - std::size_t{0x09}, ' ', true, 1};
+}
+
 // Sets bits [at, at + 16) of mask from the low 16 bits of bits.
 inline void SetBits16(LineMask& mask, std::size_t at, std::uint64_t bits) {
     const std::size_t word = at / 64, shift = at % 64;
@@ -101,29 +136,41 @@ inline void SetBits16(LineMask& mask, std::size_t at, std::uint64_t bits) {
         mask.word[word + 1] |= bits >> (64 - shift);
 }
 
-// The blanks and the zero bytes of a line of at most 256 bytes.
-void FindBlanksAndZeros(const char* line, std::size_t size, LineMask& blanks, LineMask& zeros) {
-    blanks = zeros = LineMask{};
+// The bytes of a line of at most 256 bytes that are blanks, tabs and control bytes.
+struct LineBytes {
+    LineMask blanks, tabs, codes;
+};
+LineBytes FindBytes(const char* line, std::size_t size) {
+    LineBytes found{};
     std::size_t at = 0;
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i last_code = _mm_set1_epi8(0x1F);
     const auto block = [&](std::size_t from) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
-        SetBits16(blanks, from, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))));
-        SetBits16(zeros, from, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+        const __m128i tabs = _mm_cmpeq_epi8(v, tab);
+        const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, last_code), v);
+        SetBits16(found.blanks, from,
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))));
+        SetBits16(found.tabs, from, static_cast<unsigned>(_mm_movemask_epi8(tabs)));
+        SetBits16(found.codes, from,
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(tabs, below))));
     };
     for (; at + 16 <= size; at += 16)
         block(at);
     if (at < size && size >= 16) {
         block(size - 16); // the last bytes, with some read before
-        return;
+        return found;
     }
 #endif
     for (; at < size; ++at) {
-        blanks.word[at / 64] |= std::uint64_t{line[at] == ' '} << (at % 64);
-        zeros.word[at / 64] |= std::uint64_t{line[at] == '\0'} << (at % 64);
+        const auto c = static_cast<unsigned char>(line[at]);
+        found.blanks.word[at / 64] |= std::uint64_t{c == ' '} << (at % 64);
+        found.tabs.word[at / 64] |= std::uint64_t{c == '\t'} << (at % 64);
+        found.codes.word[at / 64] |= std::uint64_t{IsCode(c)} << (at % 64);
     }
+    return found;
 }
 
 // Copies bytes [at, at + n) of a line of size bytes to out, which has room for 16 bytes more.
@@ -142,33 +189,55 @@ inline void CopyPart(char* out, const char* line, std::size_t size, std::size_t 
         out[i] = line[at + i];
 }
 
+// Writes the codes for a run of n blanks that no tab follows; returns the end of what it wrote.
+char* PutRun(char* o, std::size_t n) {
+    while (n >= kLongFrom) {
+        const std::size_t take = std::min(n, kLongRun);
+        *o++ = '\0';
+        *o++ = static_cast<char>(take - kLongFrom + 0x20);
+        n -= take;
+    }
+    if (n >= 2)
+        *o++ = static_cast<char>(n - 1);
+    else if (n == 1)
+        *o++ = ' ';
+    return o;
+}
+
 // The packed form of line (of at most 255 bytes) into out, which has room for twice as many
 // and 16 bytes more; returns its size, or 0 when it would be no shorter than the line.
 std::size_t Pack(std::string_view line, char* out) {
     const char* const bytes = line.data();
     const std::size_t size = line.size();
-    LineMask blanks, zeros;
-    FindBlanksAndZeros(bytes, size, blanks, zeros);
-    // Where each run of three blanks or more starts.
-    const LineMask three = blanks & blanks.Next() & blanks.Next().Next();
-    const LineMask starts = three & ~blanks.Previous();
-    if (!starts.Any())
+    const LineBytes found = FindBytes(bytes, size);
+    // Each run of blanks is a mark, but for a lone blank with no tab after it.
+    const LineMask starts = found.blanks & ~found.blanks.Previous();
+    const LineMask lone = starts & ~found.blanks.Next() & ~found.tabs.Next();
+    const LineMask runs = starts & ~lone;
+    if (!runs.Any())
         return 0;
-    const LineMask marks = starts | zeros;
+    const LineMask marks = runs | found.codes;
     char* o = out;
     std::size_t at = 0;
     for (std::size_t mark = marks.FindFrom(0); mark < size; mark = marks.FindFrom(at)) {
         CopyPart(o, bytes, size, at, mark - at);
         o += mark - at;
-        *o++ = '\0';
-        if (zeros.Test(mark)) {
+        if (found.codes.Test(mark)) {
             *o++ = '\0';
+            *o++ = bytes[mark];
             at = mark + 1;
-        } else {
-            const std::size_t end = std::min((~blanks).FindFrom(mark), size);
-            *o++ = static_cast<char>(end - mark - 2);
-            at = end;
+            continue;
         }
+        std::size_t end = std::min((~found.blanks).FindFrom(mark), size);
+        const std::size_t run = end - mark;
+        const std::size_t before_tab =
+            end < size && bytes[end] == '\t' ? std::min(run, kTabRun) : 0;
+        o = PutRun(o, run - before_tab);
+        if (before_tab) {
+            *o++ = static_cast<char>(before_tab + 0x09);
+            ++end;
+        }
+        at = end;
     }
     CopyPart(o, bytes, size, at, size - at);
     o += size - at;
@@ -179,7 +248,6 @@ std::size_t Pack(std::string_view line, char* out) {
 } // namespace
 
 TListBox::LineRef TListBox::Store(std::string_view line) {
-    static_assert(kPackMax < 255 + 2, "a run of blanks must fit one count byte");
     if (line.size() > kMaxLine)
         line = line.substr(0, kMaxLine);
     // A line taken from this list's own text would move while the text grows.
@@ -222,14 +290,15 @@ std::size_t TListBox::Unpack(LineRef ref, std::size_t from, std::size_t n, char*
     std::size_t at = 0; // characters of the text passed so far
     char* o = out;
     while (at < stop) {
-        // Up to the next zero byte each byte is a character; none past stop is wanted.
-        std::size_t plain = 0;
+        // Up to the next code each byte is a character; none past stop is wanted.
 #if defined(__SSE2__)
         if (text_end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto zeros =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-            plain = std::min<std::size_t>(zeros ? __builtin_ctz(zeros) : 16, stop - at);
+            const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+            const auto codes = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), below)));
+            const std::size_t plain =
+                std::min<std::size_t>(codes ? __builtin_ctz(codes) : 16, stop - at);
             if (at + plain > from) {
                 // Stored whole: out has room for it.
                 const std::size_t skip = from > at ? from - at : 0;
@@ -244,37 +313,37 @@ std::size_t TListBox::Unpack(LineRef ref, std::size_t from, std::size_t n, char*
             }
             at += plain;
             p += plain;
-            if (plain == 16 || at >= stop)
-                continue;
         } else
 #endif
         {
-            while (at < stop && *p != '\0') {
+            while (at < stop && !IsCode(static_cast<unsigned char>(*p))) {
                 if (at >= from)
                     *o++ = *p;
                 ++at;
                 ++p;
             }
-            if (at >= stop)
-                break;
         }
-        if (*p != '\0')
-            continue; // more characters than the block held
-        const auto count = static_cast<unsigned char>(p[1]);
-        p += 2;
-        const std::size_t run = count ? count + std::size_t{2} : 1;
-        const std::size_t first = std::max(at, from), last = std::min(at + run, stop);
+        if (at >= stop || !IsCode(static_cast<unsigned char>(*p)))
+            continue;
+        const Piece piece = PieceAt(p);
+        p += piece.bytes;
+        const std::size_t first = std::max(at, from), last = std::min(at + piece.count, stop);
         if (first < last) {
 #if defined(__SSE2__)
-            const __m128i fill = _mm_set1_epi8(count ? ' ' : '\0');
+            const __m128i fill = _mm_set1_epi8(piece.character);
             for (std::size_t i = 0; i < last - first; i += 16)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), fill);
 #else
-            std::memset(o, count ? ' ' : '\0', last - first);
+            std::memset(o, piece.character, last - first);
 #endif
             o += last - first;
         }
-        at += run;
+        at += piece.count;
+        if (piece.tab) {
+            if (at >= from && at < stop)
+                *o++ = '\t';
+            ++at;
+        }
     }
     return static_cast<std::size_t>(o - out);
 }
@@ -292,14 +361,14 @@ std::size_t TListBox::StoredSize(LineRef ref) const {
     const char* const start = text_.data() + OffsetOf(ref);
     const char* p = start;
     for (std::size_t at = 0; at < length;) {
-        const void* zero = std::memchr(p, '\0', length - at);
-        if (!zero)
-            return static_cast<std::size_t>(p - start) + (length - at);
-        at += static_cast<std::size_t>(static_cast<const char*>(zero) - p);
-        p = static_cast<const char*>(zero);
-        const auto count = static_cast<unsigned char>(p[1]);
-        at += count ? count + std::size_t{2} : 1;
-        p += 2;
+        if (!IsCode(static_cast<unsigned char>(*p))) {
+            ++at;
+            ++p;
+            continue;
+        }
+        const Piece piece = PieceAt(p);
+        at += piece.count + piece.tab;
+        p += piece.bytes;
     }
     return static_cast<std::size_t>(p - start);
 }

@@ -205,8 +205,9 @@ private:
     static bool IsPacked(LineRef ref) { return (ref & kPacked) != 0; }
     static std::size_t LengthOf(LineRef ref) { return ref >> 40; }
     // List lines are laid out in columns padded with blanks. A line of up to kPackMax
-    // characters that holds a run of three blanks or more is kept packed: each such run as a
-    // zero byte and the run's length less two, a zero byte of the text as two zero bytes.
+    // characters that is the shorter for it is kept packed: each run of blanks, with the tab
+    // after it, as a control byte or two; a control byte of the text other than the tab as a
+    // zero byte and itself.
     static constexpr std::size_t kPackMax = 255;
     // Characters [from, from + n) of a line's text, into out, which has room for n and
     // kUnpackSlack bytes more; returns how many there were.

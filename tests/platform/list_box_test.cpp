@@ -247,9 +247,10 @@ TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
     EXPECT_EQ(list.GetString(0), "");
 }
 
-// Lines padded with runs of blanks, some with zero bytes, short and long: each must read back
-// exactly, sort, find and survive deletes as any other line.
-TEST(ListBox, BlankRunsAndZeroBytesReadBackExactlyAndInOrder) {
+// Lines padded with runs of blanks before tabs and elsewhere, some with zero and other
+// control bytes, short and long: each must read back exactly, sort, find and survive deletes
+// as any other line.
+TEST(ListBox, BlankRunsAndControlBytesReadBackExactlyAndInOrder) {
     std::mt19937 rng(31);
     const std::string pool[] = {"Person 306",
                                 "   ",
@@ -257,12 +258,18 @@ TEST(ListBox, BlankRunsAndZeroBytesReadBackExactlyAndInOrder) {
                                 " ",
                                 "  ",
                                 "\t",
+                                " \t",
+                                std::string(25, ' ') + "\t",
                                 "x",
                                 "X",
                                 std::string(2, '\0'),
                                 std::string(1, '\0'),
+                                "\x01",
+                                "\x08\x0a",
+                                "\x1f",
                                 "Birthday",
                                 std::string(40, ' '),
+                                std::string(240, ' '),
                                 std::string(300, ' '),
                                 "01/01/1940"};
     std::vector<std::string> lines;
