@@ -57,39 +57,57 @@ int CompareListText(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Bit i of a mask stands for byte i of a line of at most 256 bytes.
-struct LineMask {
-    std::uint64_t word[4];
-    bool Any() const { return (word[0] | word[1] | word[2] | word[3]) != 0; }
+// Bit i of a mask stands for byte i of a line of at most 64 * N bytes.
+template <std::size_t N> struct LineMask {
+    std::uint64_t word[N];
+    bool Any() const {
+        std::uint64_t any = 0;
+        for (std::size_t w = 0; w < N; ++w)
+            any |= word[w];
+        return any != 0;
+    }
     // Bit i from bit i + 1.
     LineMask Next() const {
-        return {{word[0] >> 1 | word[1] << 63, word[1] >> 1 | word[2] << 63,
-                 word[2] >> 1 | word[3] << 63, word[3] >> 1}};
+        LineMask m;
+        for (std::size_t w = 0; w < N; ++w)
+            m.word[w] = word[w] >> 1 | (w + 1 < N ? word[w + 1] << 63 : 0);
+        return m;
     }
     // Bit i from bit i - 1.
     LineMask Previous() const {
-        return {{word[0] << 1, word[1] << 1 | word[0] >> 63, word[2] << 1 | word[1] >> 63,
-                 word[3] << 1 | word[2] >> 63}};
+        LineMask m;
+        for (std::size_t w = 0; w < N; ++w)
+            m.word[w] = word[w] << 1 | (w > 0 ? word[w - 1] >> 63 : 0);
+        return m;
     }
     LineMask operator&(const LineMask& o) const {
-        return {
-            {word[0] & o.word[0], word[1] & o.word[1], word[2] & o.word[2], word[3] & o.word[3]}};
+        LineMask m;
+        for (std::size_t w = 0; w < N; ++w)
+            m.word[w] = word[w] & o.word[w];
+        return m;
     }
     LineMask operator|(const LineMask& o) const {
-        return {
-            {word[0] | o.word[0], word[1] | o.word[1], word[2] | o.word[2], word[3] | o.word[3]}};
+        LineMask m;
+        for (std::size_t w = 0; w < N; ++w)
+            m.word[w] = word[w] | o.word[w];
+        return m;
     }
-    LineMask operator~() const { return {{~word[0], ~word[1], ~word[2], ~word[3]}}; }
+    LineMask operator~() const {
+        LineMask m;
+        for (std::size_t w = 0; w < N; ++w)
+            m.word[w] = ~word[w];
+        return m;
+    }
     bool Test(std::size_t i) const { return (word[i / 64] >> (i % 64)) & 1; }
-    // The first set bit from i on; 256 when none.
+    // The first set bit from i on; 64 * N when none.
     std::size_t FindFrom(std::size_t i) const {
-        for (std::size_t w = i / 64; w < 4; ++w) {
+        for (std::size_t w = i / 64; w < N; ++w) {
             const std::uint64_t bits =
                 i / 64 == w ? word[w] & (~std::uint64_t{0} << (i % 64)) : word[w];
             if (bits)
                 return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
         }
-        return 256;
+        return 64 * N;
     }
 };
 
@@ -129,19 +147,20 @@ inline Piece PieceAt(const char* p) {
 }
 
 // Sets bits [at, at + 16) of mask from the low 16 bits of bits.
-inline void SetBits16(LineMask& mask, std::size_t at, std::uint64_t bits) {
+template <std::size_t N>
+inline void SetBits16(LineMask<N>& mask, std::size_t at, std::uint64_t bits) {
     const std::size_t word = at / 64, shift = at % 64;
     mask.word[word] |= bits << shift;
-    if (shift > 48)
+    if (shift > 48 && word + 1 < N)
         mask.word[word + 1] |= bits >> (64 - shift);
 }
 
-// The bytes of a line of at most 256 bytes that are blanks, tabs and control bytes.
-struct LineBytes {
-    LineMask blanks, tabs, codes;
-};
-LineBytes FindBytes(const char* line, std::size_t size) {
-    LineBytes found{};
+// The bytes of a line of at most 64 * N bytes that are blanks, tabs and control bytes.
+template <std::size_t N> struct LineBytes { LineMask<N> blanks, tabs, codes; };
+template <std::size_t N> LineBytes<N> FindBytes(const char* line, std::size_t size) {
+    LineBytes<N> found;
+    for (std::size_t w = 0; w < N; ++w)
+        found.blanks.word[w] = found.tabs.word[w] = found.codes.word[w] = 0;
     std::size_t at = 0;
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' ');
@@ -206,17 +225,17 @@ char* PutRun(char* o, std::size_t n) {
 
 // The packed form of line (of at most 255 bytes) into out, which has room for twice as many
 // and 16 bytes more; returns its size, or 0 when it would be no shorter than the line.
-std::size_t Pack(std::string_view line, char* out) {
+template <std::size_t N> std::size_t Pack(std::string_view line, char* out) {
     const char* const bytes = line.data();
     const std::size_t size = line.size();
-    const LineBytes found = FindBytes(bytes, size);
+    const LineBytes<N> found = FindBytes<N>(bytes, size);
     // Each run of blanks is a mark, but for a lone blank with no tab after it.
-    const LineMask starts = found.blanks & ~found.blanks.Previous();
-    const LineMask lone = starts & ~found.blanks.Next() & ~found.tabs.Next();
-    const LineMask runs = starts & ~lone;
+    const LineMask<N> starts = found.blanks & ~found.blanks.Previous();
+    const LineMask<N> lone = starts & ~found.blanks.Next() & ~found.tabs.Next();
+    const LineMask<N> runs = starts & ~lone;
     if (!runs.Any())
         return 0;
-    const LineMask marks = runs | found.codes;
+    const LineMask<N> marks = runs | found.codes;
     char* o = out;
     std::size_t at = 0;
     for (std::size_t mark = marks.FindFrom(0); mark < size; mark = marks.FindFrom(at)) {
@@ -262,7 +281,9 @@ TListBox::LineRef TListBox::Store(std::string_view line) {
     const LineRef ref = static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
     if (line.size() <= kPackMax && line.size() >= 3) {
         char packed[2 * kPackMax + 16];
-        if (const std::size_t size = Pack(line, packed)) {
+        // Most list lines fit one word of each mask.
+        const std::size_t size = line.size() <= 64 ? Pack<1>(line, packed) : Pack<4>(line, packed);
+        if (size) {
             text_.insert(text_.end(), packed, packed + size);
             return ref | kPacked;
         }
