@@ -280,15 +280,15 @@ TListBox::LineRef TListBox::Store(std::string_view line) {
     const std::size_t at = text_.size();
     const LineRef ref = static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
     if (line.size() <= kPackMax && line.size() >= 3) {
-        char packed[2 * kPackMax + 16];
-        // Most list lines fit one word of each mask.
+        // Packed straight into the text's end. Most list lines fit one word of each mask.
+        char* const packed = text_.Room(2 * kPackMax + 16);
         const std::size_t size = line.size() <= 64 ? Pack<1>(line, packed) : Pack<4>(line, packed);
         if (size) {
-            text_.insert(text_.end(), packed, packed + size);
+            text_.Grow(size);
             return ref | kPacked;
         }
     }
-    text_.insert(text_.end(), line.begin(), line.end());
+    text_.Append(line.data(), line.size());
     // An empty line takes a byte all the same, so that no two lines share an offset: the
     // offset tells lines apart, and their order of arrival, while a fill sorts.
     if (line.empty())
@@ -398,15 +398,14 @@ void TListBox::Compact() {
     const std::size_t kept = text_.size() - dropped_;
     if (dropped_ < 4096 || dropped_ < kept)
         return;
-    std::vector<char> text;
+    list_box_detail::PodArray<char> text;
     text.reserve(kept);
     for (LineRef& ref : lines_) {
         const std::size_t at = text.size();
-        const char* from = text_.data() + OffsetOf(ref);
-        text.insert(text.end(), from, from + StoredSize(ref));
+        text.Append(text_.data() + OffsetOf(ref), StoredSize(ref));
         ref = static_cast<LineRef>(at) | (ref & ~(kPacked - 1));
     }
-    text_.swap(text);
+    text_ = std::move(text);
     dropped_ = 0;
 }
 
@@ -583,7 +582,7 @@ void TListBox::BeginFill(std::size_t lines_hint, std::size_t bytes_hint) {
     ClearList();
     // A list much larger before gives its memory back.
     if (text_.capacity() > 2 * std::max<std::size_t>(bytes_hint, 4096))
-        std::vector<char>().swap(text_);
+        text_.Release();
     // The fill's entries become the lines' places in their own block.
     lines_.Release();
     text_.reserve(bytes_hint);

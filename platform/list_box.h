@@ -3,6 +3,7 @@
 // The lines of a list box, kept apart from any window so that the data code can fill a
 // list and the window layer shows the same list. Lines are cp1252 text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,8 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::size_t capacity() const { return capacity_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
     T* begin() { return data_; }
     T* end() { return data_ + size_; }
     const T* begin() const { return data_; }
@@ -67,6 +70,19 @@ public:
     void reserve(std::size_t n) {
         if (n > capacity_)
             Reallocate(n);
+    }
+    // Room for n more values at the end, which Grow(n) then counts in.
+    T* Room(std::size_t n) {
+        if (size_ + n > capacity_)
+            Reallocate(std::max(size_ + n, 2 * capacity_));
+        return data_ + size_;
+    }
+    void Grow(std::size_t n) { size_ += n; }
+    void Append(const T* values, std::size_t n) {
+        if (n == 0)
+            return;
+        std::memcpy(Room(n), values, n * sizeof(T));
+        size_ += n;
     }
     void push_back(const T& value) {
         if (size_ == capacity_)
@@ -239,7 +255,7 @@ private:
     // Every line's text, one after another, in the order stored; not in list order. Keeping
     // the lines in one block costs each line its text and eight bytes, where a string per line
     // would cost a heap block and a string object besides.
-    std::vector<char> text_;
+    list_box_detail::PodArray<char> text_;
     std::size_t dropped_ = 0;            // bytes of text_ that no line uses
     mutable char unpacked_[kUnpackRoom]; // the text of the packed line that GetString gave last
     list_box_detail::PodArray<LineRef> lines_;
