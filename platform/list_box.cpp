@@ -307,7 +307,7 @@ std::size_t TListBox::Unpack(LineRef ref, std::size_t from, std::size_t n, char*
         return n;
     }
     const std::size_t stop = from + n;
-    const char* const text_end = text_.data() + text_.size();
+    [[maybe_unused]] const char* const text_end = text_.data() + text_.size();
     std::size_t at = 0; // characters of the text passed so far
     char* o = out;
     while (at < stop) {
