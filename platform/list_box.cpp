@@ -57,60 +57,6 @@ int CompareListText(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Bit i of a mask stands for byte i of a line of at most 64 * N bytes.
-template <std::size_t N> struct LineMask {
-    std::uint64_t word[N];
-    bool Any() const {
-        std::uint64_t any = 0;
-        for (std::size_t w = 0; w < N; ++w)
-            any |= word[w];
-        return any != 0;
-    }
-    // Bit i from bit i + 1.
-    LineMask Next() const {
-        LineMask m;
-        for (std::size_t w = 0; w < N; ++w)
-            m.word[w] = word[w] >> 1 | (w + 1 < N ? word[w + 1] << 63 : 0);
-        return m;
-    }
-    // Bit i from bit i - 1.
-    LineMask Previous() const {
-        LineMask m;
-        for (std::size_t w = 0; w < N; ++w)
-            m.word[w] = word[w] << 1 | (w > 0 ? word[w - 1] >> 63 : 0);
-        return m;
-    }
-    LineMask operator&(const LineMask& o) const {
-        LineMask m;
-        for (std::size_t w = 0; w < N; ++w)
-            m.word[w] = word[w] & o.word[w];
-        return m;
-    }
-    LineMask operator|(const LineMask& o) const {
-        LineMask m;
-        for (std::size_t w = 0; w < N; ++w)
-            m.word[w] = word[w] | o.word[w];
-        return m;
-    }
-    LineMask operator~() const {
-        LineMask m;
-        for (std::size_t w = 0; w < N; ++w)
-            m.word[w] = ~word[w];
-        return m;
-    }
-    bool Test(std::size_t i) const { return (word[i / 64] >> (i % 64)) & 1; }
-    // The first set bit from i on; 64 * N when none.
-    std::size_t FindFrom(std::size_t i) const {
-        for (std::size_t w = i / 64; w < N; ++w) {
-            const std::uint64_t bits =
-                i / 64 == w ? word[w] & (~std::uint64_t{0} << (i % 64)) : word[w];
-            if (bits)
-                return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
-        }
-        return 64 * N;
-    }
-};
-
 // The packed form of a line. A byte from 0x20 up, and the tab, is that character. The other
 // control bytes stand for runs of blanks:
 // - 0x01 to 0x08: a run of two to nine blanks;
@@ -146,21 +92,13 @@ inline Piece PieceAt(const char* p) {
     return {c - std::size_t{0x09}, ' ', true, 1};
 }
 
-// Sets bits [at, at + 16) of mask from the low 16 bits of bits.
-template <std::size_t N>
-inline void SetBits16(LineMask<N>& mask, std::size_t at, std::uint64_t bits) {
-    const std::size_t word = at / 64, shift = at % 64;
-    mask.word[word] |= bits << shift;
-    if (shift > 48 && word + 1 < N)
-        mask.word[word + 1] |= bits >> (64 - shift);
-}
-
-// The bytes of a line of at most 64 * N bytes that are blanks, tabs and control bytes.
-template <std::size_t N> struct LineBytes { LineMask<N> blanks, tabs, codes; };
-template <std::size_t N> LineBytes<N> FindBytes(const char* line, std::size_t size) {
-    LineBytes<N> found;
-    for (std::size_t w = 0; w < N; ++w)
-        found.blanks.word[w] = found.tabs.word[w] = found.codes.word[w] = 0;
+// The bytes of a line of at most 64 bytes that are blanks, tabs and control bytes: bit i
+// stands for byte i.
+struct LineBytes {
+    std::uint64_t blanks = 0, tabs = 0, codes = 0;
+};
+LineBytes FindBytes(const char* line, std::size_t size) {
+    LineBytes found;
     std::size_t at = 0;
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' ');
@@ -170,11 +108,12 @@ template <std::size_t N> LineBytes<N> FindBytes(const char* line, std::size_t si
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
         const __m128i tabs = _mm_cmpeq_epi8(v, tab);
         const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, last_code), v);
-        SetBits16(found.blanks, from,
-                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))));
-        SetBits16(found.tabs, from, static_cast<unsigned>(_mm_movemask_epi8(tabs)));
-        SetBits16(found.codes, from,
-                  static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(tabs, below))));
+        const auto bits = [](__m128i m) {
+            return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(m))};
+        };
+        found.blanks |= bits(_mm_cmpeq_epi8(v, blank)) << from;
+        found.tabs |= bits(tabs) << from;
+        found.codes |= bits(_mm_andnot_si128(tabs, below)) << from;
     };
     for (; at + 16 <= size; at += 16)
         block(at);
@@ -185,11 +124,17 @@ template <std::size_t N> LineBytes<N> FindBytes(const char* line, std::size_t si
 #endif
     for (; at < size; ++at) {
         const auto c = static_cast<unsigned char>(line[at]);
-        found.blanks.word[at / 64] |= std::uint64_t{c == ' '} << (at % 64);
-        found.tabs.word[at / 64] |= std::uint64_t{c == '\t'} << (at % 64);
-        found.codes.word[at / 64] |= std::uint64_t{IsCode(c)} << (at % 64);
+        found.blanks |= std::uint64_t{c == ' '} << at;
+        found.tabs |= std::uint64_t{c == '\t'} << at;
+        found.codes |= std::uint64_t{IsCode(c)} << at;
     }
     return found;
+}
+
+// The first set bit of mask from bit i on; 64 when none.
+inline std::size_t FindFrom(std::uint64_t mask, std::size_t i) {
+    mask = i < 64 ? mask & (~std::uint64_t{0} << i) : 0;
+    return mask ? static_cast<std::size_t>(__builtin_ctzll(mask)) : 64;
 }
 
 // Copies bytes [at, at + n) of a line of size bytes to out, which has room for 16 bytes more.
@@ -223,31 +168,31 @@ char* PutRun(char* o, std::size_t n) {
     return o;
 }
 
-// The packed form of line (of at most 255 bytes) into out, which has room for twice as many
+// The packed form of line (of at most 64 bytes) into out, which has room for twice as many
 // and 16 bytes more; returns its size, or 0 when it would be no shorter than the line.
-template <std::size_t N> std::size_t Pack(std::string_view line, char* out) {
+std::size_t Pack(std::string_view line, char* out) {
     const char* const bytes = line.data();
     const std::size_t size = line.size();
-    const LineBytes<N> found = FindBytes<N>(bytes, size);
+    const LineBytes found = FindBytes(bytes, size);
     // Each run of blanks is a mark, but for a lone blank with no tab after it.
-    const LineMask<N> starts = found.blanks & ~found.blanks.Previous();
-    const LineMask<N> lone = starts & ~found.blanks.Next() & ~found.tabs.Next();
-    const LineMask<N> runs = starts & ~lone;
-    if (!runs.Any())
+    const std::uint64_t starts = found.blanks & ~(found.blanks << 1);
+    const std::uint64_t lone = starts & ~(found.blanks >> 1) & ~(found.tabs >> 1);
+    const std::uint64_t runs = starts & ~lone;
+    if (!runs)
         return 0;
-    const LineMask<N> marks = runs | found.codes;
+    const std::uint64_t marks = runs | found.codes;
     char* o = out;
     std::size_t at = 0;
-    for (std::size_t mark = marks.FindFrom(0); mark < size; mark = marks.FindFrom(at)) {
+    for (std::size_t mark = FindFrom(marks, 0); mark < size; mark = FindFrom(marks, at)) {
         CopyPart(o, bytes, size, at, mark - at);
         o += mark - at;
-        if (found.codes.Test(mark)) {
+        if ((found.codes >> mark) & 1) {
             *o++ = '\0';
             *o++ = bytes[mark];
             at = mark + 1;
             continue;
         }
-        std::size_t end = std::min((~found.blanks).FindFrom(mark), size);
+        std::size_t end = std::min(FindFrom(~found.blanks, mark), size);
         const std::size_t run = end - mark;
         const std::size_t before_tab =
             end < size && bytes[end] == '\t' ? std::min(run, kTabRun) : 0;
@@ -280,10 +225,9 @@ TListBox::LineRef TListBox::Store(std::string_view line) {
     const std::size_t at = text_.size();
     const LineRef ref = static_cast<LineRef>(at) | (static_cast<LineRef>(line.size()) << 40);
     if (line.size() <= kPackMax && line.size() >= 3) {
-        // Packed straight into the text's end. Most list lines fit one word of each mask.
+        // Packed straight into the text's end.
         char* const packed = text_.Room(2 * kPackMax + 16);
-        const std::size_t size = line.size() <= 64 ? Pack<1>(line, packed) : Pack<4>(line, packed);
-        if (size) {
+        if (const std::size_t size = Pack(line, packed)) {
             text_.Grow(size);
             return ref | kPacked;
         }
@@ -532,9 +476,7 @@ void RadixSort(Entry* first, Entry* last, int byte, std::vector<Entry>& buffer,
 
 } // namespace
 
-std::uint64_t TListBox::KeyAt(LineRef ref, std::size_t depth) const {
-    if (!IsPacked(ref))
-        return ::KeyAt(std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref)), depth);
+std::uint64_t TListBox::PackedKeyAt(LineRef ref, std::size_t depth) const {
     char bytes[8 + kUnpackSlack];
     const std::size_t n = Unpack(ref, depth, 8, bytes);
     std::uint64_t key = 0;
@@ -734,14 +676,21 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
             std::size_t kept = pushed;
             for (std::size_t r = pushed; r < runs.size(); ++r) {
                 const Run found = runs[r];
-                for (std::size_t k = found.first; k < found.last; ++k)
-                    ask();
                 if (found.last - found.first <= kCompareRun) {
+                    for (std::size_t k = found.first; k < found.last; ++k)
+                        ask();
                     SortByText(fill.begin() + found.first, fill.begin() + found.last, found.depth);
                     continue;
                 }
-                for (std::size_t k = found.first; k < found.last; ++k)
-                    fill[k].key = KeyAt(fill[k].ref, found.depth);
+                for (std::size_t k = found.first; k < found.last; ++k) {
+                    ask();
+                    const LineRef ref = fill[k].ref;
+                    fill[k].key =
+                        IsPacked(ref)
+                            ? PackedKeyAt(ref, found.depth)
+                            : KeyAt(std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref)),
+                                    found.depth);
+                }
                 runs[kept++] = found;
             }
             runs.resize(kept);

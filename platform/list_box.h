@@ -224,7 +224,9 @@ private:
     // characters that is the shorter for it is kept packed: each run of blanks, with the tab
     // after it, as a control byte or two; a control byte of the text other than the tab as a
     // zero byte and itself.
-    static constexpr std::size_t kPackMax = 255;
+    // Lines of the program's lists are shorter; a longer line's sort would pay for reading
+    // it packed with each key it takes further in.
+    static constexpr std::size_t kPackMax = 64;
     // Characters [from, from + n) of a line's text, into out, which has room for n and
     // kUnpackSlack bytes more; returns how many there were.
     static constexpr std::size_t kUnpackSlack = 16;
@@ -239,8 +241,9 @@ private:
     struct FillEntry;
     // Up to this many lines that agree on their first bytes are sorted by comparing texts.
     static constexpr std::size_t kCompareRun = 32;
-    // Eight folded bytes of a line's text from depth on, zeros past its end, the first highest.
-    std::uint64_t KeyAt(LineRef ref, std::size_t depth) const;
+    // Eight folded bytes of a packed line's text from depth on, zeros past its end, the first
+    // highest.
+    std::uint64_t PackedKeyAt(LineRef ref, std::size_t depth) const;
     // Sorts the entries of at most kCompareRun lines that agree on their first depth bytes
     // by their texts, equal texts in their order of arrival.
     void SortByText(FillEntry* first, FillEntry* last, std::size_t depth) const;
