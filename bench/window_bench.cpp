@@ -28,14 +28,19 @@ namespace {
 // A program on count yearly birthdays and no holidays.
 struct Program : StartedProgram {
     explicit Program(int count) : StartedProgram(QUILLANE_MAKE_BIRTHDAYS, count) {}
+    // The reminder window, switched to Show All, with every event's dates worked out.
+    TInitDlg* ShowingAll() {
+        TInitDlg* window = Window();
+        window->show_all = 1;
+        CheckDates(window->events, 1);
+        return window;
+    }
 };
 
 void BM_FillInitListBoxShowAll(benchmark::State& state) {
     ProgramClock::SetToday(TDate(13, 4, 2025));
     Program program(static_cast<int>(state.range(0)));
-    TInitDlg* window = program.Window();
-    window->show_all = 1;
-    CheckDates(window->events, 1);
+    TInitDlg* window = program.ShowingAll();
     for (auto _ : state) {
         window->FillInitListBox();
         QApplication::processEvents(); // the view lays out and paints what shows
@@ -50,9 +55,7 @@ BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark:
 void BM_FillInitListBoxShowAllAfterIdle(benchmark::State& state) {
     ProgramClock::SetToday(TDate(13, 4, 2025));
     Program program(static_cast<int>(state.range(0)));
-    TInitDlg* window = program.Window();
-    window->show_all = 1;
-    CheckDates(window->events, 1);
+    TInitDlg* window = program.ShowingAll();
     for (auto _ : state) {
         state.PauseTiming();
         ::malloc_trim(0); // what the idle program does
@@ -112,9 +115,7 @@ Resident ResidentShowAll(int count) {
         return ResidentNow();
     }
     Program program(count);
-    TInitDlg* window = program.Window();
-    window->show_all = 1;
-    CheckDates(window->events, 1);
+    TInitDlg* window = program.ShowingAll();
     window->FillInitListBox();
     // Settled: shown, and idle for as long as the program waits before it gives the
     // memory that a long refill freed back to the system.

@@ -63,7 +63,6 @@ namespace {
 // - 0x0A to 0x1F: a run of one to 22 blanks and a tab after it;
 // - 0x00 and a byte b: the character b when b is below 0x20, else a run of b - 0x20 + 10
 //   blanks (10 to 233).
-constexpr std::size_t kShortRun = 9;  // the longest run of 0x01 to 0x08
 constexpr std::size_t kTabRun = 22;   // the longest run that 0x0A to 0x1F ends with a tab
 constexpr std::size_t kLongFrom = 10; // the shortest and longest run of 0x00 and a byte
 constexpr std::size_t kLongRun = 0xFF - 0x20 + kLongFrom;
@@ -246,10 +245,6 @@ std::size_t TListBox::Unpack(LineRef ref, std::size_t from, std::size_t n, char*
         return 0;
     n = std::min(n, length - from);
     const char* p = text_.data() + OffsetOf(ref);
-    if (!IsPacked(ref)) {
-        std::memcpy(out, p + from, n);
-        return n;
-    }
     const std::size_t stop = from + n;
     [[maybe_unused]] const char* const text_end = text_.data() + text_.size();
     std::size_t at = 0; // characters of the text passed so far
@@ -311,12 +306,6 @@ std::size_t TListBox::Unpack(LineRef ref, std::size_t from, std::size_t n, char*
         }
     }
     return static_cast<std::size_t>(o - out);
-}
-
-std::string_view TListBox::TextOf(LineRef ref, char* buffer) const {
-    if (!IsPacked(ref))
-        return std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref));
-    return std::string_view(buffer, Unpack(ref, 0, kPackMax, buffer));
 }
 
 std::size_t TListBox::StoredSize(LineRef ref) const {
@@ -476,15 +465,6 @@ void RadixSort(Entry* first, Entry* last, int byte, std::vector<Entry>& buffer,
 
 } // namespace
 
-std::uint64_t TListBox::PackedKeyAt(LineRef ref, std::size_t depth) const {
-    char bytes[8 + kUnpackSlack];
-    const std::size_t n = Unpack(ref, depth, 8, bytes);
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = (key << 8) | (i < n ? FoldCase(static_cast<unsigned char>(bytes[i])) : 0);
-    return key;
-}
-
 void TListBox::SortByText(FillEntry* first, FillEntry* last, std::size_t depth) const {
     // Lines mostly differ soon after depth: each is read that far first, and further only
     // where it still agrees with another.
@@ -494,23 +474,16 @@ void TListBox::SortByText(FillEntry* first, FillEntry* last, std::size_t depth) 
     char unpacked[kCompareRun][kWindow + kUnpackSlack];
     std::uint8_t order[kCompareRun];
     for (std::size_t i = 0; i < n; ++i) {
-        const LineRef ref = first[i].ref;
-        heads[i] = IsPacked(ref)
-                       ? std::string_view(unpacked[i], Unpack(ref, depth, kWindow, unpacked[i]))
-                       : std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref))
-                             .substr(std::min(depth, LengthOf(ref)), kWindow);
+        heads[i] = Part(first[i].ref, depth, kWindow, unpacked[i]);
         order[i] = static_cast<std::uint8_t>(i);
     }
-    const auto tail = [&](LineRef ref, char* buffer) {
-        return IsPacked(ref) ? std::string_view(buffer, Unpack(ref, depth, kPackMax, buffer))
-                             : std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref))
-                                   .substr(std::min(depth, LengthOf(ref)));
-    };
     std::sort(order, order + n, [&](std::uint8_t a, std::uint8_t b) {
         int by_text = CompareListText(heads[a], heads[b]);
         if (by_text == 0 && heads[a].size() == kWindow) {
             char tail_a[kUnpackRoom], tail_b[kUnpackRoom];
-            by_text = CompareListText(tail(first[a].ref, tail_a), tail(first[b].ref, tail_b));
+            const LineRef ra = first[a].ref, rb = first[b].ref;
+            by_text = CompareListText(Part(ra, depth, LengthOf(ra), tail_a),
+                                      Part(rb, depth, LengthOf(rb), tail_b));
         }
         return by_text != 0 ? by_text < 0 : OffsetOf(first[a].ref) < OffsetOf(first[b].ref);
     });
@@ -563,7 +536,7 @@ std::size_t TListBox::FirstKeys(FillEntry* fill, std::size_t n) const {
     const std::size_t reach = positions[7] + 1;
     for (std::size_t i = 0; i < n; ++i) {
         char bytes[kLook + 8 + kUnpackSlack];
-        const std::string_view text(bytes, Unpack(fill[i].ref, 0, reach, bytes));
+        const std::string_view text = Part(fill[i].ref, 0, reach, bytes);
         std::uint64_t key = 0;
         for (const std::size_t p : positions)
             key =
@@ -684,12 +657,8 @@ void TListBox::SortFill(list_box_detail::PodArray<FillEntry>& fill) {
                 }
                 for (std::size_t k = found.first; k < found.last; ++k) {
                     ask();
-                    const LineRef ref = fill[k].ref;
-                    fill[k].key =
-                        IsPacked(ref)
-                            ? PackedKeyAt(ref, found.depth)
-                            : KeyAt(std::string_view(text_.data() + OffsetOf(ref), LengthOf(ref)),
-                                    found.depth);
+                    char bytes[8 + kUnpackSlack];
+                    fill[k].key = KeyAt(Part(fill[k].ref, found.depth, 8, bytes), 0);
                 }
                 runs[kept++] = found;
             }
@@ -821,12 +790,8 @@ int TListBox::FindString(std::string_view prefix, int start) const {
         const LineRef ref = lines_[static_cast<std::size_t>(i)];
         if (LengthOf(ref) < prefix.size())
             continue;
-        // A packed line is short, so its start fits the buffer.
         char buffer[kUnpackRoom];
-        const std::string_view head =
-            IsPacked(ref) ? std::string_view(buffer, Unpack(ref, 0, prefix.size(), buffer))
-                          : std::string_view(text_.data() + OffsetOf(ref), prefix.size());
-        if (CompareListText(head, prefix) == 0)
+        if (CompareListText(Part(ref, 0, prefix.size(), buffer), prefix) == 0)
             return i;
     }
     return kError;

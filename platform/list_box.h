@@ -227,13 +227,24 @@ private:
     // Lines of the program's lists are shorter; a longer line's sort would pay for reading
     // it packed with each key it takes further in.
     static constexpr std::size_t kPackMax = 64;
-    // Characters [from, from + n) of a line's text, into out, which has room for n and
-    // kUnpackSlack bytes more; returns how many there were.
+    // Characters [from, from + n) of a packed line's text, into out, which has room for n
+    // and kUnpackSlack bytes more; returns how many there were.
     static constexpr std::size_t kUnpackSlack = 16;
     static constexpr std::size_t kUnpackRoom = kPackMax + kUnpackSlack;
     std::size_t Unpack(LineRef ref, std::size_t from, std::size_t n, char* out) const;
-    // The whole text of a line: where it lies, or unpacked into buffer (kUnpackRoom bytes).
-    std::string_view TextOf(LineRef ref, char* buffer) const;
+    // Characters [from, from + n) of a line's text: where they lie, or unpacked into buffer,
+    // which has room for n (or kPackMax, the longest packed line) and kUnpackSlack more.
+    std::string_view Part(LineRef ref, std::size_t from, std::size_t n, char* buffer) const {
+        if (IsPacked(ref))
+            return std::string_view(buffer, Unpack(ref, from, n, buffer));
+        const std::size_t length = LengthOf(ref);
+        return std::string_view(text_.data() + OffsetOf(ref), length)
+            .substr(std::min(from, length), n);
+    }
+    // The whole text of a line (buffer of kUnpackRoom bytes).
+    std::string_view TextOf(LineRef ref, char* buffer) const {
+        return Part(ref, 0, LengthOf(ref), buffer);
+    }
     // The bytes that a line takes in text_.
     std::size_t StoredSize(LineRef ref) const;
     // Stores a line's text at the end of text_.
@@ -241,9 +252,6 @@ private:
     struct FillEntry;
     // Up to this many lines that agree on their first bytes are sorted by comparing texts.
     static constexpr std::size_t kCompareRun = 32;
-    // Eight folded bytes of a packed line's text from depth on, zeros past its end, the first
-    // highest.
-    std::uint64_t PackedKeyAt(LineRef ref, std::size_t depth) const;
     // Sorts the entries of at most kCompareRun lines that agree on their first depth bytes
     // by their texts, equal texts in their order of arrival.
     void SortByText(FillEntry* first, FillEntry* last, std::size_t depth) const;
