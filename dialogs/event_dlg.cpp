@@ -1,5 +1,6 @@
 #include "dialogs/event_dlg.h"
 
+#include "dialogs/common_commands.h"
 #include "events/event.h"
 #include "platform/crt.h"
 #include "platform/help/help.h"
@@ -122,5 +123,5 @@ void TEventDlg::CmYearly() {
 }
 
 void TEventDlg::CmHelp() {
-    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+    ShowHelp(this, HELP_CONTEXT, kHelpContext);
 }

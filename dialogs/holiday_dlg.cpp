@@ -1,5 +1,6 @@
 #include "dialogs/holiday_dlg.h"
 
+#include "dialogs/common_commands.h"
 #include "holidays/holidays.h"
 #include "platform/crt.h"
 #include "platform/help/help.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -52,7 +52,7 @@ THolidayDlg::THolidayDlg(TWindow* Wparent, const char* title, HolidayClass* H)
 }
 
 void THolidayDlg::CmHelp() {
-    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+    ShowHelp(this, HELP_CONTEXT, kHelpContext);
 }
 
 char* THolidayDlg::strconcat(char* tempstr) {
@@ -88,10 +88,8 @@ void THolidayDlg::FillHolidayTransfer() {
 void THolidayDlg::SetupWindow() {
     TDialog::SetupWindow();
     days_edit->LimitTyping(kDaysTyped);
-    DlgWidthUnits = static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
-    for (int i = 0; i < 2; ++i)
-        Tabs[i] = DlgWidthUnits * kTabUnits[i];
-    holiday_listbox->SetTabStops(std::vector<int>(std::begin(Tabs), std::end(Tabs)));
+    DlgWidthUnits = DialogWidthUnits();
+    SetListTabStops(holiday_listbox, DlgWidthUnits, kTabUnits, Tabs);
     CentreOverParent();
 }
 

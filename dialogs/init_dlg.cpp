@@ -1,5 +1,6 @@
 #include "dialogs/init_dlg.h"
 
+#include "dialogs/common_commands.h"
 #include "dialogs/holiday_dlg.h"
 #include "dialogs/main_dlg.h"
 #include "dialogs/options_dlg.h"
@@ -90,11 +91,9 @@ void TInitDlg::SetupWindow() {
     // The list holds the first lines now, and this window never reads them back into the
     // buffer; its copy would keep every line due at start-up twice for the whole run.
     inittransfer->lboxdata = TListBoxData{};
-    DlgWidthUnits = static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
-    for (int i = 0; i < 6; ++i)
-        Tabs[i] = DlgWidthUnits * kReminderTabUnits[i];
+    DlgWidthUnits = DialogWidthUnits();
     show_all = 0;
-    initlistbox->SetTabStops(std::vector<int>(std::begin(Tabs), std::end(Tabs)));
+    SetListTabStops(initlistbox, DlgWidthUnits, kReminderTabUnits, Tabs);
 }
 
 void TInitDlg::Recompute(bool holidays_too) {
@@ -178,15 +177,11 @@ void TInitDlg::CmMainHolidays() {
 }
 
 void TInitDlg::CmDeleteOld() {
-    if (MessageBox("Quillane is about to delete all Old Events, Continue?", "Warning",
-                   MB_OKCANCEL) != IDOK)
-        return;
-    if (DeleteOld(events) == 0)
+    if (!ConfirmDeleteOld(this, events))
         return;
     Recompute(false);
     FillInitListBox();
-    if (!events->eventsfile->WriteFile(events))
-        MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error", MB_OK);
+    SaveEvents(this, events);
 }
 
 void TInitDlg::CmOptions() {
@@ -204,15 +199,15 @@ void TInitDlg::CmOptions() {
 }
 
 void TInitDlg::CmHelp() {
-    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+    ShowHelp(this, HELP_CONTEXT, kHelpContext);
 }
 
 void TInitDlg::CmHelpIndex() {
-    WinHelp(this, "quillane.hlp", HELP_INDEX, 0);
+    ShowHelp(this, HELP_INDEX);
 }
 
 void TInitDlg::CmHelpHelp() {
-    WinHelp(this, "quillane.hlp", HELP_HELPONHELP, 0);
+    ShowHelp(this, HELP_HELPONHELP);
 }
 
 void TInitDlg::CmAbout() {

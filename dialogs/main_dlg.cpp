@@ -1,5 +1,6 @@
 #include "dialogs/main_dlg.h"
 
+#include "dialogs/common_commands.h"
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
 #include "platform/help/help.h"
@@ -7,7 +8,6 @@
 #include "shell/settings.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -34,9 +34,8 @@ enum : int { kByDate = 1, kByName = 2 };
 
 // The list's tab stops, in quarters of a dialog base unit: the first column is wider in name
 // order, which puts the name first.
-constexpr unsigned kFirstTabByDate = 24;
-constexpr unsigned kFirstTabByName = 52;
-constexpr unsigned kOtherTabs[3] = {76, 96, 102};
+constexpr unsigned kTabsByDate[4] = {24, 76, 96, 102};
+constexpr unsigned kTabsByName[4] = {52, 76, 96, 102};
 
 } // namespace
 
@@ -77,7 +76,7 @@ TMainDlg::~TMainDlg() {
 
 void TMainDlg::SetupWindow() {
     TDialog::SetupWindow();
-    DlgWidthUnits = static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
+    DlgWidthUnits = DialogWidthUnits();
     // With the order cleared the sort does its whole work: the list is filled and the
     // settings are written each time the dialog opens.
     if (ConfigData->sortby == kByDate) {
@@ -120,10 +119,8 @@ void TMainDlg::SortBy(int order) {
 }
 
 void TMainDlg::InitMainListBox() {
-    Tabs[0] = DlgWidthUnits * (ConfigData->sortby == kByDate ? kFirstTabByDate : kFirstTabByName);
-    for (int i = 0; i < 3; ++i)
-        Tabs[i + 1] = DlgWidthUnits * kOtherTabs[i];
-    MainListBox->SetTabStops(std::vector<int>(std::begin(Tabs), std::end(Tabs)));
+    SetListTabStops(MainListBox, DlgWidthUnits,
+                    ConfigData->sortby == kByDate ? kTabsByDate : kTabsByName, Tabs);
     // One sort for the whole list, placing every line as adding the events one by one (each
     // after its equals) would; each event learns its line's index.
     FillSetupList(events, MainListBox, ConfigData->sortby, &eventtransfer);
@@ -166,33 +163,34 @@ int TMainDlg::FindEventItemNum(int item_num) {
     return -1;
 }
 
-void TMainDlg::WriteEvents() {
-    if (!events->eventsfile || !events->eventsfile->WriteFile(events))
-        MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error", MB_OK);
+bool TMainDlg::EnterEvent(Event* event) {
+    TEventDlg dialog(this, "EVENT_DIALOG", event);
+    EventDialog = &dialog;
+    bool entered = false;
+    while (!entered && dialog.Execute() != IDCANCEL) {
+        entered = event->CheckDateValid();
+        if (!entered)
+            MessageBox("Invalid Date", "Error", MB_OK);
+    }
+    EventDialog = nullptr;
+    return entered;
+}
+
+void TMainDlg::ListAndSave(Event* added) {
+    const int new_list_index = added->AddListRecord(MainListBox, ConfigData->sortby);
+    Check_Event_List_Add(new_list_index);
+    MainListBox->SetSelIndex(new_list_index);
+    SaveEvents(this, events);
 }
 
 void TMainDlg::CmEditAdd_Event() {
     auto event = std::make_unique<Event>(&eventtransfer);
     CurrentEvent = event.get();
-    auto dialog = std::make_unique<TEventDlg>(this, "EVENT_DIALOG", CurrentEvent);
-    EventDialog = dialog.get();
-    bool done = false;
-    while (!done) {
-        if (dialog->Execute() == IDCANCEL) {
-            done = true;
-        } else if (!CurrentEvent->CheckDateValid()) {
-            MessageBox("Invalid Date", "Error", MB_OK);
-        } else {
-            CurrentEvent->CopyBuffer();
-            events->Add(std::move(event));
-            const int new_list_index = CurrentEvent->AddListRecord(MainListBox, ConfigData->sortby);
-            Check_Event_List_Add(new_list_index);
-            MainListBox->SetSelIndex(new_list_index);
-            WriteEvents();
-            done = true;
-        }
+    if (EnterEvent(CurrentEvent)) {
+        CurrentEvent->CopyBuffer();
+        events->Add(std::move(event));
+        ListAndSave(CurrentEvent);
     }
-    EventDialog = nullptr;
     CurrentEvent = nullptr;
     RefreshTotal();
 }
@@ -201,31 +199,15 @@ void TMainDlg::CmEditModify_Event() {
     const int selected_list_item = MainListBox->GetSelIndex();
     if (selected_list_item < 0) {
         MessageBox("No Event Selected", "Error", MB_OK);
-    } else if (Event* selected_event = FindEventItem(selected_list_item)) {
-        auto dialog = std::make_unique<TEventDlg>(this, "EVENT_DIALOG", selected_event);
-        EventDialog = dialog.get();
-        bool done = false;
-        while (!done) {
-            if (dialog->Execute() == IDCANCEL) {
-                done = true;
-            } else if (!selected_event->CheckDateValid()) {
-                MessageBox("Invalid Date", "Error", MB_OK);
-            } else {
-                MainListBox->DeleteString(selected_list_item);
-                const int deleted_event_num = FindEventItemNum(selected_list_item);
-                std::unique_ptr<Event> moved = events->Detach(deleted_event_num);
-                Check_Event_List_Delete(selected_list_item);
-                selected_event->CopyBuffer();
-                events->Add(std::move(moved));
-                const int new_list_index =
-                    selected_event->AddListRecord(MainListBox, ConfigData->sortby);
-                Check_Event_List_Add(new_list_index);
-                MainListBox->SetSelIndex(new_list_index);
-                WriteEvents();
-                done = true;
-            }
-        }
-        EventDialog = nullptr;
+    } else if (Event* selected_event = FindEventItem(selected_list_item);
+               selected_event && EnterEvent(selected_event)) {
+        MainListBox->DeleteString(selected_list_item);
+        const int deleted_event_num = FindEventItemNum(selected_list_item);
+        std::unique_ptr<Event> moved = events->Detach(deleted_event_num);
+        Check_Event_List_Delete(selected_list_item);
+        selected_event->CopyBuffer();
+        events->Add(std::move(moved));
+        ListAndSave(selected_event);
     }
     RefreshTotal();
 }
@@ -242,18 +224,16 @@ void TMainDlg::CmEditDelete_Event() {
         Check_Event_List_Delete(selected_list_item);
         // The line that moved up into the place, or none after the last line.
         MainListBox->SetSelIndex(selected_list_item);
-        WriteEvents();
+        SaveEvents(this, events);
     }
     RefreshTotal();
 }
 
 void TMainDlg::CmDelete_Old() {
-    if (MessageBox("Quillane is about to delete all Old Events, Continue?", "Warning",
-                   MB_OKCANCEL) == IDOK &&
-        DeleteOld(events) > 0) {
+    if (ConfirmDeleteOld(this, events)) {
         MainListBox->ClearList();
         InitMainListBox();
-        WriteEvents();
+        SaveEvents(this, events);
     }
     RefreshTotal();
 }
@@ -268,5 +248,5 @@ void TMainDlg::CmFileExit() {
 }
 
 void TMainDlg::CmHelp() {
-    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+    ShowHelp(this, HELP_CONTEXT, kHelpContext);
 }

@@ -61,6 +61,10 @@ private:
     // Switches the list to the given order (1 date, 2 name) unless it is in force.
     void SortBy(int order);
     void RefreshTotal();
-    void WriteEvents();
+    // Runs the entry dialog on event until the user cancels it (false) or ends it on a valid
+    // date (true); an invalid one is said and the dialog shown again as the user left it.
+    bool EnterEvent(Event* event);
+    // Puts an event just added to the list at its line, selects it and saves events.dat.
+    void ListAndSave(Event* added);
     void ShowNotFound();
 };

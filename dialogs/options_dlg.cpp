@@ -1,5 +1,6 @@
 #include "dialogs/options_dlg.h"
 
+#include "dialogs/common_commands.h"
 #include "platform/crt.h"
 #include "platform/help/help.h"
 #include "platform/sound/sound.h"
@@ -32,7 +33,7 @@ TOptionsDlg::TOptionsDlg(TWindow* parent, const char* name, TOptionTransfer* tra
 }
 
 void TOptionsDlg::CmHelp() {
-    WinHelp(this, "quillane.hlp", HELP_CONTEXT, kHelpContext);
+    ShowHelp(this, HELP_CONTEXT, kHelpContext);
 }
 
 void TOptionsDlg::SetupWindow() {

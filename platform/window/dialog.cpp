@@ -265,3 +265,17 @@ long GetDialogBaseUnits() {
     const auto base_y = static_cast<unsigned long>(std::lround(16.0 * dpi_y / 96.0));
     return static_cast<long>(((base_y & 0xFFFF) << 16) | (base_x & 0xFFFF));
 }
+
+unsigned DialogWidthUnits() {
+    return static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
+}
+
+void SetListTabStops(TListBox* list, unsigned width_units, std::span<const unsigned> multiples,
+                     std::span<unsigned> tabs) {
+    std::vector<int> stops;
+    for (std::size_t i = 0; i < multiples.size() && i < tabs.size(); ++i) {
+        tabs[i] = width_units * multiples[i];
+        stops.push_back(static_cast<int>(tabs[i]));
+    }
+    list->SetTabStops(stops);
+}

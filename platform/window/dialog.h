@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct DialogTemplate;
@@ -91,3 +92,12 @@ private:
 // are given as multiples of a quarter of them, which the list then reads in quarters of its
 // own font's character width, so the columns come out as wide as they were designed.
 long GetDialogBaseUnits();
+
+// A quarter of the system's horizontal dialog base unit, in pixels, rounded down: the unit in
+// which the dialogs give their lists' tab stops.
+unsigned DialogWidthUnits();
+
+// Gives list its tab stops at run time: tabs[i] = width_units x multiples[i] (as many as
+// there are multiples), kept in tabs as well.
+void SetListTabStops(TListBox* list, unsigned width_units, std::span<const unsigned> multiples,
+                     std::span<unsigned> tabs);

@@ -1,0 +1,17 @@
+#pragma once
+
+// What more than one of the program's dialogs does alike.
+
+class Events;
+class TWindow;
+
+// Asks the help engine, for window, about the program's help file: a topic by its context
+// number (HELP_CONTEXT), the contents (HELP_INDEX) or how to use help (HELP_HELPONHELP).
+void ShowHelp(TWindow* window, unsigned command, unsigned long data = 0);
+
+// Delete Old: asks first (OK or Cancel), then removes every old event from the list. True when
+// the user agreed and any event went: the caller then shows the change and saves it.
+bool ConfirmDeleteOld(TWindow* owner, Events* events);
+
+// Saves the event list to events.dat, telling the user when it could not be written.
+void SaveEvents(TWindow* owner, Events* events);
