@@ -6,6 +6,7 @@
 #include "events/events.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "platform/clock.h"
 #include "platform/window/day_watch.h"
 #include "platform/window/frame_window.h"
@@ -38,28 +39,17 @@ void Spin(int ms) {
     loop.exec();
 }
 
-class DayChangeTest : public ::testing::Test {
+class DayChangeTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
-    FixedToday today{31, 12, 1995};
-    std::unique_ptr<TquillaneApp> app;
+    DayChangeTest() : ProgramTest(TDate(31, 12, 1995)) {}
 
     void SetUp() override {
         Events list;
         list.Add(MakeEvent(R::kYearly, 2, 1, 1960, 14, "Anna", "Birthday"));
         ASSERT_EQ(EventsFile("events.dat").WriteFile(&list), 1);
         WriteBytes("quillane.ini", "sortby=1\r\nsoundfile=\r\nsoundenabled=0\r\n");
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+        Start();
         Spin(50);
-    }
-    void TearDown() override {
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
-        app.reset();
     }
     QListView* List() const { return app->mainwin->Widget()->findChild<QListView*>("id101"); }
     // Counts what the view is told of changes to its lines: one fill gives the same count.
@@ -138,14 +128,10 @@ TEST_F(DayChangeTest, AShowAllChoiceIsKeptByTheRefresh) {
 }
 
 // The program started with a sound file in its settings, its sound recorded.
-class StartupSoundTest : public ::testing::Test {
+class StartupSoundTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
     TempDir out;
     const std::string recording = out.File("played.raw");
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
     const Tone tone{12000, 100, kSoundRate / 10};
     double started = 0; // just before the program read the clock at start-up
     double played = 0;  // when the idle work started the sound (0: not yet)
@@ -168,7 +154,7 @@ protected:
         watch->start(2);
     }
     void TearDown() override {
-        app.reset();
+        ProgramTest::TearDown();
         CloseSoundDevice();
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");

@@ -8,6 +8,7 @@
 #include "gui/dark_palette.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "platform/geometry.h"
 #include "platform/window/dialog.h"
 #include "platform/window/frame_window.h"
@@ -147,18 +148,13 @@ void ExpectReadable(QWidget* surface, const DialogTemplate& t, const std::string
 }
 
 // The program on 15 March 1995 with a few events and the holiday table, in its real window.
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
     QPalette saved_palette = QApplication::palette();
 
     void SetUp() override { WriteData(); }
     void TearDown() override {
-        ClearModalAnswers();
-        app.reset();
+        ProgramTest::TearDown();
         QApplication::setPalette(saved_palette);
     }
 
@@ -173,19 +169,6 @@ protected:
         fs::copy_file(QUILLANE_HOLIDAY_TABLE, "holidays.dat");
     }
 
-    void Start() {
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
-        Frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-    }
-
-    QWidget* Frame() const {
-        return app->GetMainWindow() ? app->GetMainWindow()->Widget() : nullptr;
-    }
     QWidget* Client() const { return app->mainwin->Widget(); }
     QListView* List() const { return Frame()->findChild<QListView*>("id101"); }
     QMenuBar* Bar() const { return Frame()->findChild<QMenuBar*>(); }
@@ -207,7 +190,7 @@ TEST_F(DesktopTest, EveryTextIsReadableInALightAndADarkPalette) {
     for (const auto& [name, palette] : palettes) {
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);
-        Start();
+        StartActive();
         ExpectReadable(Client(), ResourceRegistry::Dialog("INIT_DIALOG"),
                        std::string(name) + " main window");
         EXPECT_TRUE(Frame()->grab().save(out + "/main-" + name + ".png"));
@@ -226,13 +209,13 @@ TEST_F(DesktopTest, EveryTextIsReadableInALightAndADarkPalette) {
 
     // The desktop changes its palette while the program runs: the window follows.
     QApplication::setPalette(QApplication::style()->standardPalette());
-    Start();
+    StartActive();
     QApplication::setPalette(DarkPalette());
     ExpectReadable(Client(), ResourceRegistry::Dialog("INIT_DIALOG"), "main window turned dark");
 }
 
 TEST_F(DesktopTest, TheFocusStartsOnTheListAndIsAlwaysDrawn) {
-    Start();
+    StartActive();
     EXPECT_TRUE(Soon([&] { return List()->hasFocus(); }));
     QTest::keyClick(List(), Qt::Key_Space); // a stray Space presses no button
     QTest::qWait(20);
@@ -273,7 +256,7 @@ TEST_F(DesktopTest, TheFocusStartsOnTheListAndIsAlwaysDrawn) {
 // Alt and a letter open a menu or press a button, F10 opens the menu bar, and the arrow keys
 // run through all the menus, Help included.
 TEST_F(DesktopTest, MnemonicsAndF10ReachEveryMenuAndButton) {
-    Start();
+    StartActive();
     // The buttons: Show All and Show Upcoming switch, Quit ends the program.
     const int upcoming = RowCount(List());
     QTest::keyClick(Frame(), Qt::Key_A, Qt::AltModifier);
@@ -353,7 +336,7 @@ TEST_F(DesktopTest, StartAtLoginWritesTheAutostartEntryAndShowsWhetherItIsThere)
     TempDir config;
     ScopedEnv env("XDG_CONFIG_HOME", config.path().c_str());
     const fs::path entry = config.path() / "autostart" / "quillane.desktop";
-    Start();
+    StartActive();
     QMenu* setup = nullptr;
     for (QAction* action : Bar()->actions())
         if (action->menu() && action->text().remove('&') == "Setup")
@@ -408,7 +391,7 @@ TEST_F(DesktopTest, StartAtLoginWritesTheAutostartEntryAndShowsWhetherItIsThere)
 // Centred by its outer rectangle, title bar and border included, once the window system has
 // put them around it; minimise and close boxes, no maximise box.
 TEST_F(DesktopTest, TheFrameIsCentredByItsOuterRectangleAndCannotBeMaximised) {
-    Start();
+    StartActive();
     QWidget* frame = Frame();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QRect outer;
@@ -429,7 +412,7 @@ TEST_F(DesktopTest, TheFrameIsCentredByItsOuterRectangleAndCannotBeMaximised) {
 // The reminder list is as tall as its whole lines: under Show All the last line it shows
 // ends at its bottom edge, with no part of another below.
 TEST_F(DesktopTest, TheListShowsWholeLinesOnly) {
-    Start();
+    StartActive();
     QTest::mouseClick(Button("id107"), Qt::LeftButton);
     QListView* list = List();
     list->scrollToTop();
@@ -525,7 +508,7 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
 
 // The Help menu stands on the accessibility tree with the others, and so do its items.
 TEST_F(DesktopTest, TheMenusAndTheirItemsAreOnTheAccessibilityTree) {
-    Start();
+    StartActive();
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Bar());
     ASSERT_NE(bar, nullptr);
     std::map<QString, QStringList> seen;

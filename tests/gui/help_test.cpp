@@ -6,6 +6,7 @@
 #include "events/events.h"
 #include "gui/dark_palette.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "platform/help/help.h"
 #include "platform/help/help_file.h"
 #include "platform/window/dialog_look.h"
@@ -88,12 +89,8 @@ void ClickThroughWindow(QWidget* w) {
 }
 
 // The program on 15 March 1995 in a data directory of its own that holds the help file.
-class HelpTest : public ::testing::Test {
+class HelpTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
     HelpFile topics = HelpFile::Parse(QString::fromStdString(ReadBytes(QUILLANE_HELP_FILE)));
 
     void SetUp() override {
@@ -104,23 +101,13 @@ protected:
         fs::copy_file(QUILLANE_HELP_FILE, "quillane.hlp");
         fs::copy_file(QUILLANE_HOLIDAY_TABLE, "holidays.dat");
         ASSERT_GE(topics.Topics().size(), 7u);
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
-        Frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+        StartActive();
     }
     void TearDown() override {
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
         WinHelp(nullptr, "quillane.hlp", HELP_QUIT, 0);
         EXPECT_TRUE(Soon([] { return HelpWindow() == nullptr; }));
-        app.reset();
+        ProgramTest::TearDown();
     }
-
-    QWidget* Frame() const { return app->GetMainWindow()->Widget(); }
-    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
 
     // The title the help window has while it shows the topic with this key.
     QString TitleOf(const QString& key) const {

@@ -8,6 +8,7 @@
 #include "gui/entry_fields.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "holidays/holidays.h"
 #include "platform/crt.h"
 #include "platform/le_bytes.h"
@@ -89,12 +90,8 @@ struct HolidayView {
 
 // The program started on Wednesday 15 March 1995 in a data directory of its own, with two
 // events and the installed holiday table.
-class HolidaySetupTest : public ::testing::Test {
+class HolidaySetupTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
     std::string installed;
 
     void SetUp() override {
@@ -105,21 +102,11 @@ protected:
         ASSERT_EQ(file.WriteFile(&list), 1);
         installed = ReadBytes(QUILLANE_HOLIDAY_TABLE);
     }
-    void TearDown() override {
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
-        app.reset();
-    }
     // Starts the program on holidays.dat holding these bytes.
     void Start(const std::string& holidays) {
         WriteBytes("holidays.dat", holidays);
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_NE(app->GetMainWindow(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+        ProgramTest::Start();
     }
-    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
     HolidayClass& Table() const { return *app->H; }
     QStringList ReminderLines() const {
         return RowTexts(Window()->Widget()->findChild<QListView*>("id101"));
@@ -490,9 +477,7 @@ TEST(HolidaySetupNotFound, TheCommandTellsTheFileIsMissingAndOpensNothing) {
         if (content)
             WriteBytes("holidays.dat", content);
         auto app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+        ASSERT_TRUE(StartProgram(*app));
         const QStringList lines = RowTexts(app->mainwin->Widget()->findChild<QListView*>("id101"));
 
         MessageBoxSeen seen;

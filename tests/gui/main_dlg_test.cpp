@@ -9,6 +9,7 @@
 #include "gui/entry_fields.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
 #include "shell/quillane.h"
@@ -101,13 +102,8 @@ std::function<void(EntryFields&)> Typed(const QString& month, const QString& day
 
 // The program started on Wednesday 15 March 1995 in a data directory of its own, with four
 // events (one of them old) and no holidays.
-class EventSetupTest : public ::testing::Test {
+class EventSetupTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
-
     void SetUp() override {
         Events list;
         list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
@@ -118,19 +114,6 @@ protected:
         ASSERT_EQ(file.WriteFile(&list), 1);
         Start();
     }
-    void TearDown() override {
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
-        app.reset();
-    }
-    void Start() {
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_NE(app->GetMainWindow(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
-    }
-    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
     QStringList ReminderLines() const {
         return RowTexts(Window()->Widget()->findChild<QListView*>("id101"));
     }
@@ -557,9 +540,7 @@ TEST(EventSetupNotFound, TheMissingFileIsToldOnceThenTheFirstAddCreatesIt) {
     WorkingDir cwd{dir.path()};
     FixedToday today{15, 3, 1995};
     auto app = std::make_unique<TquillaneApp>();
-    app->InitApplication();
-    app->InitInstance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+    ASSERT_TRUE(StartProgram(*app));
     QWidget* window = app->mainwin->Widget();
 
     MessageBoxSeen seen;

@@ -7,6 +7,7 @@
 #include "gui/dark_palette.h"
 #include "gui/entry_fields.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "platform/crt.h"
 #include "platform/window/frame_window.h"
 #include "shell/quillane.h"
@@ -54,28 +55,18 @@ struct OptionsView {
     QAbstractButton* enabled;
 };
 
-class OptionsTest : public testing::Test {
+class OptionsTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
     TempDir out; // the recordings, away from the working directory's files
     const std::string recording = out.File("played.raw");
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
 
     void SetUp() override {
         RecordSoundTo(recording);
         WriteBytes("quillane.ini", kUsersFile);
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_NE(app->GetMainWindow(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->GetMainWindow()->Widget()));
+        Start();
     }
     void TearDown() override {
-        EXPECT_EQ(PendingModalAnswers(), 0);
-        ClearModalAnswers();
-        app.reset();
+        ProgramTest::TearDown();
         CloseSoundDevice();
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");
@@ -96,7 +87,7 @@ protected:
                 ClickButton(w, "Cancel");
         });
         QAction* options = nullptr;
-        for (QAction* a : app->GetMainWindow()->Widget()->findChild<QMenuBar*>()->actions())
+        for (QAction* a : Frame()->findChild<QMenuBar*>()->actions())
             if (a->text().remove('&') == "Options")
                 options = a;
         ASSERT_NE(options, nullptr);

@@ -2,6 +2,7 @@
 #include "events/events.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/program_fixture.h"
 #include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
 #include "platform/window/qt_support.h"
@@ -32,13 +33,8 @@ using R = Event::Recurrence;
 // The program started in a data directory of its own on Wednesday 15 March 1995, with the
 // events of the examples, a one-time event long past and one not due, and a small holiday
 // table; driven through its real window.
-class ReminderWindowTest : public ::testing::Test {
+class ReminderWindowTest : public ProgramTest {
 protected:
-    TempDir dir;
-    WorkingDir cwd{dir.path()};
-    FixedToday today{15, 3, 1995};
-    std::unique_ptr<TquillaneApp> app;
-
     void SetUp() override {
         Events list;
         list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
@@ -53,22 +49,6 @@ protected:
         Start();
     }
 
-    void TearDown() override {
-        ClearModalAnswers();
-        app.reset();
-    }
-
-    void Start() {
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
-        ASSERT_NE(Frame(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
-    }
-
-    QWidget* Frame() const {
-        return app->GetMainWindow() ? app->GetMainWindow()->Widget() : nullptr;
-    }
     QListView* List() const { return Frame()->findChild<QListView*>(); }
 
     QStringList Lines() const { return RowTexts(List()); }
@@ -87,8 +67,6 @@ protected:
         ASSERT_NE(b, nullptr) << text.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
-
-    TInitDlg* Window() const { return static_cast<TInitDlg*>(app->mainwin); }
 };
 
 const QString kDateLine = "03/15/1995\tWed.\t-- Current Date --";
@@ -308,10 +286,8 @@ TEST(ReminderWindowStart, NoFilesGiveTheDateLineAlone) {
     WorkingDir cwd(dir.path());
     FixedToday today(21, 12, 2026);
     TquillaneApp app;
-    app.InitApplication();
-    app.InitInstance();
+    ASSERT_TRUE(StartProgram(app));
     QWidget* frame = app.GetMainWindow()->Widget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     QListView* list = frame->findChild<QListView*>();
     ASSERT_EQ(RowCount(list), 1);
     EXPECT_EQ(RowText(list, 0), "12/21/2026\tMon.\t-- Current Date --");

@@ -1,0 +1,35 @@
+#include "gui/program_fixture.h"
+
+#include "gui/modal_answerer.h"
+#include "platform/window/frame_window.h"
+
+#include <QTest>
+
+bool StartProgram(TquillaneApp& app) {
+    app.InitApplication();
+    app.InitInstance();
+    TFrameWindow* frame = app.GetMainWindow();
+    return frame && frame->Widget() && QTest::qWaitForWindowExposed(frame->Widget());
+}
+
+void ProgramTest::TearDown() {
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    ClearModalAnswers();
+    app.reset();
+}
+
+void ProgramTest::Start() {
+    app = std::make_unique<TquillaneApp>();
+    ASSERT_TRUE(StartProgram(*app));
+}
+
+void ProgramTest::StartActive() {
+    Start();
+    ASSERT_NE(Frame(), nullptr);
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+}
+
+QWidget* ProgramTest::Frame() const {
+    return app && app->GetMainWindow() ? app->GetMainWindow()->Widget() : nullptr;
+}
