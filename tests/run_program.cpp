@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
+#include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +18,12 @@ namespace {
 
 // A file for the child's output, already unlinked: only the two descriptors name it.
 int ScratchFile() {
-    char path[] = "/tmp/quillane-run-XXXXXX";
-    const int fd = ::mkstemp(path);
+    std::error_code error;
+    std::string path =
+        (std::filesystem::temp_directory_path(error) / "quillane-run-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
     if (fd >= 0)
-        ::unlink(path);
+        ::unlink(path.c_str());
     return fd;
 }
 

@@ -6,6 +6,7 @@
 #include "gui/dark_palette.h"
 #include "gui/entry_fields.h"
 #include "gui/modal_answerer.h"
+#include "gui/window_rect.h"
 #include "platform/window/dialog.h"
 #include "test_support.h"
 
@@ -96,9 +97,11 @@ TEST_F(EventDlgTest, ANewEventOpensWithTheDefaultsCentredAndOkCopiesWhatWasTyped
                       ClickButton(f.name->window(), "OK");
                   }),
               IDOK);
+    // In the dialog font, the entry dialog is 391 x 197 and the parent 510 x 270: 77 + 119 / 2
+    // and 41 + 73 / 2, the odd halves dropped.
     const TDialog::Rect p = parent.WindowRect();
-    EXPECT_EQ(inside.left, p.left + (p.width - inside.width) / 2);
-    EXPECT_EQ(inside.top, p.top + (p.height - inside.height) / 2);
+    EXPECT_EQ(Rectangle(p), Rectangle({77, 41, 510, 270}));
+    EXPECT_EQ(Rectangle(inside), Rectangle({136, 77, 391, 197}));
 
     EXPECT_STREQ(buffer.month_edit, "5");
     EXPECT_STREQ(buffer.day_edit, "12");

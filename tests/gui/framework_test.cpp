@@ -1,5 +1,6 @@
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/window_rect.h"
 #include "platform/crt.h"
 #include "platform/resource_set.h"
 #include "platform/window/application.h"
@@ -685,9 +686,11 @@ TEST_F(FrameworkTest, DialogCentresOverItsParentTruncatingHalves) {
         child.EndDialog(IDOK);
     });
     EXPECT_EQ(child.Execute(), IDOK);
-    TDialog::Rect p = parent.WindowRect();
-    EXPECT_EQ(inside.left, p.left + (p.width - inside.width) / 2);
-    EXPECT_EQ(inside.top, p.top + (p.height - inside.height) / 2);
+    // In the dialog font, the child is 179 x 92 and the parent 354 x 214: 101 + 175 / 2 and
+    // 51 + 122 / 2, the odd half dropped.
+    const TDialog::Rect p = parent.WindowRect();
+    EXPECT_EQ(Rectangle(p), Rectangle({101, 51, 354, 214}));
+    EXPECT_EQ(Rectangle(inside), Rectangle({188, 112, 179, 92}));
 }
 
 TEST_F(FrameworkTest, FrameFitsItsClientRunsMenuCommandsAndClosesWithIt) {

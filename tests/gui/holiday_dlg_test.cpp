@@ -9,6 +9,7 @@
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
+#include "gui/window_rect.h"
 #include "holidays/holidays.h"
 #include "platform/crt.h"
 #include "platform/le_bytes.h"
@@ -156,14 +157,14 @@ TEST_F(HolidaySetupTest, OpensOnEveryHolidayWithTheFirstSelectedAndCentred) {
         EXPECT_TRUE(h.description->isReadOnly());
         // The help face reads Help, not the template's placeholder text.
         EXPECT_EQ(EntryFields::Button(h.w, 998)->text().remove('&'), "Help");
-        const unsigned u = h.dialog->DlgWidthUnits;
-        EXPECT_EQ(u, static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) / 4);
-        EXPECT_EQ(h.dialog->holiday_listbox->GetTabStops(),
-                  (std::vector<int>{int(52 * u), int(64 * u)}));
-        const TDialog::Rect parent = Window()->WindowRect();
-        const TDialog::Rect mine = h.dialog->WindowRect();
-        EXPECT_EQ(mine.left, parent.left + (parent.width - mine.width) / 2);
-        EXPECT_EQ(mine.top, parent.top + (parent.height - mine.height) / 2);
+        // 52 and 64 quarters of the base unit of 8 pixels.
+        ASSERT_EQ(GetDialogBaseUnits() & 0xFFFF, 8) << "the stops below are for 96 dpi";
+        EXPECT_EQ(h.dialog->DlgWidthUnits, 2u);
+        EXPECT_EQ(h.dialog->holiday_listbox->GetTabStops(), (std::vector<int>{104, 128}));
+        // Centred over the reminder window (532 x 280 at 134, 269), though taller than it:
+        // 134 + (532 - 312) / 2 and 269 + (280 - 375) / 2, the half of -95 truncated to -47.
+        EXPECT_EQ(Rectangle(Window()->WindowRect()), Rectangle({134, 269, 532, 280}));
+        EXPECT_EQ(Rectangle(h.dialog->WindowRect()), Rectangle({244, 222, 312, 375}));
 
         // Another holiday selected shows its own switch, days and description.
         h.Select(IndexOf("Epiphany"));

@@ -10,6 +10,7 @@
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
+#include "gui/window_rect.h"
 #include "holidays/holidays.h"
 #include "platform/window/frame_window.h"
 #include "shell/quillane.h"
@@ -156,16 +157,17 @@ TEST_F(EventSetupTest, OpensInDateOrderWithTheTotalCentredAndWritesTheSettings) 
         EXPECT_EQ(s.Label(155), "4");
         EXPECT_TRUE(s.w->findChild<QRadioButton*>("id11")->isChecked());
         EXPECT_FALSE(s.w->findChild<QRadioButton*>("id10")->isChecked());
-        const unsigned u = s.dialog->DlgWidthUnits;
-        EXPECT_EQ(s.dialog->MainListBox->GetTabStops(),
-                  (std::vector<int>{int(24 * u), int(76 * u), int(96 * u), int(102 * u)}));
+        // 24, 76, 96 and 102 quarters of the base unit of 8 pixels.
+        ASSERT_EQ(GetDialogBaseUnits() & 0xFFFF, 8) << "the stops below are for 96 dpi";
+        EXPECT_EQ(s.dialog->DlgWidthUnits, 2u);
+        EXPECT_EQ(s.dialog->MainListBox->GetTabStops(), (std::vector<int>{48, 152, 192, 204}));
         EXPECT_EQ(s.Selected(), -1);
         // The settings are written as the dialog opens, even though nothing changed.
         EXPECT_EQ(ReadBytes("quillane.ini"), EncodeSettings(app->ConfigData));
-        const TDialog::Rect parent = Window()->WindowRect();
-        const TDialog::Rect mine = s.dialog->WindowRect();
-        EXPECT_EQ(mine.left, parent.left + (parent.width - mine.width) / 2);
-        EXPECT_EQ(mine.top, parent.top + (parent.height - mine.height) / 2);
+        // Centred over the reminder window (532 x 280 at 134, 269): 134 + (532 - 510) / 2
+        // and 269 + (280 - 270) / 2.
+        EXPECT_EQ(Rectangle(Window()->WindowRect()), Rectangle({134, 269, 532, 280}));
+        EXPECT_EQ(Rectangle(s.dialog->WindowRect()), Rectangle({145, 274, 510, 270}));
         for (const auto& event : *app->events)
             EXPECT_EQ(event->edata, &s.dialog->eventtransfer);
     });
@@ -185,7 +187,7 @@ TEST_F(EventSetupTest, TheSortSwitchRefillsAndWritesAndTheOrderInForceDoesNothin
         EXPECT_EQ(s.Label(150), "Name");
         EXPECT_EQ(s.Label(151), "");
         EXPECT_EQ(s.Label(152), "Date");
-        EXPECT_EQ(s.dialog->MainListBox->GetTabStops().at(0), int(52 * s.dialog->DlgWidthUnits));
+        EXPECT_EQ(s.dialog->MainListBox->GetTabStops(), (std::vector<int>{104, 152, 192, 204}));
         EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=2\r\nsoundfile=\r\nsoundenabled=1\r\n");
         for (int i = 0; i < s.dialog->events->GetItemsInContainer(); ++i) {
             const Event* e = (*s.dialog->events)[i];

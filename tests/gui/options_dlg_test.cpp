@@ -8,6 +8,7 @@
 #include "gui/entry_fields.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
+#include "gui/window_rect.h"
 #include "platform/crt.h"
 #include "platform/window/frame_window.h"
 #include "shell/quillane.h"
@@ -102,10 +103,10 @@ TEST_F(OptionsTest, OpensCentredOnTheSettingsAndOkAlwaysRewritesTheFile) {
         EXPECT_EQ(v.name->text(), "chime.wav");
         EXPECT_FALSE(v.enabled->isChecked());
         EXPECT_EQ(v.name->maxLength(), 79);
-        const TDialog::Rect parent = static_cast<TInitDlg*>(app->mainwin)->WindowRect();
-        const TDialog::Rect mine = v.dialog->WindowRect();
-        EXPECT_EQ(mine.left, parent.left + (parent.width - mine.width) / 2);
-        EXPECT_EQ(mine.top, parent.top + (parent.height - mine.height) / 2);
+        // Centred over the reminder window (532 x 280 at 134, 269): 134 + (532 - 272) / 2
+        // and 269 + (280 - 214) / 2.
+        EXPECT_EQ(Rectangle(Window()->WindowRect()), Rectangle({134, 269, 532, 280}));
+        EXPECT_EQ(Rectangle(v.dialog->WindowRect()), Rectangle({264, 302, 272, 214}));
         v.Press("OK"); // nothing changed
     });
     EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=2\r\nsoundfile=chime.wav\r\nsoundenabled=0\r\n");

@@ -10,6 +10,7 @@
 #include "shell/reminder_list.h"
 #include "test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +23,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -115,7 +119,10 @@ TEST_F(ReminderWindowTest, ShowAllListsEveryEnabledItemAndBack) {
 TEST_F(ReminderWindowTest, TheTerminalColumnsAreTheWindows) {
     Click("Show All");
     const std::vector<int>& stops = Window()->initlistbox->GetTabStops();
-    ASSERT_EQ(stops.size(), 6u);
+    // 24, 36, 86, 96, 124 and 140 quarters of the base unit of 8 pixels.
+    ASSERT_EQ(GetDialogBaseUnits() & 0xFFFF, 8) << "the stops below are for 96 dpi";
+    EXPECT_EQ(Window()->DlgWidthUnits, 2u);
+    ASSERT_EQ(stops, (std::vector<int>{48, 72, 172, 192, 248, 280}));
     const QFont font = List()->font();
     const QFontMetrics metrics(font);
     const int average = AverageLetterWidth(font);
@@ -260,24 +267,39 @@ TEST_F(ReminderWindowTest, Screenshots) {
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-all.png"));
 }
 
+// The image plugins this process has loaded, by their files.
+std::string LoadedImagePlugins() {
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return "(no /proc/self/maps)";
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains("/imageformats/"))
+            found << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+    found.removeDuplicates();
+    return found.join(' ').toStdString();
+}
+
 // Drawing the whole window (its group's frame among the rest) loads no image plugin: they
-// would bring the SVG and JPEG libraries into the program.
+// would bring the SVG and JPEG libraries into the program. Other tests in this process may
+// have loaded them, so the window is drawn in a process of its own: the child runs this test
+// alone, the program started afresh, up to the block below. It ends without removing its
+// data directory, which therefore lies in this test's scratch directory.
 TEST_F(ReminderWindowTest, DrawingTheWindowLoadsNoImagePlugin) {
-    const auto image_plugins = [] {
-        QFile maps("/proc/self/maps");
-        EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
-        QStringList found;
-        for (const QByteArray& line : maps.readAll().split('\n'))
-            if (line.contains("/imageformats/"))
-                found << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
-        found.removeDuplicates();
-        return found.join(' ').toStdString();
-    };
-    ASSERT_NE(Frame()->findChild<QGroupBox*>(), nullptr);
-    EXPECT_FALSE(Frame()->grab().isNull());
-    Click("Show All");
-    EXPECT_FALSE(Frame()->grab().isNull());
-    EXPECT_EQ(image_plugins(), "");
+    TempDir scratch;
+    ScopedEnv tmpdir("TMPDIR", scratch.path().c_str());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool drawn = Frame()->findChild<QGroupBox*>() && !Frame()->grab().isNull();
+            Click("Show All");
+            drawn = drawn && Lines().size() > 30 && !Frame()->grab().isNull();
+            std::fprintf(stderr, "drawn: %s; image plugins: [%s]\n", drawn ? "yes" : "no",
+                         LoadedImagePlugins().c_str());
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), testing::HasSubstr("drawn: yes; image plugins: []"));
 }
 
 // With no data files at all the window opens on the date line alone.

@@ -74,8 +74,13 @@ std::string ProgramScriptWith(const std::string& from, const std::string& to) {
     return script;
 }
 
+// A child ends without removing its data directory: it makes it in scratch, which goes with
+// the test.
 class ResourceFaults : public testing::Test {
 protected:
+    TempDir scratch;
+    ScopedEnv tmpdir{"TMPDIR", scratch.path().c_str()};
+
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     void TearDown() override { ResourceRegistry::UseEmbedded(); }
 };
