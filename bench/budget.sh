@@ -171,7 +171,7 @@ rows.append(("  quillane above bare Qt", {10000: f"{(qm - bm) / 1024:.1f} MiB"},
 nlogn = lambda a, b: b * math.log(b) / (a * math.log(a))
 print(f"Budget of {build}: Release, pinned to core {cpu}; medians of {rounds} rounds "
       f"({rounds * 4} for start-up and listing), ± half the quartiles' spread")
-head = f"{'':34}{'1,000':>17}{'10,000':>17}{'100,000':>17}   {"limit":<18}{"met":<11}growth"
+head = f"{'':34}{'1,000':>17}{'10,000':>17}{'100,000':>17}   {'limit':<18}{'met':<11}growth"
 print(head)
 print("-" * len(head))
 for label, cells, limit, met, *growth in rows:
