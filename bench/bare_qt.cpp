@@ -1,8 +1,8 @@
 // The yardstick for start-up: a bare Qt Widgets program that shows one empty dialog. With
 // QUILLANE_QUIT_WHEN_SHOWN set it ends as soon as the dialog is on screen, as the program
-// does, so that both are timed to the same point; with QUILLANE_SHOWN_FD it says "shown" on
-// that descriptor at that point (bench/time_to_shown). With --text the dialog shows one line of
-// text, which is what the first text on screen costs (the font database, a font, shaping).
+// does, so that both are timed to the same point (bench/time_to_shown). With --text the dialog
+// shows one line of text, which is what the first text on screen costs (the font database, a
+// font, shaping).
 
 #include <QApplication>
 #include <QDialog>
@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -20,16 +19,8 @@ int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "--text") == 0)
         new QLabel("Monday December 21, 2026", &dialog);
     dialog.show();
-    // At the loop's first turn, as the program does: say so on QUILLANE_SHOWN_FD, and end.
-    const bool quit = std::getenv("QUILLANE_QUIT_WHEN_SHOWN");
-    if (quit || std::getenv("QUILLANE_SHOWN_FD"))
-        QTimer::singleShot(0, &app, [quit] {
-            if (const char* fd = std::getenv("QUILLANE_SHOWN_FD")) {
-                (void)!::write(std::atoi(fd), "shown\n", 6);
-                ::close(std::atoi(fd));
-            }
-            if (quit)
-                QApplication::quit();
-        });
+    // At the loop's first turn, as the program does.
+    if (std::getenv("QUILLANE_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, [] { QApplication::quit(); });
     return app.exec();
 }

@@ -30,7 +30,7 @@ pin=()
 command -v taskset >/dev/null 2>&1 && pin=(taskset -c "${QUILLANE_CPU:-0}")
 cd "$work/1k"
 # Several rounds, as the machine's load drifts; within a round the programs start in turn.
-# Each is timed to its window shown (the loop's first turn, which it reports) and to its exit.
+# Each is timed to its window shown (the loop's first turn, when it asks to quit) and to its exit.
 rounds=${QUILLANE_ROUNDS:-3}
 for round in $(seq 1 "$rounds"); do
     "${pin[@]}" "$build/bench/time_to_shown" 40 -- "$build/quillane" -- "$build/bench/bare_qt" \

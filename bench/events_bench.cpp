@@ -1,11 +1,9 @@
 // What starting the program costs for a large events.dat: reading the file, working out every
-// event's next occurrence and building its reminder line, together and one step at a time,
-// and how much memory one loaded event takes.
+// event's next occurrence and building its reminder line, together and one step at a time.
 
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "platform/clock.h"
-#include "run_program.h"
 #include "shell/reminder_list.h"
 
 #include <benchmark/benchmark.h>
@@ -121,43 +119,6 @@ void GeneratedFiles::Write(const char* path, int count) {
     }
 }
 
-// Resident memory of this process, in bytes.
-std::size_t ResidentBytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0, resident = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu %lu", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Memory that one load of path takes in a fresh process, per event: the growth of the
-// resident set (events live in pages of their own, outside malloc's books). -1 when the file
-// did not load whole. Run in a process of its own, since events freed earlier are reused.
-double MemoryPerEventOfFreshLoad(const char* path, int count) {
-    const std::size_t before = ResidentBytes();
-    auto events = std::make_unique<Events>();
-    EventsFile(path).ReadFile(events.get());
-    const std::size_t after = ResidentBytes();
-    if (events->GetItemsInContainer() != count)
-        return -1;
-    return static_cast<double>(after - before) / static_cast<double>(count);
-}
-
-// Starts this program again to load the file once and reports the memory per event.
-void ReportMemoryPerEvent(benchmark::State& state, const std::string& path, int count) {
-    const ProgramResult child = RunProgram("/proc/" + std::to_string(::getpid()) + "/exe",
-                                           {"--memory-per-event", path, std::to_string(count)});
-    double per_event = -1;
-    if (child.status != 0 || std::sscanf(child.out.c_str(), "%lf", &per_event) != 1)
-        per_event = -1;
-    if (per_event < 0)
-        state.SkipWithError("the generated file did not load whole");
-    state.counters["bytes_per_event"] = per_event;
-}
-
 // Events per second, and its inverse: CPU seconds per event (the table shows it with an SI
 // prefix, as "ns"; the JSON output holds seconds).
 void ReportPerEvent(benchmark::State& state, int count) {
@@ -201,7 +162,6 @@ void BM_ReadComputeLines(benchmark::State& state) {
         FreeUntimed(state, std::move(events));
     }
     ReportPerEvent(state, count);
-    ReportMemoryPerEvent(state, path, count);
 }
 
 void BM_Read(benchmark::State& state) {
@@ -213,7 +173,6 @@ void BM_Read(benchmark::State& state) {
         FreeUntimed(state, std::move(events));
     }
     ReportPerEvent(state, count);
-    ReportMemoryPerEvent(state, path, count);
 }
 
 void BM_CheckDates(benchmark::State& state) {
@@ -308,24 +267,20 @@ void BM_AssignTransfer(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_ReadComputeLines)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
 BENCHMARK(BM_CheckDates)->Apply(Sizes);
 BENCHMARK(BM_MakeString)->Apply(Sizes);
-BENCHMARK(BM_RefillShowAll)->Apply(Sizes)->Arg(10'000);
+BENCHMARK(BM_RefillShowAll)->Apply(Sizes);
 BENCHMARK(BM_FillReminderList)->Apply(Sizes);
 BENCHMARK(BM_AssignTransfer)->Apply(Sizes);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--memory-per-event") == 0) {
-        std::printf("%.3f\n", MemoryPerEventOfFreshLoad(argv[2], std::atoi(argv[3])));
-        return 0;
-    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -2,8 +2,9 @@
 # Usage: bench/run_benchmarks.sh [benchmark options...]
 #
 # Builds the benchmarks in build-bench (Release) and runs them on one core, then (without
-# options) reports resident memory per event, compares quillane-list with remind and the
-# program's start-up with bare Qt. Options go to the benchmark programs, e.g.
+# options) the speed budget (bench/budget.sh: the event setup and the refill, quillane-list
+# against remind, the program's start-up and memory against bare Qt) and the start-up's other
+# cases. Options go to the benchmark programs, e.g.
 # --benchmark_filter=ReadComputeLines or --benchmark_format=json.
 set -euo pipefail
 
@@ -42,12 +43,9 @@ for bench in "${benches[@]}"; do
     "${pin[@]}" "$build/bench/$bench" --benchmark_repetitions=3 \
         --benchmark_display_aggregates_only=true --benchmark_counters_tabular=true "$@"
 done
-# The terminal front end as a whole process, against remind on the same birthdays.
-# Whole processes: quillane-list against remind, and the program's start-up against bare Qt.
+# Whole processes: the budget's figures, and a start with every event due.
 if [ $# -eq 0 ]; then
-    "$root/bench/memory_per_event.sh"
-    "$root/bench/compare_remind.sh"
-    "$root/bench/compare_startup.sh"
+    "$root/bench/budget.sh" "$build"
     "$root/bench/startup_due.sh"
     # A second start in the same directory, handing over to the running copy.
     "$root/bench/second_start.sh"

@@ -1,7 +1,8 @@
-// What the event setup costs a user at 1,000 and 100,000 events: opening the setup dialog,
-// each of Add, Modify and Delete driven through the real windows (the entry dialog typed into
-// and confirmed, the question answered) with events.dat replaced on disk every time, that
-// save alone with and without its fsync (and its encoding in memory), and the reminder list's
+// What the event setup costs a user at 1,000, 10,000 and 100,000 events: opening the setup
+// dialog, each of Add, Modify and Delete driven through the real windows (the entry dialog
+// typed into and confirmed, the question answered) with events.dat replaced on disk every
+// time, their figures without the save's fsyncs, which are reported apart (fsync_ms), that save
+// alone with and without its fsync (and its encoding in memory), and the reminder list's
 // recompute and refill once the setup dialog has closed.
 //
 // Every timed command does its whole work and the event count is the same before each one:
@@ -39,6 +40,22 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
+
+// The time spent in every fsync the program has made: this benchmark is linked with
+// --wrap=fsync, so that the program's own calls come here.
+double fsync_seconds = 0;
+
+} // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    const Clock::time_point start = Clock::now();
+    const int result = __real_fsync(fd);
+    fsync_seconds += Seconds(start, Clock::now());
+    return result;
+}
+
+namespace {
 
 // One program at a time, kept between the runs of a benchmark at the same count: starting
 // one on 100,000 events takes longer than the figures measured on it.
@@ -119,12 +136,14 @@ void BM_OpenSetupDialog(benchmark::State& state) {
 // own there and shown, so that its buttons can be clicked while the entry dialog runs modally.
 //
 // The user's part of a command, from the entry dialog or the question being up to its OK or
-// Yes (the typing), is added to user_seconds: the commands' figures leave it out.
+// Yes (the typing), is added to user_seconds, and the save's fsyncs to fsyncs_seconds: the
+// commands' figures leave both out.
 struct OpenSetup {
     std::unique_ptr<TMainDlg> dialog;
     TInitDlg* window;
     Events* events;
     double user_seconds = 0;
+    double fsyncs_seconds = 0;
 
     explicit OpenSetup(StartedProgram& program)
         : window(program.Window()), events(program.Window()->events) {
@@ -171,12 +190,16 @@ struct OpenSetup {
         ClickButton(Widget(), "Delete");
     }
 
-    // Runs a command and gives its time without the user's part.
+    // Runs a command and gives its time without the user's part and the fsyncs.
     template <class Command> double Timed(Command command) {
         const double user_before = user_seconds;
+        const double fsync_before = fsync_seconds;
         const Clock::time_point start = Clock::now();
         command();
-        return Seconds(start, Clock::now()) - (user_seconds - user_before);
+        const double whole = Seconds(start, Clock::now());
+        const double fsyncs = fsync_seconds - fsync_before;
+        fsyncs_seconds += fsyncs;
+        return whole - (user_seconds - user_before) - fsyncs;
     }
     // Runs a command untimed: its user's part is not reported either.
     template <class Command> void Untimed(Command command) {
@@ -193,6 +216,8 @@ void Finish(benchmark::State& state, const OpenSetup& setup, bool every_write_se
     state.counters["file_MB"] = static_cast<double>(EventsFileState().size) / 1e6;
     state.counters["typing_ms"] =
         benchmark::Counter(setup.user_seconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["fsync_ms"] =
+        benchmark::Counter(setup.fsyncs_seconds * 1e3, benchmark::Counter::kAvgIterations);
     if (!every_write_seen)
         state.SkipWithError("events.dat was not replaced by every command");
     else if (EventsFileState().size != static_cast<std::int64_t>(count) * 112)
@@ -201,7 +226,7 @@ void Finish(benchmark::State& state, const OpenSetup& setup, bool every_write_se
         state.SkipWithError("a dialog that was to be answered never opened");
 }
 
-// 2. Add, with the atomic save of events.dat.
+// 2. Add, with the atomic save of events.dat (its fsyncs apart).
 void BM_SetupAdd(benchmark::State& state) {
     OpenSetup setup(ProgramWith(static_cast<int>(state.range(0))));
     const int count = setup.events->GetItemsInContainer();
@@ -347,7 +372,7 @@ void BM_RefillAfterSetup(benchmark::State& state) {
 }
 
 void Counts(benchmark::internal::Benchmark* b) {
-    b->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+    b->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_OpenSetupDialog)->Apply(Counts)->UseManualTime();
@@ -358,7 +383,7 @@ BENCHMARK(BM_SaveEvents)->Apply(Counts);
 BENCHMARK(BM_SaveEventsWithoutFsync)->Apply(Counts);
 BENCHMARK(BM_EncodeEvents)->Apply(Counts);
 BENCHMARK(BM_RefillAfterSetup)
-    ->ArgsProduct({{1'000, 100'000}, {0, 1}})
+    ->ArgsProduct({{1'000, 10'000, 100'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,10 +2,12 @@
 //
 // Times programs from their start to their window shown, and to their exit, side by side:
 // each round starts every program once, in turn, so that a drift in the machine's load
-// reaches them alike. A program says it is shown by writing to the descriptor that
-// QUILLANE_SHOWN_FD names (the program and bench/bare_qt do, at their loop's first turn);
-// what it does after that (tearing down, the kernel releasing what it held) is its exit.
-// Three rounds go first untimed. Prints each program's median and quartiles in ms.
+// reaches them alike. Each runs with QUILLANE_QUIT_WHEN_SHOWN set, so that it ends its loop
+// at the loop's first turn after its window is shown (the program and bench/bare_qt do), and
+// with bench/quit_shim preloaded, which says so on a pipe when the program asks its loop to end:
+// that moment is its window shown. What it does after that (tearing down, the kernel releasing
+// what it held) is its exit. Three rounds go first untimed. Prints each program's median and
+// quartiles in ms.
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +28,7 @@ struct Timing {
     double shown_ms = -1, exit_ms = -1;
 };
 
-// One start of argv; shown_ms stays -1 when the program never said it was shown.
+// One start of argv; shown_ms stays -1 when the program never asked to quit.
 Timing RunOnce(const std::vector<char*>& argv) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) {
@@ -42,7 +44,9 @@ Timing RunOnce(const std::vector<char*>& argv) {
     if (child == 0) {
         ::close(pipe_fds[0]);
         const std::string fd = std::to_string(pipe_fds[1]);
-        ::setenv("QUILLANE_SHOWN_FD", fd.c_str(), 1);
+        ::setenv("TIME_TO_SHOWN_FD", fd.c_str(), 1);
+        ::setenv("QUILLANE_QUIT_WHEN_SHOWN", "1", 1);
+        ::setenv("LD_PRELOAD", QUILLANE_QUIT_SHIM, 1);
         ::execv(argv[0], argv.data());
         std::perror(argv[0]);
         ::_exit(127);
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
             const Timing timing = RunOnce(programs[p]);
             if (timing.shown_ms < 0) {
-                std::fprintf(stderr, "%s never said it was shown\n", programs[p][0]);
+                std::fprintf(stderr, "%s never asked to quit\n", programs[p][0]);
                 return 2;
             }
             if (round >= 0) {

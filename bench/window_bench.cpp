@@ -9,19 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <malloc.h>
-#include <memory>
-#include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -68,75 +57,12 @@ void BM_FillInitListBoxShowAllAfterIdle(benchmark::State& state) {
 
 BENCHMARK(BM_FillInitListBoxShowAllAfterIdle)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-long MaxResidentKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// A line of /proc/self/status in KiB: VmRSS, all the process's resident pages now; RssAnon,
-// its anonymous ones (heap, stacks), without the pages of the library and font files it has
-// mapped, which the system shares.
-long StatusKiB(const char* field) {
-    long kib = -1;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-                kib = std::atol(line + length + 1);
-                break;
-            }
-        std::fclose(status);
-    }
-    return kib;
-}
-
-struct Resident {
-    long max_kib, now_kib, anonymous_kib;
-};
-
-Resident ResidentNow() {
-    return {MaxResidentKiB(), StatusKiB("VmRSS"), StatusKiB("RssAnon")};
-}
-
-// The memory the window takes, started on count events and switched to Show All, once it has
-// settled; with count 0, that of one empty dialog shown, the yardstick, and with -1 the same
-// dialog showing one line of text. One process each.
-Resident ResidentShowAll(int count) {
-    ProgramClock::SetToday(TDate(13, 4, 2025));
-    if (count <= 0) {
-        QDialog dialog;
-        dialog.resize(470, 300);
-        if (count < 0) // as bare_qt --text: the first text on screen
-            new QLabel("Monday December 21, 2026", &dialog);
-        dialog.show();
-        QApplication::processEvents();
-        return ResidentNow();
-    }
-    Program program(count);
-    TInitDlg* window = program.ShowingAll();
-    window->FillInitListBox();
-    // Settled: shown, and idle for as long as the program waits before it gives the
-    // memory that a long refill freed back to the system.
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 1500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return ResidentNow();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--resident-show-all") == 0) {
-        const Resident r = ResidentShowAll(std::atoi(argv[2]));
-        std::printf("%ld %ld %ld\n", r.max_kib, r.now_kib, r.anonymous_kib);
-        return 0;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,22 +16,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace {
 TApplication* current_app = nullptr;
-
-// Writes "shown" to the descriptor that QUILLANE_SHOWN_FD names, once.
-void ReportShown() {
-    bool ok = false;
-    const int fd = qEnvironmentVariableIntValue("QUILLANE_SHOWN_FD", &ok);
-    if (!ok || fd < 0)
-        return;
-    static constexpr char kShown[] = "shown\n";
-    (void)!::write(fd, kShown, sizeof kShown - 1);
-    ::close(fd);
-    qunsetenv("QUILLANE_SHOWN_FD");
-}
 } // namespace
 
 struct TApplication::Impl {
@@ -69,15 +56,10 @@ int TApplication::Run() {
     StartIdle();
     InitApplication();
     InitInstance();
-    // For timing start-up from outside: once the main window is up (the loop's first turn),
-    // say so on the descriptor that QUILLANE_SHOWN_FD names, and end if asked to.
-    const bool quit_when_shown = qEnvironmentVariableIsSet("QUILLANE_QUIT_WHEN_SHOWN");
-    if (quit_when_shown || qEnvironmentVariableIsSet("QUILLANE_SHOWN_FD"))
-        QTimer::singleShot(0, qApp, [quit_when_shown] {
-            ReportShown();
-            if (quit_when_shown)
-                QCoreApplication::quit();
-        });
+    // For install checks and timing start-up from outside: end once the main window is up
+    // (the loop's first turn).
+    if (qEnvironmentVariableIsSet("QUILLANE_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     int status = main_window_ && main_window_->Widget() ? QApplication::exec() : 0;
     main_window_.reset();
     StopIdle();
