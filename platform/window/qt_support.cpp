@@ -18,10 +18,6 @@
 #include <QTimer>
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 QString ToQt(std::string_view cp1252) {
     return QString::fromStdString(Cp1252ToUtf8(cp1252));
 }
@@ -207,20 +203,4 @@ private:
 
 void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden) {
     new FrameWatch(window, std::move(then), until_hidden);
-}
-
-void GiveBackFreeMemoryWhenIdle() {
-#if defined(__GLIBC__)
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        timer = new QTimer(app);
-        timer->setSingleShot(true);
-        timer->setInterval(1000);
-        QObject::connect(timer, &QTimer::timeout, [] { ::malloc_trim(0); });
-    }
-    timer->start();
-#endif
 }

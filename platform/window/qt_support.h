@@ -69,9 +69,3 @@ int AnswerOf(QMessageBox::StandardButton button);
 // painting it, and the frame is known when the outer size first differs from the inner one.
 // With until_hidden, a window hidden before that stops the watch.
 void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden);
-
-// Frees memory of a large change back to the system once the program has been idle a
-// second: a long list's refill frees scratch blocks (its sort's, its layout's, the lines
-// before) that the allocator would otherwise keep resident. Asked again within the second,
-// it waits a second from then, so refills in a row pay nothing.
-void GiveBackFreeMemoryWhenIdle();
