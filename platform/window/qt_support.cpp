@@ -2,7 +2,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/resource_set.h"
-#include "platform/window/window.h"
+#include "platform/window/window_codes.h"
 
 #include <QApplication>
 #include <QEvent>
