@@ -35,14 +35,12 @@ has() {
     return 1
 }
 # libqt6gui6 carries the X11 and offscreen platform plugins.
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2-2.0-0 \
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libsdl2-2.0-0 \
     libsdl2-mixer-2.0-0; do
     has "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
-# The program plays its pictures back without the SVG library, and its one copy per directory
-# needs no network library.
+# The program plays its pictures back without the SVG library.
 has libqt6svg6 && fail "Depends names libqt6svg6: $(field Depends)"
-has libqt6network6 && fail "Depends names libqt6network6: $(field Depends)"
 
 # Exactly these files, and nothing else: no tests, benchmarks or build tools.
 module="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane/libquillane-sound.so"

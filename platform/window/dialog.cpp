@@ -2,9 +2,9 @@
 
 #include "platform/geometry.h"
 #include "platform/resource_set.h"
-#include "platform/window/dialog_impl.h"
 #include "platform/window/dialog_look.h"
 #include "platform/window/dialog_surface.h"
+#include "platform/window/dialog_transfer.h"
 #include "platform/window/list_view.h"
 #include "platform/window/modal_scope.h"
 #include "platform/window/qt_support.h"
@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,45 @@ QRect ScreenRect(const QWidget* w) {
 }
 
 } // namespace
+
+// What a dialog keeps beside its template: its control objects in the order made, their
+// transfer bindings, its surface and its list views.
+struct TDialog::Impl {
+    // A control object the dialog made: a control or a core list box, with the text limit
+    // its widget takes (0: none).
+    struct Made {
+        int id;
+        TControl* control;
+        TListBox* list;
+        int text_limit;
+    };
+
+    std::vector<std::unique_ptr<TControl>> controls;
+    std::vector<std::unique_ptr<TListBox>> lists; // made by the dialog or for unbound list boxes
+    std::vector<Made> made;                       // in creation order
+    TransferBindings bindings;
+    std::vector<ListBoxView*> views;
+    OwnedSurface* surface = nullptr;
+    QDialog* modal_surface = nullptr; // while Execute runs
+    DialogMetrics metrics;
+    bool running = false;
+
+    // The place of a control object in the creation order.
+    int OrderOf(const void* object) const {
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (made[i].control == object || made[i].list == object)
+                return static_cast<int>(i);
+        return static_cast<int>(made.size());
+    }
+    TListBox* ListFor(int id) {
+        for (const Made& m : made)
+            if (m.list && m.id == id)
+                return m.list;
+        return nullptr;
+    }
+    // The surface goes: its views let go of their lists and it of the dialog.
+    void ReleaseSurface();
+};
 
 TDialog::TDialog(TWindow* parent, const char* resource_name)
     : TWindow(parent), impl_(std::make_unique<Impl>()),
@@ -264,6 +305,31 @@ long GetDialogBaseUnits() {
     const auto base_x = static_cast<unsigned long>(std::lround(8.0 * dpi_x / 96.0));
     const auto base_y = static_cast<unsigned long>(std::lround(16.0 * dpi_y / 96.0));
     return static_cast<long>(((base_y & 0xFFFF) << 16) | (base_x & 0xFFFF));
+}
+
+void TDialog::Transfer(TListBox* control, TListBoxData* field) {
+    impl_->bindings.Add(impl_->OrderOf(control), ListBinding{control, field});
+}
+
+void TDialog::TransferText(TStatic* control, char* field, std::size_t size) {
+    impl_->bindings.Add(impl_->OrderOf(control), TextBinding{control, field, size});
+}
+
+void TDialog::Transfer(TCheckBox* control, std::uint16_t* field) {
+    impl_->bindings.Add(impl_->OrderOf(control), CheckBinding{control, field});
+}
+
+void TDialog::Transfer(TRadioButton* control, std::uint16_t* field) {
+    Transfer(static_cast<TCheckBox*>(control), field);
+}
+
+void TDialog::Transfer(TComboBox* control, TComboBoxData* field) {
+    impl_->bindings.Add(impl_->OrderOf(control), ComboBinding{control, field});
+}
+
+void TDialog::TransferData(bool in) {
+    if (Widget())
+        impl_->bindings.Transfer(in);
 }
 
 unsigned DialogWidthUnits() {

@@ -3,7 +3,7 @@
 // The surface a dialog's controls sit on, modal (a QDialog) or a frame's client (a plain
 // widget). Framework-internal.
 
-#include "platform/window/dialog.h"
+#include "platform/window/window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,19 +16,19 @@
 // the surface answers keys and the close box as a plain widget would.
 class OwnedSurface {
 public:
-    explicit OwnedSurface(TDialog* owner) : owner_(owner) {}
+    explicit OwnedSurface(TWindow* owner) : owner_(owner) {}
     virtual ~OwnedSurface() = default;
     void Disown() { owner_ = nullptr; }
 
 protected:
-    TDialog* owner_;
+    TWindow* owner_;
 };
 
 // The keys every dialog answers the same way: Escape is Cancel; Enter clicks the push
 // button with the focus, or else is OK. Both go through the response table.
 template <class Base> class DialogSurface : public Base, public OwnedSurface {
 public:
-    DialogSurface(TDialog* owner, QWidget* parent) : Base(parent), OwnedSurface(owner) {}
+    DialogSurface(TWindow* owner, QWidget* parent) : Base(parent), OwnedSurface(owner) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {

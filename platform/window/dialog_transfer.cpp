@@ -1,8 +1,5 @@
 #include "platform/window/dialog_transfer.h"
 
-#include "platform/window/dialog.h"
-#include "platform/window/dialog_impl.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -57,29 +54,4 @@ struct Copy {
 void TransferBindings::Transfer(bool in) const {
     for (const Ordered& b : bindings_)
         std::visit(Copy{in}, b.binding);
-}
-
-void TDialog::Transfer(TListBox* control, TListBoxData* field) {
-    impl_->bindings.Add(impl_->OrderOf(control), ListBinding{control, field});
-}
-
-void TDialog::TransferText(TStatic* control, char* field, std::size_t size) {
-    impl_->bindings.Add(impl_->OrderOf(control), TextBinding{control, field, size});
-}
-
-void TDialog::Transfer(TCheckBox* control, std::uint16_t* field) {
-    impl_->bindings.Add(impl_->OrderOf(control), CheckBinding{control, field});
-}
-
-void TDialog::Transfer(TRadioButton* control, std::uint16_t* field) {
-    Transfer(static_cast<TCheckBox*>(control), field);
-}
-
-void TDialog::Transfer(TComboBox* control, TComboBoxData* field) {
-    impl_->bindings.Add(impl_->OrderOf(control), ComboBinding{control, field});
-}
-
-void TDialog::TransferData(bool in) {
-    if (Widget())
-        impl_->bindings.Transfer(in);
 }

@@ -200,11 +200,6 @@ void ListBoxView::TabStopsChanged() {
 
 void ListBoxView::doItemsLayout() {
     QListView::doItemsLayout();
-    // The first layout after the lines changed ends a refill: a long one leaves a megabyte
-    // and more of freed scratch memory behind.
-    constexpr int kLongList = 1 << 14;
-    if (!laid_out_ && model_->rowCount() >= kLongList)
-        GiveBackFreeMemoryWhenIdle();
     laid_out_ = true;
 }
 

@@ -2,25 +2,17 @@
 
 #include "platform/cp1252.h"
 #include "platform/resource_set.h"
-#include "platform/window/embedded_pictures.h"
-#include "platform/window/vector_picture.h"
-#include "platform/window/window.h"
+#include "platform/window/window_codes.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPicture>
 #include <QWidget>
 
 #include <QFontMetrics>
-#include <QPointer>
-#include <QTimer>
-#include <memory>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 QString ToQt(std::string_view cp1252) {
     return QString::fromStdString(Cp1252ToUtf8(cp1252));
@@ -83,6 +75,7 @@ void EnsureResources() {
 #ifdef QUILLANE_HAVE_QRC
     static const bool registered = [] {
         Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(pictures);
         return true;
     }();
     (void)registered;
@@ -96,25 +89,29 @@ namespace {
 // plugins, and nothing is read before the picture is first shown.
 class PictureFace : public QIconEngine {
 public:
-    explicit PictureFace(const EmbeddedPicture* embedded) : embedded_(embedded) {}
+    explicit PictureFace(QString path) : path_(std::move(path)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        if (!picture_) {
-            picture_ = std::make_shared<VectorPicture>();
-            picture_->Read(QByteArray::fromRawData(reinterpret_cast<const char*>(embedded_->data),
-                                                   static_cast<qsizetype>(embedded_->size)));
-        }
-        if (picture_->IsNull())
+        if (!loaded_)
+            loaded_ = picture_.load(path_);
+        const QRect bounds = picture_.boundingRect();
+        if (bounds.isEmpty())
             return;
-        QSizeF size = picture_->DefaultSize();
+        QSizeF size = bounds.size();
         size.scale(rect.size(), Qt::KeepAspectRatio);
-        const QRectF target(rect.x() + (rect.width() - size.width()) / 2,
-                            rect.y() + (rect.height() - size.height()) / 2, size.width(),
-                            size.height());
         painter->save();
         if (mode == QIcon::Disabled)
             painter->setOpacity(0.4);
-        picture_->Play(painter, target);
+        painter->translate(rect.x() + (rect.width() - size.width()) / 2,
+                           rect.y() + (rect.height() - size.height()) / 2);
+        // A picture plays back enlarged by the device's dots per inch over the desktop's; the
+        // rectangle is in the device's own pixels.
+        const QPaintDevice* device = painter->device();
+        const qreal dpi_x = qreal(picture_.logicalDpiX()) / device->logicalDpiX();
+        const qreal dpi_y = qreal(picture_.logicalDpiY()) / device->logicalDpiY();
+        painter->scale(size.width() / bounds.width() * dpi_x,
+                       size.height() / bounds.height() * dpi_y);
+        painter->drawPicture(0, 0, picture_); // recorded from (0, 0)
         painter->restore();
     }
 
@@ -129,22 +126,17 @@ public:
     QIconEngine* clone() const override { return new PictureFace(*this); }
 
 private:
-    const EmbeddedPicture* embedded_;
-    std::shared_ptr<VectorPicture> picture_;
+    QString path_;
+    QPicture picture_;
+    bool loaded_ = false;
 };
 
 } // namespace
 
 QIcon LoadImage(const QString& name) {
-    const QByteArray wanted = name.toUtf8();
-    for (std::size_t i = 0; i < kEmbeddedPictureCount; ++i)
-        if (wanted == kEmbeddedPictures[i].name)
-            return QIcon(new PictureFace(&kEmbeddedPictures[i]));
     EnsureResources();
-    const QString png = QStringLiteral(":/resources/images/") + name + QStringLiteral(".png");
-    if (QFile::exists(png))
-        return QIcon(png);
-    return QIcon();
+    const QString path = QStringLiteral(":/pictures/") + name + QStringLiteral(".pic");
+    return QFile::exists(path) ? QIcon(new PictureFace(path)) : QIcon();
 }
 
 int AnswerOf(QMessageBox::StandardButton button) {
@@ -207,20 +199,4 @@ private:
 
 void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden) {
     new FrameWatch(window, std::move(then), until_hidden);
-}
-
-void GiveBackFreeMemoryWhenIdle() {
-#if defined(__GLIBC__)
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        timer = new QTimer(app);
-        timer->setSingleShot(true);
-        timer->setInterval(1000);
-        QObject::connect(timer, &QTimer::timeout, [] { ::malloc_trim(0); });
-    }
-    timer->start();
-#endif
 }

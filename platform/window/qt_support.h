@@ -56,8 +56,7 @@ int AverageLetterWidth(const QFont& font);
 
 // Makes the embedded resources available (a static library must register them itself).
 void EnsureResources();
-// The picture resources/images/<name>.svg, as recorded in the build (or an embedded
-// resources/images/<name>.png); null when there is none.
+// The picture resources/images/<name>.svg, as recorded in the build; null when there is none.
 QIcon LoadImage(const QString& name);
 
 // The answer (IDOK, IDCANCEL, IDYES, IDNO) that a message-box button stands for; 0 for
@@ -69,9 +68,3 @@ int AnswerOf(QMessageBox::StandardButton button);
 // painting it, and the frame is known when the outer size first differs from the inner one.
 // With until_hidden, a window hidden before that stops the watch.
 void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden);
-
-// Frees memory of a large change back to the system once the program has been idle a
-// second: a long list's refill frees scratch blocks (its sort's, its layout's, the lines
-// before) that the allocator would otherwise keep resident. Asked again within the second,
-// it waits a second from then, so refills in a row pay nothing.
-void GiveBackFreeMemoryWhenIdle();

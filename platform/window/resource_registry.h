@@ -27,7 +27,7 @@ public:
     static const DialogTemplate& Dialog(std::string_view name);
     static const MenuTemplate& Menu(std::string_view name);
     static const AcceleratorTable& Accelerators(int id);
-    // The picture resources/images/<name>.svg, as recorded in the build (or .png).
+    // The picture resources/images/<name>.svg, as recorded in the build.
     static QIcon Image(const QString& name);
 
     // Replaces the resources by a set already read (tests build their own). Windows made

@@ -4,25 +4,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <map>
-#include <poll.h>
-#include <string>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-// The socket is a plain Unix stream socket watched by the event loop: Qt's local socket
-// classes would bring in its network library, and with it a dozen more libraries at every
-// start, for a line each way.
 
 namespace {
 
@@ -30,7 +19,7 @@ namespace {
 constexpr char kRaise[] = "raise\n";
 constexpr char kRaised[] = "raised\n";
 // A request is one short line; a peer that sends more is not a copy of this program.
-constexpr std::size_t kMaxRequest = 64;
+constexpr qint64 kMaxRequest = 64;
 
 // A socket's path must fit sockaddr_un (108 bytes with its terminating zero).
 constexpr qsizetype kMaxSocketPath = 100;
@@ -49,92 +38,59 @@ QString RuntimeDir() {
     return dir.isEmpty() ? QDir::tempPath() : dir;
 }
 
-// An owned descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-bool AddressOf(const QByteArray& path, sockaddr_un* address) {
-    *address = {};
-    address->sun_family = AF_UNIX;
-    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    return true;
-}
-
 // Whether the process at the other end runs as this user: no one else may ask this copy
-// anything, nor answer for it.
-bool PeerIsThisUser(int fd) {
+// anything, nor answer for it (the socket may lie in the shared temporary directory).
+bool PeerIsThisUser(const QLocalSocket& socket) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-}
-
-// Waits until fd is ready for events, or the deadline passes.
-bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const qint64 left = deadline.remainingTime();
-        const int ready = ::poll(&p, 1, left < 0 ? -1 : static_cast<int>(left));
-        if (ready > 0)
-            return true;
-        if (ready == 0 || errno != EINTR)
-            return false;
-    }
-}
-
-// Connects to a running copy's socket; an invalid descriptor when none listens there.
-Fd ConnectTo(const QByteArray& path) {
-    sockaddr_un address;
-    if (!AddressOf(path, &address))
-        return Fd();
-    // Without blocking: a copy that has stopped answering with its queue full would hold a
-    // blocking connect for ever.
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd)
-        return Fd();
-    int result;
-    do
-        result = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (result != 0 && errno == EINTR);
-    return result == 0 ? std::move(fd) : Fd();
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                        &size) == 0 &&
+           peer.uid == ::getuid();
 }
 
 // Sends the request over a connected socket; true when the running copy answered.
-bool AskToRaise(int fd, const QDeadlineTimer& deadline) {
-    if (!PeerIsThisUser(fd))
+bool AskToRaise(QLocalSocket& socket, const QDeadlineTimer& deadline) {
+    if (!PeerIsThisUser(socket))
         return false;
-    if (::send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) != sizeof kRaise - 1)
+    socket.write(kRaise, sizeof kRaise - 1);
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return false;
-    std::string answer;
-    while (answer.find('\n') == std::string::npos) {
-        if (!WaitFor(fd, POLLIN, deadline))
+    while (!socket.canReadLine()) {
+        if (socket.bytesAvailable() > kMaxRequest ||
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             return false;
-        char buffer[32];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (got <= 0 || answer.size() + static_cast<std::size_t>(got) > kMaxRequest)
-            return false;
-        answer.append(buffer, static_cast<std::size_t>(got));
     }
-    return answer == kRaised;
+    return socket.readLine(kMaxRequest + 1) == kRaised;
+}
+
+// Answers one later start: brings the window to the front when it asks, and closes.
+void Serve(QLocalSocket* peer, const std::function<void()>& raise) {
+    QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    if (!PeerIsThisUser(*peer)) {
+        peer->abort();
+        peer->deleteLater();
+        return;
+    }
+    const auto read = [peer, raise] {
+        if (!peer->canReadLine()) {
+            // The rest of the line may still come; too long a line is not ours.
+            if (peer->bytesAvailable() > kMaxRequest) {
+                peer->abort();
+                peer->deleteLater();
+            }
+            return;
+        }
+        if (peer->readLine(kMaxRequest + 1) == kRaise) {
+            if (raise)
+                raise();
+            peer->write(kRaised, sizeof kRaised - 1);
+        }
+        // Answered, or not a request of ours: done with this one, once the answer is out.
+        peer->disconnectFromServer();
+    };
+    QObject::connect(peer, &QLocalSocket::readyRead, peer, read);
+    if (peer->bytesAvailable() > 0)
+        read();
 }
 
 } // namespace
@@ -142,78 +98,7 @@ bool AskToRaise(int fd, const QDeadlineTimer& deadline) {
 struct SingleInstance::Impl {
     QString lock_path, server_name;
     std::unique_ptr<QLockFile> lock;
-    std::function<void()> raise;
-
-    Fd server;
-    QByteArray server_path; // the socket file this copy made, removed when it ends
-    std::unique_ptr<QSocketNotifier> server_notifier;
-    // The later starts connected and not yet answered, each with what it has sent so far.
-    struct Client {
-        Fd fd;
-        std::unique_ptr<QSocketNotifier> notifier;
-        std::string request;
-    };
-    std::map<int, Client> clients;
-
-    void Accept() {
-        for (;;) {
-            Fd fd(::accept4(server.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-            if (!fd) {
-                if (errno == EINTR || errno == ECONNABORTED)
-                    continue;
-                return; // EAGAIN: none waiting; anything else: the next notice tries again
-            }
-            if (!PeerIsThisUser(fd.get()))
-                continue;
-            const int key = fd.get();
-            Client& client = clients[key];
-            client.fd = std::move(fd);
-            client.notifier = std::make_unique<QSocketNotifier>(key, QSocketNotifier::Read);
-            QObject::connect(client.notifier.get(), &QSocketNotifier::activated,
-                             client.notifier.get(), [this, key] { Read(key); });
-        }
-    }
-
-    void Read(int key) {
-        const auto it = clients.find(key);
-        if (it == clients.end())
-            return;
-        Client& client = it->second;
-        for (;;) {
-            char buffer[32];
-            const ssize_t got = ::recv(key, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return; // the rest of the line is still to come
-            if (got > 0)
-                client.request.append(buffer, static_cast<std::size_t>(got));
-            const bool line = client.request.find('\n') != std::string::npos;
-            if (!line && got > 0 && client.request.size() <= kMaxRequest)
-                continue;
-            if (line && client.request == kRaise) {
-                if (raise)
-                    raise();
-                // A few bytes into an empty socket buffer: this does not wait.
-                (void)::send(key, kRaised, sizeof kRaised - 1, MSG_NOSIGNAL);
-            }
-            // Answered, ended early, or not a request of ours: done with this one. The
-            // notifier goes later, as it is the one calling.
-            client.notifier->setEnabled(false);
-            client.notifier.release()->deleteLater();
-            clients.erase(it);
-            return;
-        }
-    }
-
-    void StopListening() {
-        clients.clear();
-        server_notifier.reset();
-        if (server) {
-            server = Fd();
-            ::unlink(server_path.constData());
-        }
-    }
+    std::unique_ptr<QLocalServer> server;
 };
 
 SingleInstance::SingleInstance(const QString& data_dir) : impl_(std::make_unique<Impl>()) {
@@ -224,7 +109,7 @@ SingleInstance::SingleInstance(const QString& data_dir) : impl_(std::make_unique
 SingleInstance::~SingleInstance() {
     // The socket goes before the lock, so that a start that finds the lock free never finds
     // this copy's socket still answering.
-    impl_->StopListening();
+    impl_->server.reset();
     impl_->lock.reset();
 }
 
@@ -249,7 +134,6 @@ SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
     // died, never by its age.
     lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(answer_ms);
-    const QByteArray server_path = QFile::encodeName(impl_->server_name);
     for (;;) {
         if (lock->tryLock(0)) {
             impl_->lock = std::move(lock);
@@ -258,8 +142,13 @@ SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
         if (lock->error() != QLockFile::LockFailedError)
             return Claim::kNoLock;
         // The owner lives; it answers once it has made its socket, soon after taking the lock.
-        if (const Fd socket = ConnectTo(server_path))
-            return AskToRaise(socket.get(), deadline) ? Claim::kHandedOver : Claim::kNoAnswer;
+        // Without an event loop the socket's calls wait by themselves; a copy whose queue of
+        // starts is full is waited for until the deadline (Qt warns that it cannot arm its
+        // retry timer, and retries all the same).
+        QLocalSocket socket;
+        socket.connectToServer(impl_->server_name);
+        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+            return AskToRaise(socket, deadline) ? Claim::kHandedOver : Claim::kNoAnswer;
         if (deadline.hasExpired())
             return Claim::kNoAnswer;
         QThread::msleep(10);
@@ -269,32 +158,19 @@ SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
 bool SingleInstance::Listen(std::function<void()> raise) {
     if (!impl_->lock || impl_->server)
         return false;
-    impl_->raise = std::move(raise);
-    const QByteArray path = QFile::encodeName(impl_->server_name);
-    sockaddr_un address;
-    if (!AddressOf(path, &address))
-        return false;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return false;
-    // The socket file is made with the socket's own mode: for this user alone.
-    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0)
-        return false;
+    auto server = std::make_unique<QLocalServer>();
+    // The socket file is for this user alone.
+    server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a copy that died; this copy holds the lock, so it is no one's.
-    struct stat old;
-    if (::lstat(path.constData(), &old) == 0 && S_ISSOCK(old.st_mode))
-        ::unlink(path.constData());
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    QLocalServer::removeServer(impl_->server_name);
+    if (!server->listen(impl_->server_name))
         return false;
-    impl_->server_path = path;
-    if (::listen(fd.get(), 8) != 0) {
-        ::unlink(path.constData());
-        return false;
-    }
-    impl_->server = std::move(fd);
-    impl_->server_notifier =
-        std::make_unique<QSocketNotifier>(impl_->server.get(), QSocketNotifier::Read);
-    QObject::connect(impl_->server_notifier.get(), &QSocketNotifier::activated,
-                     impl_->server_notifier.get(), [this] { impl_->Accept(); });
+    QLocalServer* listening = server.get();
+    QObject::connect(listening, &QLocalServer::newConnection, listening,
+                     [listening, raise = std::move(raise)] {
+                         while (QLocalSocket* peer = listening->nextPendingConnection())
+                             Serve(peer, raise);
+                     });
+    impl_->server = std::move(server);
     return true;
 }

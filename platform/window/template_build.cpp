@@ -1,11 +1,11 @@
 #include "platform/window/template_build.h"
 
 #include "platform/window/control_names.h"
-#include "platform/window/dialog.h"
 #include "platform/window/dialog_look.h"
 #include "platform/window/drawn_controls.h"
 #include "platform/window/list_view.h"
 #include "platform/window/resource_registry.h"
+#include "platform/window/window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -101,7 +101,7 @@ struct RadioGroups {
 BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplate& c,
                                RadioGroups* radios, std::vector<ListBoxView*>* views) {
     QWidget* surface = context.surface;
-    TDialog* owner = context.owner;
+    TWindow* owner = context.owner;
     const int id = c.id;
     QRect r = context.metrics->ToPixels(c.x, c.y, c.cx, c.cy);
     const QString text = QString::fromStdString(c.text);

@@ -26,7 +26,7 @@
 class ListBoxView;
 class QLineEdit;
 class QWidget;
-class TDialog;
+class TWindow;
 
 // One control as made: its widget, what the widget is, and the line a text limit applies to
 // (an edit's own, a combo box's edit field).
@@ -41,7 +41,7 @@ struct BuiltControl {
 // notifications go to, the surface they sit on, the units, and where list boxes get their
 // core list.
 struct BuildContext {
-    TDialog* owner;
+    TWindow* owner;
     QWidget* surface;
     const DialogTemplate* dialog;
     const DialogMetrics* metrics;

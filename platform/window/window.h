@@ -3,6 +3,8 @@
 // Our small application framework on Qt Widgets: windows with response tables, dialogs
 // built from the resource templates, and the controls the program's dialogs use.
 
+#include "platform/window/window_codes.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,17 +14,6 @@
 #include <vector>
 
 class QWidget;
-
-// Message-box styles and the answers, as the program's code names them.
-enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-
-// Notification codes a control sends its parent window. A click of a button is the command
-// of its id itself (register it with OnCommand).
-enum : unsigned { LBN_SELCHANGE = 1, LBN_DBLCLK = 2, EN_KILLFOCUS = 0x0200 };
-
-// The close request: sent to a window without a handler for it, it calls CloseWindow.
-enum : unsigned { WM_CLOSE = 0x0010 };
 
 // A window of the program. It owns its child windows (controls, a frame's client) and maps
 // command ids and message numbers to handlers: its response table.

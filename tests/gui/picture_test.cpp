@@ -1,10 +1,10 @@
 // The pictures the program draws from their recordings look as the SVG renderer draws their
 // sources: every picture in resources/images, at several sizes, normal and disabled, on a
-// painter that is already moved and half transparent.
+// painter that is already moved and half transparent, and on a device of other dots per inch
+// than the desktop's.
 
-#include "platform/window/embedded_pictures.h"
+#include "platform/window/qt_support.h"
 #include "platform/window/resource_registry.h"
-#include "platform/window/vector_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,22 @@ void DrawWithRenderer(QSvgRenderer& renderer, QPainter* painter, const QRect& re
     painter->restore();
 }
 
-QImage Canvas(QSize size) {
+// An image to draw on, at dpi dots per inch.
+QImage Canvas(QSize size, int dpi) {
     QImage image(size + QSize(6, 4), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::transparent);
     return image;
+}
+
+// The names of the recorded pictures the program carries.
+std::set<std::string> Embedded() {
+    EnsureResources();
+    std::set<std::string> names;
+    for (const QString& file : QDir(QStringLiteral(":/pictures")).entryList())
+        names.insert(QFileInfo(file).completeBaseName().toStdString());
+    return names;
 }
 
 // A painter moved by (3, 2) and at 80 %, as a button's painter may be.
@@ -58,73 +70,44 @@ int Drawn(const QImage& image) {
 }
 
 TEST(Pictures, EverySvgIsEmbeddedAndNothingElse) {
-    std::set<std::string> sources, embedded;
+    std::set<std::string> sources;
     for (const QString& file :
          QDir(QStringLiteral(QUILLANE_IMAGES_DIR)).entryList({QStringLiteral("*.svg")}))
         sources.insert(QFileInfo(file).completeBaseName().toStdString());
-    for (std::size_t i = 0; i < kEmbeddedPictureCount; ++i)
-        embedded.insert(kEmbeddedPictures[i].name);
     EXPECT_FALSE(sources.empty());
-    EXPECT_EQ(sources, embedded);
+    EXPECT_EQ(sources, Embedded());
 }
 
 // Pixel for pixel what the renderer draws, rounded corners and all.
 TEST(Pictures, AreDrawnAsTheSvgRendererDrawsThem) {
     const QSize sizes[] = {{16, 16}, {24, 24}, {32, 32}, {51, 21}, {57, 40}, {64, 64}, {20, 45}};
-    for (std::size_t i = 0; i < kEmbeddedPictureCount; ++i) {
-        const QString name = QString::fromUtf8(kEmbeddedPictures[i].name);
-        SCOPED_TRACE(name.toStdString());
+    for (const std::string& picture : Embedded()) {
+        SCOPED_TRACE(picture);
+        const QString name = QString::fromStdString(picture);
         QSvgRenderer renderer(QStringLiteral(QUILLANE_IMAGES_DIR "/") + name +
                               QStringLiteral(".svg"));
         ASSERT_TRUE(renderer.isValid());
         const QIcon icon = ResourceRegistry::Image(name);
-        for (const QSize size : sizes)
-            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-                SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                             (mode == QIcon::Disabled ? " disabled" : ""));
-                QImage reference = Canvas(size), played = Canvas(size);
-                {
-                    QPainter painter(&reference);
-                    Prepare(&painter);
-                    DrawWithRenderer(renderer, &painter, QRect(QPoint(0, 0), size), mode);
+        for (const int dpi : {96, 144})
+            for (const QSize size : sizes)
+                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                    SCOPED_TRACE(std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height()) + " at " + std::to_string(dpi) +
+                                 " dpi" + (mode == QIcon::Disabled ? " disabled" : ""));
+                    QImage reference = Canvas(size, dpi), played = Canvas(size, dpi);
+                    {
+                        QPainter painter(&reference);
+                        Prepare(&painter);
+                        DrawWithRenderer(renderer, &painter, QRect(QPoint(0, 0), size), mode);
+                    }
+                    {
+                        QPainter painter(&played);
+                        Prepare(&painter);
+                        icon.paint(&painter, QRect(QPoint(0, 0), size), Qt::AlignCenter, mode);
+                    }
+                    EXPECT_GT(Drawn(reference), size.width() * size.height() / 4);
+                    EXPECT_EQ(played, reference);
                 }
-                {
-                    QPainter painter(&played);
-                    Prepare(&painter);
-                    icon.paint(&painter, QRect(QPoint(0, 0), size), Qt::AlignCenter, mode);
-                }
-                EXPECT_GT(Drawn(reference), size.width() * size.height() / 4);
-                EXPECT_EQ(played, reference);
-            }
-    }
-}
-
-TEST(Pictures, ABrokenRecordingIsNoPicture) {
-    const EmbeddedPicture& first = kEmbeddedPictures[0];
-    const QByteArray whole(reinterpret_cast<const char*>(first.data),
-                           static_cast<qsizetype>(first.size));
-    VectorPicture picture;
-    ASSERT_TRUE(picture.Read(whole));
-    EXPECT_FALSE(picture.IsNull());
-
-    QByteArray unknown_step = whole;
-    unknown_step.chop(1);
-    unknown_step.append(char(99));
-    QByteArray trailing = whole;
-    trailing.append(char(0));
-    QByteArray bad_magic = whole;
-    bad_magic[0] = 'X';
-    const QByteArray broken[] = {whole.left(whole.size() - 1),
-                                 whole.left(whole.size() / 2),
-                                 whole.left(3),
-                                 unknown_step,
-                                 trailing,
-                                 bad_magic,
-                                 QByteArray()};
-    for (const QByteArray& bytes : broken) {
-        SCOPED_TRACE(bytes.size());
-        EXPECT_FALSE(picture.Read(bytes));
-        EXPECT_TRUE(picture.IsNull());
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(SingleInstanceTest, OnlyARequestIsAnsweredAndTheSocketIsPrivate) {
         struct stat info {};
         ASSERT_EQ(::lstat(socket_path.c_str(), &info), 0);
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(info.st_mode & 077, 0u); // no one but this user may connect
 
         // What the peer gets back once it has sent what: the connection closed, with or
         // without an answer.
