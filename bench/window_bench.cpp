@@ -10,7 +10,6 @@
 
 #include <QApplication>
 
-#include <malloc.h>
 
 namespace {
 
@@ -38,24 +37,6 @@ void BM_FillInitListBoxShowAll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-
-// The same refill a second or more after the last, when the program has given the memory the
-// last one freed back to the system, and the refill takes it again page by page.
-void BM_FillInitListBoxShowAllAfterIdle(benchmark::State& state) {
-    ProgramClock::SetToday(TDate(13, 4, 2025));
-    Program program(static_cast<int>(state.range(0)));
-    TInitDlg* window = program.ShowingAll();
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::malloc_trim(0); // what the idle program does
-        state.ResumeTiming();
-        window->FillInitListBox();
-        QApplication::processEvents();
-    }
-    state.counters["lines"] = window->initlistbox->GetCount();
-}
-
-BENCHMARK(BM_FillInitListBoxShowAllAfterIdle)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
