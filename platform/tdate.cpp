@@ -1,7 +1,5 @@
 #include "platform/tdate.h"
 
-#include "platform/clock.h"
-
 #include <chrono>
 
 namespace {
@@ -29,8 +27,6 @@ const char* const kMonthNames[] = {"January",   "February", "March",    "April",
                                    "September", "October",  "November", "December"};
 
 } // namespace
-
-TDate::TDate() : TDate(ProgramClock::Today()) {}
 
 TDate::TDate(unsigned day, unsigned month, unsigned year) {
     if (year <= 99)
@@ -75,8 +71,8 @@ const char* TDate::MonthName(unsigned month) {
     return month >= 1 && month <= 12 ? kMonthNames[month - 1] : nullptr;
 }
 
-bool TDate::IsLeapYear(unsigned y) {
-    return y <= kMaxYear && std::chrono::year{static_cast<int>(y)}.is_leap();
+bool TDate::IsLeapYear(long year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 unsigned TDate::DaysInMonth(unsigned month, unsigned year) {
