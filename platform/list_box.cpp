@@ -1,7 +1,6 @@
 #include "platform/list_box.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -79,20 +78,26 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
 
 std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
     ClearList();
-    // A stable sort keeps equal lines in the order given, where AddString after AddString
-    // would put them.
-    std::vector<int> order(lines.size());
-    std::iota(order.begin(), order.end(), 0);
+    // Each line's text and number side by side, so that a comparison reads the texts and
+    // nothing else. A stable sort keeps equal lines in the order given, where AddString after
+    // AddString would put them.
+    struct Entry {
+        std::string_view text;
+        int given;
+    };
+    std::vector<Entry> order;
+    order.reserve(lines.size());
+    for (const std::string& line : lines)
+        order.push_back({line, static_cast<int>(order.size())});
     if (sorted_)
-        std::stable_sort(order.begin(), order.end(), [&lines](int a, int b) {
-            return LessText(lines[static_cast<std::size_t>(a)], lines[static_cast<std::size_t>(b)]);
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Entry& a, const Entry& b) { return LessText(a.text, b.text); });
     std::vector<std::string> placed;
     placed.reserve(lines.size());
     std::vector<int> places(lines.size());
-    for (const int given : order) {
-        places[static_cast<std::size_t>(given)] = static_cast<int>(placed.size());
-        placed.push_back(std::move(lines[static_cast<std::size_t>(given)]));
+    for (const Entry& entry : order) {
+        places[static_cast<std::size_t>(entry.given)] = static_cast<int>(placed.size());
+        placed.push_back(std::move(lines[static_cast<std::size_t>(entry.given)]));
     }
     lines_ = std::move(placed);
     if (observer_ && !lines_.empty())
