@@ -3,7 +3,6 @@
 // The lines of a list box, kept apart from any window so that the data code can fill a
 // list and the window layer shows the same list. Lines are cp1252 text.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
