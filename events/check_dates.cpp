@@ -3,7 +3,6 @@
 #include "platform/crt.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -39,10 +38,6 @@ TDate NextMonthly(unsigned day, TDate today, unsigned* month, unsigned* year) {
     }
     return TDate::FromJulnum(0);
 }
-
-// The weekday names padded to the width of day_name, so that each is one fixed copy.
-constexpr char kDayNames[7][10] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                   "Friday", "Saturday", "Sunday"};
 
 unsigned FullYear(unsigned year) {
     return year <= 99 ? year + 1900 : year;
@@ -83,7 +78,7 @@ void CheckDates(Events* events, int showall) {
 
         e.days_left = static_cast<std::int32_t>(occurrence - curdate);
         if (e.days_left <= e.days || showall) {
-            std::memcpy(e.day_name, kDayNames[occurrence.WeekDay() - 1], sizeof e.day_name);
+            CopyText(e.day_name, TDate::DayName(occurrence.WeekDay()));
             e.show_event = 1;
             if (e.year_blank || kind != Event::Recurrence::kYearly)
                 e.event_age = -1;

@@ -50,13 +50,9 @@ public:
     void CopyBuffer();
     int CheckDateValid() const;
 
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size);
-
-    // The line of the reminder list, into buffer of size bytes (200 is plenty).
-    void MakeString(char* buffer, std::size_t size) const;
-    // The same line; returns its length.
-    std::size_t MakeLine(char* buffer, std::size_t size) const;
+    // The line of the reminder list, into buffer of size bytes (200 is plenty); returns its
+    // length.
+    std::size_t MakeString(char* buffer, std::size_t size) const;
     // Adds the line of the event setup list to mainlist; returns its index.
     int AddListRecord(TListBox* mainlist, int sortby);
     // That line (sortby 1: date first, else name first), into buffer of size bytes (80 is

@@ -138,8 +138,6 @@ void RunHelpers(HolidayClass* table, int curH) {
         Check(date == mark);
     else
         Check(date.IsValid() && h.t_year >= 100);
-    Check(leapyear(h.t_year) == (TDate::IsLeapYear(static_cast<unsigned>(h.t_year)) ? 1 : 0) ||
-          h.t_year < 0);
 }
 
 } // namespace

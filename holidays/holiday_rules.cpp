@@ -180,5 +180,5 @@ void Victoria(int year, TDate* tempdate) {
 }
 
 int leapyear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
+    return TDate::IsLeapYear(year) ? 1 : 0;
 }

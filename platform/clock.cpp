@@ -26,6 +26,9 @@ void ProgramClock::SetToday(std::optional<TDate> day) {
     fixed_today = day;
 }
 
+// Here rather than with the rest of TDate, so that the calendar does not depend on the clock.
+TDate::TDate() : TDate(ProgramClock::Today()) {}
+
 void GetTime(TimeOfDay* t) {
     timeval now{};
     gettimeofday(&now, nullptr);

@@ -1,7 +1,5 @@
 #include "platform/tdate.h"
 
-#include "platform/clock.h"
-
 #include <chrono>
 
 namespace {
@@ -29,8 +27,6 @@ const char* const kMonthNames[] = {"January",   "February", "March",    "April",
                                    "September", "October",  "November", "December"};
 
 } // namespace
-
-TDate::TDate() : TDate(ProgramClock::Today()) {}
 
 TDate::TDate(unsigned day, unsigned month, unsigned year) {
     if (year <= 99)
@@ -75,16 +71,16 @@ const char* TDate::MonthName(unsigned month) {
     return month >= 1 && month <= 12 ? kMonthNames[month - 1] : nullptr;
 }
 
-bool TDate::IsLeapYear(unsigned y) {
-    return y <= kMaxYear && std::chrono::year{static_cast<int>(y)}.is_leap();
+bool TDate::IsLeapYear(long y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
 unsigned TDate::DaysInMonth(unsigned month, unsigned year) {
     if (month < 1 || month > 12 || year > kMaxYear)
         return 0;
-    const year_month_day_last last{std::chrono::year{static_cast<int>(year)} /
-                                   std::chrono::month{month} / std::chrono::last};
-    return static_cast<unsigned>(last.day());
+    const year_month_day_last month_end{std::chrono::year{static_cast<int>(year)} /
+                                        std::chrono::month{month} / std::chrono::last};
+    return static_cast<unsigned>(month_end.day());
 }
 
 TDate TDate::operator+(long n) const {

@@ -9,7 +9,7 @@ class TDate {
 public:
     using JulTy = std::uint32_t;
 
-    // Today's local date, as the program clock reports it (see clock.h).
+    // Today's local date, as the program clock reports it (defined with it, in clock.cpp).
     TDate();
     // Years 0 to 99 mean 1900 to 1999. A date that does not exist gives the invalid date.
     TDate(unsigned day, unsigned month, unsigned year);
@@ -31,7 +31,8 @@ public:
 
     // Length of a month of a full year (kMinYear..kMaxYear); 0 outside the range.
     static unsigned DaysInMonth(unsigned month, unsigned year);
-    static bool IsLeapYear(unsigned year);
+    // The Gregorian rule, for any year: divisible by 4 and not by 100, or by 400.
+    static bool IsLeapYear(long year);
 
     // Day arithmetic. The invalid date stays invalid, and so does a result outside the
     // range of years the type holds.

@@ -13,9 +13,6 @@
 
 namespace {
 constexpr std::size_t kLineSize = 200;
-// Storage reserved per line for a refill: more than any event line takes; a longer line only
-// makes the storage grow.
-constexpr std::size_t kLongestLine = 96;
 } // namespace
 
 void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size) {
@@ -36,68 +33,34 @@ void MakeLongDate(TDate day, char* buffer, std::size_t size) {
     line.Int(day.Year(), 4).Char(')');
 }
 
-namespace {
-
-// How many lines a list of the due items takes: one a due event or shown holiday.
-std::size_t DueCount(const Events& events, const HolidayClass& holidays) {
-    std::size_t due = 0;
+std::vector<std::string> MakeReminderLines(const Events& events, const HolidayClass& holidays,
+                                           TDate today) {
+    std::vector<std::string> lines;
+    char buffer[kLineSize];
     for (const auto& event : events)
-        due += event->show_event ? 1 : 0;
+        if (event->show_event)
+            lines.emplace_back(buffer, event->MakeString(buffer, sizeof buffer));
     for (int curH = 0; curH < holidays.num_holidays; ++curH)
-        due += holidays.Holidays[curH].show_holiday ? 1 : 0;
-    return due;
+        if (holidays.Holidays[curH].show_holiday) {
+            holidays.MakeString(buffer, sizeof buffer, curH);
+            lines.emplace_back(buffer);
+        }
+    MakeCurrentDateLine(today, buffer, sizeof buffer);
+    lines.emplace_back(buffer);
+    return lines;
 }
-
-} // namespace
 
 void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitTransfer* initdata) {
     const TDate today;
     MakeLongDate(today, initdata->cur_date_text, sizeof initdata->cur_date_text);
-    initdata->lboxdata.Clear();
-    // Each line goes straight into the transfer, whose storage is sized once: no second copy
-    // of the lines is held while they are made.
-    initdata->lboxdata.Strings.reserve(DueCount(events, holidays) + 1);
-    char buffer[kLineSize];
-    for (const auto& event : events) {
-        if (!event->show_event)
-            continue;
-        event->MakeString(buffer, sizeof buffer);
-        initdata->lboxdata.AddString(buffer);
-    }
-    for (int curH = 0; curH < holidays.num_holidays; ++curH) {
-        if (!holidays.Holidays[curH].show_holiday)
-            continue;
-        holidays.MakeString(buffer, sizeof buffer, curH);
-        initdata->lboxdata.AddString(buffer);
-    }
-    MakeCurrentDateLine(today, buffer, sizeof buffer);
-    initdata->lboxdata.AddString(buffer, true);
+    initdata->lboxdata.Strings = MakeReminderLines(events, holidays, today);
+    initdata->lboxdata.SelIndices = {static_cast<int>(initdata->lboxdata.Strings.size()) - 1};
     initdata->showall = 0;
     initdata->showsome = 1;
 }
 
 int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list) {
-    // The lines go straight into the list's own storage and are sorted once. The current-date
-    // line comes last, so it stands after any equal line, as an AddString after the others
-    // would put it.
-    const std::size_t due = DueCount(events, holidays) + 1;
-    // Pages of the reserve that no line reaches are never touched.
-    list->BeginFill(due, due * kLongestLine);
-    char buffer[kLineSize];
-    for (const auto& event : events) {
-        if (!event->show_event)
-            continue;
-        list->FillLine(std::string_view(buffer, event->MakeLine(buffer, sizeof buffer)));
-    }
-    for (int curH = 0; curH < holidays.num_holidays; ++curH) {
-        if (!holidays.Holidays[curH].show_holiday)
-            continue;
-        holidays.MakeString(buffer, sizeof buffer, curH);
-        list->FillLine(buffer);
-    }
-    MakeCurrentDateLine(TDate(), buffer, sizeof buffer);
-    list->FillLine(buffer);
-    const int current = list->EndFill(due - 1);
+    const int current = list->Fill(MakeReminderLines(events, holidays, TDate())).back();
     list->SetSelIndex(current);
     list->SetTopIndex(current);
     return current;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Events;
 class HolidayClass;
@@ -29,13 +30,18 @@ void MakeLongDate(TDate day, char* buffer, std::size_t size);
 // "%02d/%02d/%d\t%-3.3s.\t-- Current Date --" of a day.
 void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size);
 
-// Empties list and adds the line of every due event, of every shown holiday and the
-// current-date line of today. Selects the current-date line, makes it the top line and
-// returns its index.
+// The lines of the reminder list, unsorted: the line of every due event, of every shown
+// holiday, and last the current-date line of today, so that a sorted list puts it after any
+// equal line.
+std::vector<std::string> MakeReminderLines(const Events& events, const HolidayClass& holidays,
+                                           TDate today);
+
+// Fills list with the reminder lines of today. Selects the current-date line, makes it the
+// top line and returns its index.
 int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list);
 
-// Fills the window's first list from the computed events and holidays: every due item's
-// line, then the current-date line, selected; today's long date; Show Upcoming chosen.
+// The window's first list from the same lines, the current-date line selected; today's long
+// date; Show Upcoming chosen.
 void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitTransfer* initdata);
 
 // Where the columns of a reminder line start, in quarters of a dialog base unit: date,

@@ -147,8 +147,13 @@ TEST(Event, CheckDateValidPerRecurrence) {
 
 TEST(Events, DetachClosesTheGapAndHandsTheEventOver) {
     Events list;
-    for (int i = 0; i < 5; ++i)
-        list.Add(MakeEvent(R::kYearly, i + 1, 1, 0, 0, "e" + std::to_string(i), "Bill"));
+    for (int i = 0; i < 5; ++i) {
+        // Appended rather than "e" + std::to_string(i): GCC 12 at -O3 sees a false overlap
+        // (-Wrestrict) in that operator+'s insert at the front.
+        std::string name = "e";
+        name += std::to_string(i);
+        list.Add(MakeEvent(R::kYearly, i + 1, 1, 0, 0, name, "Bill"));
+    }
     std::unique_ptr<Event> taken = list.Detach(2);
     ASSERT_NE(taken, nullptr);
     EXPECT_STREQ(taken->name, "e2");

@@ -131,8 +131,8 @@ TEST(ListBox, InsertDeleteAndBadIndices) {
     EXPECT_EQ(list.GetSelIndex(), -1);
 }
 
-// Lines that agree on many leading bytes, differ only in case or far in, end inside or past
-// an eight-byte step, hold a zero byte or are empty: where a sort by prefixes can go wrong.
+// Lines that agree on many leading bytes, differ only in case or far in, are prefixes of one
+// another, hold a zero byte or are empty: each must stand where AddString would put it.
 TEST(ListBox, FillPlacesLongAndAlikeLinesAsOneAddStringAfterAnother) {
     std::mt19937 rng(23);
     const std::string pool[] = {"03/15/1995\tWed.\t",
@@ -172,17 +172,12 @@ TEST(ListBox, FillPlacesLongAndAlikeLinesAsOneAddStringAfterAnother) {
             position.push_back(at);
         }
         filled.AddString("stale");
-        filled.BeginFill(round % 2 ? lines.size() : 0, round % 3 ? 64 : 0);
-        for (const auto& l : lines)
-            filled.FillLine(l);
-        const std::size_t given = n ? rng() % static_cast<unsigned>(n) : 0;
-        EXPECT_EQ(filled.EndFill(given), n ? position[given] : TListBox::kError);
+        EXPECT_EQ(filled.Fill(lines), position);
         ASSERT_EQ(Lines(filled), Lines(one_by_one));
     }
 }
 
-// A fill too large to sort through a buffer of its size is split in place first; its order
-// must still be the list's order, equal lines in the order given.
+// A large fill's order is the list's order, equal lines in the order given.
 TEST(ListBox, ALargeFillKeepsTheListOrder) {
     std::mt19937 rng(5);
     const std::string pool[] = {"03/15/1995\tWed.\t",
@@ -207,13 +202,10 @@ TEST(ListBox, ALargeFillKeepsTheListOrder) {
         return CompareListText(lines[a], lines[b]) < 0;
     });
     TListBox list;
-    list.BeginFill();
-    for (const std::string& line : lines)
-        list.FillLine(line);
-    const std::size_t given = 123'456;
-    const int at = list.EndFill(given);
+    const std::vector<int> places = list.Fill(lines);
     ASSERT_EQ(list.GetCount(), static_cast<int>(lines.size()));
-    EXPECT_EQ(order[static_cast<std::size_t>(at)], given);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(places[order[i]], static_cast<int>(i)) << i;
     for (std::size_t i = 0; i < order.size(); ++i)
         ASSERT_EQ(list.GetString(static_cast<int>(i)), lines[order[i]]) << i;
 }
@@ -229,7 +221,7 @@ TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
     }
     std::sort(expected.begin(), expected.end(),
               [](const std::string& a, const std::string& b) { return CompareListText(a, b) < 0; });
-    // Deleting most lines makes the list drop their text; the rest must read as before.
+    // Deleting most lines leaves the rest as they were.
     for (int i = 399; i >= 0; --i)
         if (i % 10 != 3) {
             list.DeleteString(i);
@@ -248,8 +240,7 @@ TEST(ListBox, LinesSurviveDeletesAndCopiesOfTheirOwnText) {
 }
 
 // Lines padded with runs of blanks before tabs and elsewhere, some with zero and other
-// control bytes, short and long: each must read back exactly, sort, find and survive deletes
-// as any other line.
+// control bytes, short and long: each must read back exactly, sort, find and survive deletes.
 TEST(ListBox, BlankRunsAndControlBytesReadBackExactlyAndInOrder) {
     std::mt19937 rng(31);
     const std::string pool[] = {"Person 306",
@@ -290,16 +281,13 @@ TEST(ListBox, BlankRunsAndControlBytesReadBackExactlyAndInOrder) {
         sorted.push_back(lines[i]);
 
     TListBox filled, one_by_one;
-    filled.BeginFill();
-    for (const std::string& line : lines) {
-        filled.FillLine(line);
+    filled.Fill(lines);
+    for (const std::string& line : lines)
         one_by_one.AddString(line);
-    }
-    filled.EndFill();
     ASSERT_EQ(Lines(filled), sorted);
     ASSERT_EQ(Lines(one_by_one), sorted);
 
-    // A prefix that ends inside a run of blanks, and one longer than any packed line.
+    // A prefix that ends inside a run of blanks, and a long one.
     const std::string padded = "Person 306" + std::string(5, ' ');
     const int found = filled.FindString(padded);
     ASSERT_NE(found, TListBox::kError);
