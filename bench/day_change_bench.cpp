@@ -10,9 +10,9 @@
 //   The zone is a POSIX TZ offset, so the real clock is never touched.
 
 #include "events/events.h"
-#include "platform/window/frame_window.h"
 #include "run_program.h"
 #include "shell/quillane.h"
+#include "window/frame_window.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // What starting the program costs for a large events.dat: reading the file, working out every
 // event's next occurrence and building its reminder line, together and one step at a time.
 
+#include "core/clock.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
-#include "platform/clock.h"
-#include "shell/reminder_list.h"
+#include "reminders/reminder_list.h"
 
 #include <benchmark/benchmark.h>
 

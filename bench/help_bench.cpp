@@ -3,7 +3,7 @@
 // and when it is already open (only the topic changes).
 
 #include "dialogs/init_dlg.h"
-#include "platform/help/help.h"
+#include "services/help/help.h"
 #include "shell/quillane.h"
 
 #include <benchmark/benchmark.h>

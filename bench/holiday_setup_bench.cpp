@@ -2,11 +2,11 @@
 // does (saving holidays.dat, recomputing the holidays, refilling the reminder list), on the
 // installed holiday table and many events.
 
+#include "core/clock.h"
 #include "dialogs/holiday_dlg.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
-#include "platform/clock.h"
 #include "shell/quillane.h"
 #include "started_program.h"
 

@@ -1,8 +1,8 @@
 // What recomputing a full holiday table costs: 100 records, every one switched on, taken
 // from the installed table (its rules repeated to fill the table).
 
+#include "core/clock.h"
 #include "holidays/holidays.h"
-#include "platform/clock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 //
 // NOTICE_DAYS (default 14) is every birthday's notice; 366 makes every one of them due.
 
+#include "core/crt.h"
 #include "events/events.h"
-#include "platform/crt.h"
 
 #include <cstdio>
 #include <cstdlib>

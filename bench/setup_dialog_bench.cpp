@@ -9,14 +9,14 @@
 // an Add is followed, untimed, by the Delete of what it added, a Delete is preceded by an Add,
 // and a Modify switches one event's name back and forth.
 
+#include "core/atomic_file.h"
+#include "core/clock.h"
 #include "dialogs/init_dlg.h"
 #include "dialogs/main_dlg.h"
 #include "events/events.h"
 #include "gui/modal_answerer.h"
-#include "platform/atomic_file.h"
-#include "platform/clock.h"
-#include "platform/window/controls.h"
 #include "started_program.h"
+#include "window/controls.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // return, with the audio device open already (SDL's disk driver, writing to /dev/null, so
 // no speaker is needed), and to refuse a file it cannot play.
 
-#include "platform/sound/sound.h"
+#include "services/sound/sound.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,15 +1,14 @@
 // What a refill of the reminder window costs under Show All: every event's line made,
 // sorted into the list and handed to the list view, with the list shown.
 
+#include "core/clock.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
-#include "platform/clock.h"
 #include "started_program.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-
 
 namespace {
 

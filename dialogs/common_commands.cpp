@@ -2,8 +2,8 @@
 
 #include "events/events.h"
 #include "events/events_file.h"
-#include "platform/help/help.h"
-#include "platform/window/window.h"
+#include "services/help/help.h"
+#include "window/window.h"
 
 void ShowHelp(TWindow* window, unsigned command, unsigned long data) {
     WinHelp(window, "quillane.hlp", command, data);

@@ -1,11 +1,11 @@
 #include "dialogs/event_dlg.h"
 
+#include "core/crt.h"
+#include "core/tdate.h"
 #include "dialogs/common_commands.h"
 #include "events/event.h"
-#include "platform/crt.h"
-#include "platform/help/help.h"
-#include "platform/tdate.h"
-#include "platform/window/controls.h"
+#include "services/help/help.h"
+#include "window/controls.h"
 
 #include <cstdio>
 

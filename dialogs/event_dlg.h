@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window/dialog.h"
+#include "window/dialog.h"
 
 class Event;
 class TEdit;

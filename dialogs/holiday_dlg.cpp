@@ -1,10 +1,10 @@
 #include "dialogs/holiday_dlg.h"
 
+#include "core/crt.h"
 #include "dialogs/common_commands.h"
 #include "holidays/holidays.h"
-#include "platform/crt.h"
-#include "platform/help/help.h"
-#include "platform/window/controls.h"
+#include "services/help/help.h"
+#include "window/controls.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/list_box.h"
-#include "platform/window/dialog.h"
+#include "core/list_box.h"
+#include "window/dialog.h"
 
 #include <cstdint>
 #include <string>

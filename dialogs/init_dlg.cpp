@@ -1,17 +1,17 @@
 #include "dialogs/init_dlg.h"
 
+#include "core/crt.h"
 #include "dialogs/common_commands.h"
 #include "dialogs/holiday_dlg.h"
 #include "dialogs/main_dlg.h"
 #include "dialogs/options_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
-#include "platform/crt.h"
-#include "platform/help/help.h"
-#include "platform/window/controls.h"
-#include "shell/autostart.h"
-#include "shell/reminder_list.h"
-#include "shell/settings.h"
+#include "reminders/reminder_list.h"
+#include "services/autostart.h"
+#include "services/help/help.h"
+#include "settings/settings.h"
+#include "window/controls.h"
 
 #include <algorithm>
 #include <cstdio>

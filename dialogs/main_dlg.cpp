@@ -3,9 +3,9 @@
 #include "dialogs/common_commands.h"
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
-#include "platform/help/help.h"
-#include "platform/window/controls.h"
-#include "shell/settings.h"
+#include "services/help/help.h"
+#include "settings/settings.h"
+#include "window/controls.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/event.h"
-#include "platform/window/dialog.h"
+#include "window/dialog.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "dialogs/options_dlg.h"
 
+#include "core/crt.h"
 #include "dialogs/common_commands.h"
-#include "platform/crt.h"
-#include "platform/help/help.h"
-#include "platform/sound/sound.h"
-#include "platform/window/controls.h"
+#include "services/help/help.h"
+#include "services/sound/sound.h"
+#include "window/controls.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "events/event.h"
 
-#include "platform/crt.h"
+#include "core/crt.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/list_box.h"
-#include "platform/tdate.h"
+#include "core/list_box.h"
+#include "core/tdate.h"
 
 #include <algorithm>
 #include <cstddef>

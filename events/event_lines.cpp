@@ -1,7 +1,7 @@
 #include "events/event.h"
 #include "events/events.h"
 
-#include "platform/crt.h"
+#include "core/crt.h"
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "events/events_file.h"
 
+#include "core/atomic_file.h"
+#include "core/crt.h"
+#include "core/le_bytes.h"
+#include "core/regular_file.h"
 #include "events/event.h"
-#include "platform/atomic_file.h"
-#include "platform/crt.h"
-#include "platform/le_bytes.h"
-#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,13 +4,13 @@
 // Then it encodes the list and decodes it again, and insists that every stored field
 // survived. All of it on memory: the file side only adds the reading and writing of bytes.
 
+#include "core/clock.h"
+#include "core/crt.h"
+#include "core/le_bytes.h"
 #include "events/events.h"
 #include "fuzz_support.h"
 #include "holidays/holidays.h"
-#include "platform/clock.h"
-#include "platform/crt.h"
-#include "platform/le_bytes.h"
-#include "shell/reminder_list.h"
+#include "reminders/reminder_list.h"
 
 #include <algorithm>
 #include <cstddef>

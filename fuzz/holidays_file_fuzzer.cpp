@@ -4,11 +4,11 @@
 // it encodes the table, decodes it again, and insists that every field survived; all of it
 // on memory.
 
+#include "core/clock.h"
+#include "core/crt.h"
+#include "core/le_bytes.h"
 #include "fuzz_support.h"
 #include "holidays/holidays.h"
-#include "platform/clock.h"
-#include "platform/crt.h"
-#include "platform/le_bytes.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,9 +2,9 @@
 // decodes them again: the text must hold exactly the three lines and give back exactly the
 // settings that went into it. All of it on memory, as the reader decodes what it reads.
 
+#include "core/crt.h"
 #include "fuzz_support.h"
-#include "platform/crt.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "holidays/holidays.h"
 
-#include "platform/atomic_file.h"
-#include "platform/crt.h"
-#include "platform/le_bytes.h"
-#include "platform/regular_file.h"
+#include "core/atomic_file.h"
+#include "core/crt.h"
+#include "core/le_bytes.h"
+#include "core/regular_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "holidays/holidays.h"
 
-#include "platform/crt.h"
+#include "core/crt.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/tdate.h"
+#include "core/tdate.h"
 
 #include <cstddef>
 #include <cstdint>

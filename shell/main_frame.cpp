@@ -1,6 +1,6 @@
 #include "shell/main_frame.h"
 
-#include "platform/geometry.h"
+#include "core/geometry.h"
 
 namespace {
 constexpr int kAccelerators = 400;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window/frame_window.h"
+#include "window/frame_window.h"
 
 // The program's main window: fixed size, fitted to the reminder window it holds, centred
 // on the screen, with the program's icon, menu and F1 accelerator.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/window/application.h"
-#include "shell/reminder_list.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "reminders/reminder_list.h"
+#include "settings/settings.h"
+#include "window/application.h"
 
 #include <cstdint>
 #include <memory>

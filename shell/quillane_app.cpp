@@ -1,14 +1,14 @@
 #include "shell/quillane.h"
 
+#include "core/atomic_file.h"
+#include "core/sound_file.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
-#include "platform/atomic_file.h"
-#include "platform/sound/sound.h"
-#include "platform/sound_file.h"
-#include "platform/window/single_instance.h"
+#include "reminders/startup_load.h"
+#include "services/single_instance.h"
+#include "services/sound/sound.h"
 #include "shell/main_frame.h"
-#include "shell/startup_load.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The program's entry point. The arguments are not used.
 
-#include "platform/sound/sound.h"
+#include "services/sound/sound.h"
 #include "shell/quillane.h"
 
 int main(int argc, char* argv[]) {

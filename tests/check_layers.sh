@@ -25,7 +25,7 @@ while [ ${#queue[@]} -gt 0 ]; do
         if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
             inc="${BASH_REMATCH[1]}"
             case "$inc" in
-            platform/window/* | platform/sound/* | platform/help/* | dialogs/* | shell/quillane.h | shell/main_frame.h | shell/quillane_app.h)
+            window/* | services/sound/* | services/help/* | dialogs/* | shell/quillane.h | shell/main_frame.h | shell/quillane_app.h)
                 echo "$file includes the window side: $inc" >&2
                 bad=1
                 ;;

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "platform/crt.h"
+#include "core/crt.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/clock.h"
 #include "events/event.h"
-#include "platform/clock.h"
 
 #include <filesystem>
 #include <memory>

@@ -7,11 +7,11 @@
 // as SOURCE:LINE: message; then OUTPUT is left as it was and the exit status is 1. A bad
 // command line gives status 2.
 
+#include "core/atomic_file.h"
+#include "core/cp1252.h"
+#include "core/crt.h"
+#include "core/tdate.h"
 #include "holidays/holidays.h"
-#include "platform/atomic_file.h"
-#include "platform/cp1252.h"
-#include "platform/crt.h"
-#include "platform/tdate.h"
 
 #include <charconv>
 #include <cstdio>

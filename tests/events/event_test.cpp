@@ -1,6 +1,6 @@
 #include "events/events.h"
 
-#include "platform/crt.h"
+#include "core/crt.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

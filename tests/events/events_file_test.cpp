@@ -1,6 +1,6 @@
 #include "events/events.h"
 
-#include "platform/atomic_file.h"
+#include "core/atomic_file.h"
 #include "special_files.h"
 #include "test_support.h"
 

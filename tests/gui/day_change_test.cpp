@@ -2,17 +2,17 @@
 // per change, forwards or backwards, never while a modal window is open, the loop woken for
 // it) and the sound played once shortly after start-up, heard through SDL's disk driver.
 
+#include "core/clock.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
-#include "platform/clock.h"
-#include "platform/window/day_watch.h"
-#include "platform/window/frame_window.h"
+#include "services/day_watch.h"
+#include "services/recorded_sound.h"
 #include "shell/quillane.h"
-#include "sound/recorded_sound.h"
 #include "test_support.h"
+#include "window/frame_window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,19 +3,19 @@
 // rectangle and without a maximise box, every control on the accessibility tree with its
 // true role and a name, and a reminder list of whole lines.
 
+#include "core/geometry.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "gui/dark_palette.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
-#include "platform/geometry.h"
-#include "platform/window/dialog.h"
-#include "platform/window/frame_window.h"
-#include "platform/window/resource_registry.h"
-#include "shell/autostart.h"
+#include "services/autostart.h"
 #include "shell/quillane.h"
 #include "test_support.h"
+#include "window/dialog.h"
+#include "window/frame_window.h"
+#include "window/resource_registry.h"
 
 #include <gtest/gtest.h>
 

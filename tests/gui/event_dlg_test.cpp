@@ -7,8 +7,8 @@
 #include "gui/entry_fields.h"
 #include "gui/modal_answerer.h"
 #include "gui/window_rect.h"
-#include "platform/window/dialog.h"
 #include "test_support.h"
+#include "window/dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
+#include "core/crt.h"
+#include "core/resource_set.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/window_rect.h"
-#include "platform/crt.h"
-#include "platform/resource_set.h"
-#include "platform/window/application.h"
-#include "platform/window/dialog.h"
-#include "platform/window/frame_window.h"
-#include "platform/window/modal_scope.h"
-#include "platform/window/resource_registry.h"
-#include "platform/window/template_build.h"
+#include "window/application.h"
+#include "window/dialog.h"
+#include "window/frame_window.h"
+#include "window/modal_scope.h"
+#include "window/resource_registry.h"
+#include "window/template_build.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include "gui/dark_palette.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
-#include "platform/help/help.h"
-#include "platform/help/help_file.h"
-#include "platform/window/dialog_look.h"
-#include "platform/window/frame_window.h"
+#include "services/help/help.h"
+#include "services/help/help_file.h"
 #include "shell/quillane.h"
 #include "test_support.h"
+#include "window/dialog_look.h"
+#include "window/frame_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // The holiday setup, opened from the reminder window's Holidays button or menu command and
 // driven as a user drives it; then what holidays.dat holds and what the reminder list shows.
 
+#include "core/crt.h"
+#include "core/le_bytes.h"
 #include "dialogs/holiday_dlg.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
@@ -11,11 +13,9 @@
 #include "gui/program_fixture.h"
 #include "gui/window_rect.h"
 #include "holidays/holidays.h"
-#include "platform/crt.h"
-#include "platform/le_bytes.h"
-#include "platform/window/frame_window.h"
 #include "shell/quillane.h"
 #include "test_support.h"
+#include "window/frame_window.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "gui/program_fixture.h"
 #include "gui/window_rect.h"
 #include "holidays/holidays.h"
-#include "platform/window/frame_window.h"
 #include "shell/quillane.h"
 #include "test_support.h"
+#include "window/frame_window.h"
 
 #include <gtest/gtest.h>
 

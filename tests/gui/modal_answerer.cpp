@@ -1,7 +1,7 @@
 #include "gui/modal_answerer.h"
 
-#include "platform/window/qt_support.h"
-#include "platform/window/window.h"
+#include "window/qt_support.h"
+#include "window/window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,6 +2,7 @@
 // drives it: what quillane.ini holds afterwards, byte for byte, and what the Test button
 // played, heard through SDL's disk audio driver.
 
+#include "core/crt.h"
 #include "dialogs/init_dlg.h"
 #include "dialogs/options_dlg.h"
 #include "gui/dark_palette.h"
@@ -9,11 +10,10 @@
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
 #include "gui/window_rect.h"
-#include "platform/crt.h"
-#include "platform/window/frame_window.h"
+#include "services/recorded_sound.h"
 #include "shell/quillane.h"
-#include "sound/recorded_sound.h"
 #include "test_support.h"
+#include "window/frame_window.h"
 
 #include <gtest/gtest.h>
 

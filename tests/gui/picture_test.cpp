@@ -3,8 +3,8 @@
 // painter that is already moved and half transparent, and on a device of other dots per inch
 // than the desktop's.
 
-#include "platform/window/qt_support.h"
-#include "platform/window/resource_registry.h"
+#include "window/qt_support.h"
+#include "window/resource_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "gui/program_fixture.h"
 
 #include "gui/modal_answerer.h"
-#include "platform/window/frame_window.h"
+#include "window/frame_window.h"
 
 #include <QTest>
 

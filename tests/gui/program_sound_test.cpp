@@ -2,7 +2,7 @@
 // loads at the first sound.
 
 #include "run_program.h"
-#include "sound/recorded_sound.h"
+#include "services/recorded_sound.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
 #include "holidays/holidays.h"
-#include "platform/window/frame_window.h"
-#include "platform/window/qt_support.h"
+#include "reminders/reminder_list.h"
 #include "shell/quillane.h"
-#include "shell/reminder_list.h"
 #include "test_support.h"
+#include "window/frame_window.h"
+#include "window/qt_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

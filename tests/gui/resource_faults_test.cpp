@@ -2,11 +2,11 @@
 // error, exit status 1, and no window. Each case runs the real program object (or a window
 // of the framework) in a child process.
 
-#include "platform/window/dialog.h"
-#include "platform/window/frame_window.h"
-#include "platform/window/resource_registry.h"
 #include "shell/quillane.h"
 #include "test_support.h"
+#include "window/dialog.h"
+#include "window/frame_window.h"
+#include "window/resource_registry.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // One copy per data directory: the real program started beside a copy in this process, or
 // beside another real copy.
 
-#include "platform/window/frame_window.h"
-#include "platform/window/single_instance.h"
 #include "run_program.h"
+#include "services/single_instance.h"
 #include "shell/quillane.h"
 #include "test_support.h"
+#include "window/frame_window.h"
 
 #include <gtest/gtest.h>
 

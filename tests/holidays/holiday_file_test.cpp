@@ -1,7 +1,7 @@
 #include "holidays/holidays.h"
 
-#include "platform/atomic_file.h"
-#include "platform/crt.h"
+#include "core/atomic_file.h"
+#include "core/crt.h"
 #include "special_files.h"
 #include "test_support.h"
 

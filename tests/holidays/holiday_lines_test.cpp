@@ -1,6 +1,6 @@
 #include "holidays/holidays.h"
 
-#include "platform/crt.h"
+#include "core/crt.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The holiday table the build generates and installs (from resources/holidays.txt).
 
+#include "core/crt.h"
 #include "holidays/holidays.h"
-#include "platform/crt.h"
 
 #include "test_support.h"
 

@@ -1,0 +1,226 @@
+#include "core/list_box.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr unsigned char FoldCaseOf(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<unsigned char>(c + 0x20);
+    switch (c) {
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+        return static_cast<unsigned char>(c + 0x10);
+    case 0x9F: // Y diaeresis
+        return 0xFF;
+    default:
+        return c;
+    }
+}
+
+struct FoldTable {
+    unsigned char folded[256];
+    constexpr FoldTable() : folded() {
+        for (int c = 0; c < 256; ++c)
+            folded[c] = FoldCaseOf(static_cast<unsigned char>(c));
+    }
+};
+constexpr FoldTable kFold;
+
+inline unsigned char FoldCase(unsigned char c) {
+    return kFold.folded[c];
+}
+
+bool LessText(std::string_view a, std::string_view b) {
+    return CompareListText(a, b) < 0;
+}
+
+} // namespace
+
+int CompareListText(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = FoldCase(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = FoldCase(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+void TListBox::Inserted(int index, int count) {
+    if (selection_ >= index)
+        selection_ += count;
+    if (observer_)
+        observer_->LinesInserted(index, count);
+}
+
+int TListBox::AddString(std::string_view line) {
+    const auto at =
+        sorted_ ? std::upper_bound(lines_.begin(), lines_.end(), line, LessText) : lines_.end();
+    const auto index = static_cast<int>(at - lines_.begin());
+    // The new line is made before the insert, which may move a line that it was read from.
+    lines_.insert(at, std::string(line));
+    Inserted(index, 1);
+    return index;
+}
+
+void TListBox::AddStrings(std::vector<std::string> lines) {
+    if (lines_.empty()) {
+        Fill(std::move(lines));
+        return;
+    }
+    for (const auto& line : lines)
+        AddString(line);
+}
+
+std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
+    ClearList();
+    // Each line's text and number side by side, so that a comparison reads the texts and
+    // nothing else. A stable sort keeps equal lines in the order given, where AddString after
+    // AddString would put them.
+    struct Entry {
+        std::string_view text;
+        int given;
+    };
+    std::vector<Entry> order;
+    order.reserve(lines.size());
+    for (const std::string& line : lines)
+        order.push_back({line, static_cast<int>(order.size())});
+    if (sorted_)
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Entry& a, const Entry& b) { return LessText(a.text, b.text); });
+    std::vector<std::string> placed;
+    placed.reserve(lines.size());
+    std::vector<int> places(lines.size());
+    for (const Entry& entry : order) {
+        places[static_cast<std::size_t>(entry.given)] = static_cast<int>(placed.size());
+        placed.push_back(std::move(lines[static_cast<std::size_t>(entry.given)]));
+    }
+    lines_ = std::move(placed);
+    if (observer_ && !lines_.empty())
+        observer_->LinesInserted(0, GetCount());
+    return places;
+}
+
+int TListBox::Assign(const TListBoxData& data) {
+    const std::vector<int> places = Fill(data.Strings);
+    int selected = -1;
+    for (const int index : data.SelIndices)
+        if (index >= 0 && index < GetCount()) {
+            selected = places[static_cast<std::size_t>(index)];
+            break;
+        }
+    SetSelIndex(selected);
+    return selected;
+}
+
+int TListBox::InsertString(std::string_view line, int index) {
+    if (index < -1 || index > GetCount())
+        return kError;
+    if (index == -1)
+        index = GetCount();
+    lines_.insert(lines_.begin() + index, std::string(line));
+    Inserted(index, 1);
+    return index;
+}
+
+int TListBox::DeleteString(int index) {
+    if (index < 0 || index >= GetCount())
+        return kError;
+    lines_.erase(lines_.begin() + index);
+    if (selection_ == index)
+        selection_ = -1;
+    else if (selection_ > index)
+        --selection_;
+    if (top_ > 0 && top_ >= GetCount())
+        top_ = std::max(0, GetCount() - 1);
+    if (observer_)
+        observer_->LinesRemoved(index, 1);
+    return GetCount();
+}
+
+void TListBox::ClearList() {
+    const int count = GetCount();
+    lines_.clear();
+    selection_ = -1;
+    top_ = 0;
+    if (observer_ && count > 0)
+        observer_->LinesRemoved(0, count);
+}
+
+const std::string& TListBox::GetString(int index) const {
+    static const std::string kNone;
+    if (index < 0 || index >= GetCount())
+        return kNone;
+    return lines_[static_cast<std::size_t>(index)];
+}
+
+int TListBox::FindString(std::string_view prefix, int start) const {
+    const int count = GetCount();
+    for (int k = 1; k <= count; ++k) {
+        const int i = ((start < 0 ? -1 : start) + k) % count;
+        const std::string_view line = lines_[static_cast<std::size_t>(i)];
+        if (line.size() >= prefix.size() &&
+            CompareListText(line.substr(0, prefix.size()), prefix) == 0)
+            return i;
+    }
+    return kError;
+}
+
+int TListBox::SetSelIndex(int index) {
+    if (index < -1 || index >= GetCount())
+        return kError;
+    selection_ = index;
+    if (observer_)
+        observer_->SelectionChanged(index);
+    return 0;
+}
+
+int TListBox::SetTopIndex(int index) {
+    if (index < 0 || index >= std::max(1, GetCount()))
+        return kError;
+    top_ = index;
+    if (observer_)
+        observer_->TopIndexChanged(index);
+    return 0;
+}
+
+void TListBox::SetTabStops(const std::vector<int>& stops) {
+    tab_stops_ = stops;
+    if (observer_)
+        observer_->TabStopsChanged();
+}
+
+void TComboBoxData::AddString(std::string_view text, bool select) {
+    strings_.emplace_back(text);
+    if (select)
+        Select(static_cast<int>(strings_.size()) - 1);
+}
+
+void TComboBoxData::Clear() {
+    strings_.clear();
+    selection_.clear();
+    sel_index_ = -1;
+}
+
+void TComboBoxData::SelectString(std::string_view text) {
+    selection_ = text;
+    sel_index_ = -1;
+    for (std::size_t i = 0; i < strings_.size(); ++i)
+        if (strings_[i] == text) {
+            sel_index_ = static_cast<int>(i);
+            break;
+        }
+}
+
+void TComboBoxData::Select(int index) {
+    if (index < 0 || index >= static_cast<int>(strings_.size())) {
+        sel_index_ = -1;
+        return;
+    }
+    sel_index_ = index;
+    selection_ = strings_[static_cast<std::size_t>(index)];
+}

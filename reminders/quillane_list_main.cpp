@@ -1,0 +1,125 @@
+// quillane-list: prints, from a terminal, the reminder list that the program's window shows.
+
+#include "core/atomic_file.h"
+#include "core/clock.h"
+#include "core/cp1252.h"
+#include "events/events.h"
+#include "holidays/holidays.h"
+#include "reminders/reminder_list.h"
+#include "reminders/startup_load.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
+    "Prints the reminder list of the events and holidays in DIR (default: the working\n"
+    "directory): on a terminal in the window's columns, else tab-separated.\n"
+    "  --all              list every enabled item, as Show All does\n"
+    "  --date YYYY-MM-DD  compute as if that day were today\n"
+    "  --dir DIR          read the data files in DIR\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "quillane-list: %s\n", message.c_str());
+    return 2;
+}
+
+// YYYY-MM-DD with a year the date type holds; false for anything else.
+bool ParseDate(std::string_view text, TDate* out) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    unsigned parts[3] = {};
+    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            parts[p] = parts[p] * 10 + static_cast<unsigned>(text[i] - '0');
+        }
+    if (parts[0] < TDate::kMinYear)
+        return false;
+    *out = TDate(parts[2], parts[1], parts[0]);
+    return out->IsValid();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
+    int showall = 0;
+    const char* dir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view value;
+        const auto eq = arg.find('=');
+        const bool inline_value = arg.starts_with("--") && eq != std::string_view::npos;
+        if (inline_value) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const auto take_value = [&]() -> bool {
+            if (inline_value)
+                return true;
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--help" && !inline_value) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version" && !inline_value) {
+            std::fputs("quillane-list " QUILLANE_VERSION "\n", stdout);
+            return 0;
+        } else if (arg == "--all" && !inline_value) {
+            showall = 1;
+        } else if (arg == "--date") {
+            TDate day = TDate::FromJulnum(0);
+            if (!take_value())
+                return Fail("--date needs a date (YYYY-MM-DD)");
+            if (!ParseDate(value, &day))
+                return Fail("not a date (YYYY-MM-DD): " + std::string(value));
+            ProgramClock::SetToday(day);
+        } else if (arg == "--dir") {
+            if (!take_value())
+                return Fail("--dir needs a directory");
+            dir = value.data();
+        } else {
+            return Fail("unknown option: " + std::string(argv[i]) + " (see --help)");
+        }
+    }
+    if (dir && ::chdir(dir) != 0)
+        return Fail(std::string("cannot use directory ") + dir + ": " + std::strerror(errno));
+    if (!TDate().IsValid())
+        return Fail("today's date is outside the calendar the program holds");
+
+    // What the program does at start-up, without writing anything.
+    const StartupData data = LoadStartupData();
+    ComputeDueItems(data.events.get(), data.H.get(), showall);
+
+    TListBox list;
+    FillReminderList(*data.events, *data.H, &list);
+    // A terminal shows the columns as the window does; a pipe or a file gets the lines as
+    // they are, for other programs.
+    const bool columns = ::isatty(STDOUT_FILENO) == 1;
+    std::string out;
+    // Written a block at a time, so that a long list is not held a second time as text.
+    for (int i = 0; i < list.GetCount(); ++i) {
+        out += columns ? Cp1252ToUtf8(ExpandReminderTabs(list.GetString(i)))
+                       : Cp1252ToUtf8(list.GetString(i));
+        out += '\n';
+        if (out.size() >= 65536 || i + 1 == list.GetCount()) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}

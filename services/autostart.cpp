@@ -1,0 +1,125 @@
+#include "services/autostart.h"
+
+#include "core/atomic_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+// A desktop entry's string value: the backslash is its only escape we need.
+std::string StringValue(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// One argument of an Exec line: in double quotes, with the characters that the quotes do not
+// protect escaped, and the field-code sign doubled. The whole line is then a string value,
+// whose own escaping doubles every backslash once more.
+std::string QuotedArgument(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        else if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    return StringValue(quoted);
+}
+
+} // namespace
+
+std::string AutostartEntryPath(const char* xdg_config_home, const char* home) {
+    fs::path config;
+    if (xdg_config_home && xdg_config_home[0] == '/')
+        config = xdg_config_home;
+    else if (home && home[0] == '/')
+        config = fs::path(home) / ".config";
+    else
+        return {};
+    return (config / "autostart" / "quillane.desktop").string();
+}
+
+std::string AutostartEntryPath() {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        if (const passwd* user = getpwuid(getuid()))
+            home = user->pw_dir;
+    }
+    return AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), home);
+}
+
+std::optional<std::string> AutostartEntry(std::string_view program, std::string_view directory) {
+    if (HasControlCharacter(program) || HasControlCharacter(directory))
+        return std::nullopt;
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Quillane\n"
+           "Comment=Shows the reminders that fall due\n"
+           "Exec=" +
+           QuotedArgument(program) +
+           "\n"
+           "Path=" +
+           StringValue(directory) +
+           "\n"
+           "Icon=quillane\n"
+           "Terminal=false\n";
+}
+
+bool StartsAtLogin() {
+    const std::string path = AutostartEntryPath();
+    std::error_code error;
+    return !path.empty() && fs::exists(fs::symlink_status(path, error));
+}
+
+bool SetStartAtLogin(bool on, std::string_view program, std::string_view directory) {
+    const std::string path = AutostartEntryPath();
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!on) {
+        if (unlink(path.c_str()) == 0 || errno == ENOENT)
+            return true;
+        return false;
+    }
+    const std::optional<std::string> entry = AutostartEntry(program, directory);
+    if (!entry || program.empty() || program[0] != '/' || directory.empty() ||
+        directory[0] != '/') {
+        errno = EINVAL;
+        return false;
+    }
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    if (error) {
+        errno = error.value();
+        return false;
+    }
+    return ReplaceFileAtomically(path, *entry);
+}
+
+std::string ThisProgramFile() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
+}

@@ -1,0 +1,472 @@
+#include "services/help/help.h"
+
+#include "services/help/help_file.h"
+#include "window/dialog_look.h"
+#include "window/window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextTable>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kIndexKey = QStringLiteral("index");
+const QString kUsingHelpKey = QStringLiteral("using-help");
+
+// A place in the help: a file as it was asked for and a topic key.
+struct Place {
+    QString file;
+    QString key;
+};
+
+QString Escaped(const QString& text) {
+    // Markdown's own characters in a file name or path show as they are.
+    QString out;
+    for (QChar c : text) {
+        if (QStringLiteral("\\`*_{}[]()#+-.!<>|").contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString WhatWasAsked(const QString& key) {
+    if (key == kIndexKey)
+        return QStringLiteral("a contents topic");
+    if (key == kUsingHelpKey)
+        return QStringLiteral("a topic on using help");
+    return QStringLiteral("a topic for context ") + key;
+}
+
+// The palette's link colour, made lighter or darker as need be until it stands out from the
+// ground it is drawn on (4.5 : 1), as many dark palettes keep a dark blue for links.
+QColor ReadableLink(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    QColor link = palette.color(QPalette::Link);
+    const bool dark_ground = base.lightness() < 128;
+    for (int step = 0; step < 20 && ContrastRatio(link, base) < 4.5; ++step)
+        link = dark_ground ? link.lighter(120) : link.darker(120);
+    if (ContrastRatio(link, base) < 4.5)
+        link = palette.color(QPalette::Text);
+    return link;
+}
+
+// Every table with one thin rule between its cells.
+void StyleTables(QTextFrame* frame, const QPalette& palette) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) {
+            QTextTableFormat format = table->format();
+            format.setBorderCollapse(true);
+            format.setCellSpacing(0);
+            format.setCellPadding(3);
+            format.setBorder(1);
+            format.setBorderBrush(palette.color(QPalette::Mid));
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            table->setFormat(format);
+        }
+        StyleTables(child, palette);
+    }
+}
+
+class HelpViewer : public QWidget {
+public:
+    HelpViewer() {
+        setObjectName(QStringLiteral("QuillaneHelp"));
+        setWindowFlag(Qt::Window);
+        // The help stays beside the program; closing the program's last window still ends it.
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setWindowTitle(QStringLiteral("Quillane Help"));
+
+        contents_ = MakeButton(QStringLiteral("&Contents"), QStringLiteral("contents"),
+                               QStringLiteral("Shows the list of all help topics"));
+        back_ = MakeButton(QStringLiteral("&Back"), QStringLiteral("back"),
+                           QStringLiteral("Goes back to the topic shown before (Alt+Left)"));
+        forward_ = MakeButton(QStringLiteral("&Forward"), QStringLiteral("forward"),
+                              QStringLiteral("Goes forward again (Alt+Right)"));
+        auto* find_label = new QLabel(QStringLiteral("F&ind:"), this);
+        find_ = new QLineEdit(this);
+        find_->setObjectName(QStringLiteral("find"));
+        find_->setAccessibleName(QStringLiteral("Find in topic"));
+        find_->setPlaceholderText(QStringLiteral("Find in topic"));
+        find_->setClearButtonEnabled(true);
+        find_->setMinimumWidth(
+            find_->fontMetrics().horizontalAdvance(QStringLiteral("Find in topic")) + 48);
+        find_label->setBuddy(find_);
+        next_ = MakeButton(QStringLiteral("&Next"), QStringLiteral("next"),
+                           QStringLiteral("Finds the next place with the text (F3)"));
+        previous_ = MakeButton(QStringLiteral("&Previous"), QStringLiteral("previous"),
+                               QStringLiteral("Finds the place before (Shift+F3)"));
+        status_ = new QLabel(this);
+        status_->setObjectName(QStringLiteral("status"));
+        status_->setMinimumWidth(
+            status_->fontMetrics().horizontalAdvance(QStringLiteral("Not found")) + 4);
+
+        browser_ = new QTextBrowser(this);
+        browser_->setObjectName(QStringLiteral("topic"));
+        browser_->setAccessibleName(QStringLiteral("Help topic"));
+        browser_->setOpenLinks(false);
+        browser_->setOpenExternalLinks(false);
+        browser_->setTabChangesFocus(false);
+        browser_->installEventFilter(this);
+
+        auto* bar = new QHBoxLayout;
+        bar->addWidget(contents_);
+        bar->addWidget(back_);
+        bar->addWidget(forward_);
+        bar->addSpacing(12);
+        bar->addWidget(find_label);
+        bar->addWidget(find_, 1);
+        bar->addWidget(next_);
+        bar->addWidget(previous_);
+        bar->addWidget(status_);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(bar);
+        layout->addWidget(browser_, 1);
+
+        setTabOrder(contents_, back_);
+        setTabOrder(back_, forward_);
+        setTabOrder(forward_, find_);
+        setTabOrder(find_, next_);
+        setTabOrder(next_, previous_);
+        setTabOrder(previous_, browser_);
+
+        connect(contents_, &QPushButton::clicked, this, [this] { Go(kIndexKey); });
+        connect(back_, &QPushButton::clicked, this, [this] { Back(); });
+        connect(forward_, &QPushButton::clicked, this, [this] { Forward(); });
+        connect(next_, &QPushButton::clicked, this, [this] { FindText(false); });
+        connect(previous_, &QPushButton::clicked, this, [this] { FindText(true); });
+        connect(find_, &QLineEdit::returnPressed, this, [this] { FindText(false); });
+        connect(find_, &QLineEdit::textEdited, this, [this] { FindFromSelection(); });
+        connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+            if (url.scheme() == QLatin1String("topic"))
+                Go(url.path());
+        });
+
+        Shortcut(QKeySequence::Back, [this] { Back(); });
+        Shortcut(QKeySequence::Forward, [this] { Forward(); });
+        Shortcut(QKeySequence::Find, [this] {
+            find_->setFocus(Qt::ShortcutFocusReason);
+            find_->selectAll();
+        });
+        Shortcut(QKeySequence::FindNext, [this] { FindText(false); });
+        Shortcut(QKeySequence::FindPrevious, [this] { FindText(true); });
+        Shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+
+        resize(680, 560);
+        UpdateButtons();
+    }
+
+    // Shows a topic of a file, as a request asks: the file is read again, and the topic
+    // becomes the newest place of the history.
+    void Open(const QString& file, const QString& key) {
+        Load(file);
+        Visit({file, key});
+    }
+
+protected:
+    // The topic's colours follow the palette of the view that draws it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == browser_ && event->type() == QEvent::PaletteChange)
+            StyleDocument();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton* MakeButton(const QString& text, const QString& name, const QString& tip) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        return b;
+    }
+
+    template <class F> void Shortcut(const QKeySequence& keys, F action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    }
+
+    void Load(const QString& file) {
+        file_name_ = file;
+        path_ = FindHelpFile(file, QDir::currentPath(), QCoreApplication::applicationDirPath());
+        loaded_ = !path_.isEmpty() && help_.Load(path_);
+        if (!loaded_)
+            help_ = HelpFile();
+    }
+
+    // A link or the Contents button: a new place in the file shown.
+    void Go(const QString& key) { Visit({file_name_, key}); }
+
+    void Visit(const Place& place) {
+        if (has_shown_) {
+            back_stack_.push_back(shown_);
+            forward_stack_.clear();
+        }
+        Show(place);
+    }
+
+    void Back() {
+        if (back_stack_.empty())
+            return;
+        forward_stack_.push_back(shown_);
+        const Place place = back_stack_.back();
+        back_stack_.pop_back();
+        Show(place);
+    }
+
+    void Forward() {
+        if (forward_stack_.empty())
+            return;
+        back_stack_.push_back(shown_);
+        const Place place = forward_stack_.back();
+        forward_stack_.pop_back();
+        Show(place);
+    }
+
+    void Show(const Place& place) {
+        if (place.file != file_name_)
+            Load(place.file);
+        shown_ = place;
+        has_shown_ = true;
+        QString heading;
+        QString markdown;
+        if (!loaded_) {
+            heading = QStringLiteral("Help file not found");
+            markdown = QStringLiteral("# Help file not found\n\nThe help file **") +
+                       Escaped(place.file) +
+                       QStringLiteral("** was not found. It was looked for here, in this "
+                                      "order:\n\n");
+            for (const QString& path : HelpFileCandidates(place.file, QDir::currentPath(),
+                                                          QCoreApplication::applicationDirPath()))
+                markdown += QStringLiteral("- ") + Escaped(QDir::toNativeSeparators(path)) +
+                            QLatin1Char('\n');
+        } else if (const HelpTopic* topic = help_.Find(place.key)) {
+            heading = topic->heading.isEmpty() ? place.key : topic->heading;
+            markdown = topic->markdown;
+        } else {
+            heading = QStringLiteral("Help topic not found");
+            markdown = QStringLiteral("# Help topic not found\n\nThe help file **") +
+                       Escaped(QDir::toNativeSeparators(path_)) + QStringLiteral("** has no ") +
+                       WhatWasAsked(place.key) + QStringLiteral(".\n\n[Contents](topic:index)\n");
+        }
+        browser_->setMarkdown(markdown);
+        StyleDocument();
+        browser_->moveCursor(QTextCursor::Start);
+        setWindowTitle(QStringLiteral("Quillane Help - ") + heading);
+        status_->clear();
+        UpdateButtons();
+    }
+
+    // Links in a colour that stands out from the ground, and tables with thin rules; again
+    // whenever the palette changes.
+    void StyleDocument() {
+        QTextDocument* document = browser_->document();
+        const QPalette& palette = browser_->palette();
+        std::vector<std::pair<int, int>> links; // start and end of each link's text
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    links.emplace_back(it.fragment().position(),
+                                       it.fragment().position() + it.fragment().length());
+        QTextCharFormat link;
+        link.setForeground(ReadableLink(palette));
+        // One edit for all the changes: the shown document is laid out again once, not after
+        // each link.
+        QTextCursor edit(document);
+        edit.beginEditBlock();
+        for (const auto& [start, end] : links) {
+            QTextCursor cursor(document);
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(link);
+        }
+        StyleTables(document->rootFrame(), palette);
+        edit.endEditBlock();
+    }
+
+    void UpdateButtons() {
+        back_->setEnabled(!back_stack_.empty());
+        forward_->setEnabled(!forward_stack_.empty());
+        contents_->setEnabled(loaded_ && help_.Find(kIndexKey) != nullptr);
+    }
+
+    // Finds the text of the find field from the cursor on (or back), wrapping round once.
+    void FindText(bool backward) {
+        const QString text = find_->text();
+        if (text.isEmpty()) {
+            status_->clear();
+            return;
+        }
+        const QTextDocument::FindFlags flags =
+            backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+        if (!browser_->find(text, flags)) {
+            browser_->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+            if (!browser_->find(text, flags)) {
+                status_->setText(QStringLiteral("Not found"));
+                return;
+            }
+        }
+        status_->clear();
+    }
+
+    // While the text is typed, the first place from the current one on shows.
+    void FindFromSelection() {
+        QTextCursor cursor = browser_->textCursor();
+        cursor.setPosition(cursor.selectionStart());
+        browser_->setTextCursor(cursor);
+        FindText(false);
+    }
+
+    QPushButton* contents_;
+    QPushButton* back_;
+    QPushButton* forward_;
+    QLineEdit* find_;
+    QPushButton* next_;
+    QPushButton* previous_;
+    QLabel* status_;
+    QTextBrowser* browser_;
+
+    QString file_name_; // as asked
+    QString path_;      // where it was found; empty when it was not
+    HelpFile help_;
+    bool loaded_ = false;
+    Place shown_;
+    bool has_shown_ = false;
+    std::vector<Place> back_stack_;
+    std::vector<Place> forward_stack_;
+};
+
+// The one request waiting to be served: a later request before the window shows replaces
+// an earlier one, as a second press of a Help button would.
+struct Request {
+    QPointer<QWidget> asking;
+    QString file;
+    unsigned command = 0;
+    unsigned long data = 0;
+};
+
+struct Engine {
+    QPointer<HelpViewer> viewer;
+    Request pending;
+    bool posted = false;
+    bool follows_modal = false;
+};
+
+Engine& TheEngine() {
+    static Engine engine;
+    return engine;
+}
+
+// A modal window blocks every window that is not its own; the help window becomes one of
+// the modal window's own, so that it stays usable beside it.
+void FollowModalWindow(HelpViewer* viewer) {
+    QWindow* own = viewer->windowHandle();
+    if (!own)
+        return;
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == own)
+        return;
+    if (own->transientParent() != modal)
+        own->setTransientParent(modal);
+}
+
+// Beside the window that asked, on its screen, when there is room; else where it was.
+void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
+    if (!asking)
+        return;
+    const QRect by = asking->window()->frameGeometry();
+    QScreen* screen = asking->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize size = viewer->frameGeometry().size();
+    int left = by.right() + 1;
+    if (left + size.width() > room.right() + 1)
+        left = by.left() - size.width();
+    if (left < room.left())
+        return;
+    const int top = std::max(room.top(), std::min(by.top(), room.bottom() + 1 - size.height()));
+    viewer->move(left, top);
+}
+
+void Serve() {
+    Engine& engine = TheEngine();
+    engine.posted = false;
+    const Request request = engine.pending;
+    engine.pending = Request();
+    if (request.command == HELP_QUIT) {
+        delete engine.viewer.data();
+        return;
+    }
+    const bool first = !engine.viewer;
+    if (first) {
+        engine.viewer = new HelpViewer;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, engine.viewer.data(),
+                         &QObject::deleteLater);
+    }
+    if (!engine.follows_modal) {
+        engine.follows_modal = true;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] {
+            HelpViewer* viewer = TheEngine().viewer;
+            if (viewer && viewer->isVisible())
+                FollowModalWindow(viewer);
+        });
+    }
+    HelpViewer* viewer = engine.viewer;
+    QString key;
+    if (request.command == HELP_CONTEXT)
+        key = QString::number(request.data);
+    else if (request.command == HELP_INDEX)
+        key = kIndexKey;
+    else
+        key = kUsingHelpKey;
+    viewer->Open(request.file, key);
+    if (first)
+        PlaceBeside(viewer, request.asking);
+    if (viewer->isMinimized())
+        viewer->showNormal();
+    viewer->show();
+    FollowModalWindow(viewer);
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+} // namespace
+
+bool WinHelp(TWindow* window, const char* file, unsigned command, unsigned long data) {
+    if (!file || (command != HELP_CONTEXT && command != HELP_QUIT && command != HELP_INDEX &&
+                  command != HELP_HELPONHELP))
+        return false;
+    Engine& engine = TheEngine();
+    engine.pending.asking = window ? window->Widget() : nullptr;
+    engine.pending.file = QString::fromUtf8(file);
+    engine.pending.command = command;
+    engine.pending.data = data;
+    if (!engine.posted) {
+        engine.posted = true;
+        QMetaObject::invokeMethod(qApp, &Serve, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+QWidget* HelpWindow() {
+    return TheEngine().viewer;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Fails when the product's units include each other in a cycle.
+
+A unit is a header and its source (core/tdate.h with core/tdate.cpp); a unit includes
+another when either of its files does. The layer libraries already refuse an include that
+climbs a layer; this catches the cycles within one folder, which the build allows.
+"""
+import pathlib
+import re
+import sys
+
+FOLDERS = ("core", "events", "holidays", "settings", "reminders", "services", "window",
+           "dialogs", "shell")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def units(root):
+    graph = {}
+    for folder in FOLDERS:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            unit = str(path.relative_to(root).with_suffix(""))
+            deps = graph.setdefault(unit, set())
+            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+                other = str(pathlib.PurePosixPath(included).with_suffix(""))
+                if other != unit:
+                    deps.add(other)
+    return graph
+
+
+def find_cycle(graph):
+    state = {}
+    stack = []
+
+    def visit(unit):
+        state[unit] = "open"
+        stack.append(unit)
+        for dep in sorted(graph.get(unit, ())):
+            if dep not in graph:
+                continue
+            if state.get(dep) == "open":
+                return stack[stack.index(dep):] + [dep]
+            if dep not in state:
+                found = visit(dep)
+                if found:
+                    return found
+        stack.pop()
+        state[unit] = "done"
+        return None
+
+    for unit in sorted(graph):
+        if unit not in state:
+            found = visit(unit)
+            if found:
+                return found
+    return None
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    graph = units(root)
+    if not graph:
+        print("no units found under", root)
+        return 1
+    cycle = find_cycle(graph)
+    if cycle:
+        print("include cycle:", " -> ".join(cycle))
+        return 1
+    print(f"{len(graph)} units, no include cycle")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

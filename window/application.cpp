@@ -1,0 +1,185 @@
+#include "window/application.h"
+
+#include "services/day_watch.h"
+#include "window/frame_window.h"
+#include "window/modal_scope.h"
+#include "window/qt_support.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+TApplication* current_app = nullptr;
+} // namespace
+
+struct TApplication::Impl {
+    QMetaObject::Connection about_to_block;
+    QPointer<QTimer> repeat;
+    // Wakes the loop when the date may have changed, so that the idle work after the wake-up
+    // sees it; the loop sleeps otherwise.
+    std::unique_ptr<DayWatch> day_watch;
+    long idle_count = 0;
+    bool in_idle = false;
+};
+
+TApplication::TApplication(const char* name)
+    : name_(name ? name : ""), impl_(std::make_unique<Impl>()) {
+    current_app = this;
+    if (QCoreApplication::instance())
+        StartIdle();
+}
+
+TApplication::~TApplication() {
+    main_window_.reset();
+    StopIdle();
+    if (current_app == this)
+        current_app = nullptr;
+}
+
+int TApplication::Run() {
+    std::unique_ptr<QApplication> own;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char arg0[] = "quillane";
+        static char* argv[] = {arg0, nullptr};
+        own = std::make_unique<QApplication>(argc, argv);
+    }
+    StartIdle();
+    InitApplication();
+    InitInstance();
+    // For install checks and timing start-up from outside: end once the main window is up
+    // (the loop's first turn).
+    if (qEnvironmentVariableIsSet("QUILLANE_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    int status = main_window_ && main_window_->Widget() ? QApplication::exec() : 0;
+    main_window_.reset();
+    StopIdle();
+    return status;
+}
+
+void TApplication::InitInstance() {
+    InitMainWindow();
+    if (main_window_ && main_window_->Create())
+        main_window_->Widget()->show();
+}
+
+bool TApplication::IdleAction(long /*idleCount*/) {
+    return false;
+}
+
+void TApplication::SetMainWindow(TFrameWindow* frame) {
+    main_window_.reset(frame);
+}
+
+TApplication* TApplication::Current() {
+    return current_app;
+}
+
+// Idle work runs when the program's own loop is about to wait, so an idle program sleeps.
+// Asked to run again, it waits kIdleRepeatMs first.
+namespace {
+
+// The style of the program's windows: the platform's own, with two pictures left out that
+// would load the image plugins (and the SVG library with them) at every start.
+// - The menu bar's overflow button gets none. The frame is fixed and its menu always fits,
+//   so the button never shows, and its picture comes from the icon theme.
+// - Fusion draws a group's frame from a picture file; here it is drawn as the same rounded
+//   outline in the palette's colours, so that it keeps its contrast in a dark palette too.
+class FrameworkStyle : public QProxyStyle {
+public:
+    FrameworkStyle()
+        : fusion_(baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton)
+            return QIcon();
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameGroupBox || !fusion_) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Fusion's own margins: the frame starts below the title, by its text or its box.
+        constexpr int kTopMargin = 3;
+        const auto* group = qobject_cast<const QGroupBox*>(widget);
+        int top = kTopMargin;
+        if (!group || group->isCheckable() || !group->title().isEmpty())
+            top += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                            option->fontMetrics.height());
+        const QRectF frame =
+            QRectF(option->rect.adjusted(0, top, 0, 0)).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor line = option->palette.color(QPalette::WindowText);
+        line.setAlphaF(0.25f);
+        QColor fill = option->palette.color(QPalette::WindowText);
+        fill.setAlphaF(0.03f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(line);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(frame, 2, 2);
+        painter->restore();
+    }
+
+private:
+    bool fusion_;
+};
+
+void InstallStyle() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        !dynamic_cast<FrameworkStyle*>(QApplication::style()))
+        QApplication::setStyle(new FrameworkStyle);
+}
+
+} // namespace
+
+void TApplication::StartIdle() {
+    InstallStyle();
+    if (impl_->about_to_block)
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    impl_->about_to_block =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { Idle(); });
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    impl_->repeat = timer;
+    impl_->day_watch = std::make_unique<DayWatch>(nullptr);
+}
+
+void TApplication::StopIdle() {
+    QObject::disconnect(impl_->about_to_block);
+    impl_->about_to_block = {};
+    delete impl_->repeat.data();
+    impl_->day_watch.reset();
+}
+
+void TApplication::Idle() {
+    if (impl_->in_idle || ModalScope::Depth() > 0 || !impl_->repeat || impl_->repeat->isActive())
+        return;
+    impl_->in_idle = true;
+    bool again = IdleAction(impl_->idle_count);
+    impl_->in_idle = false;
+    if (!impl_->repeat)
+        return;
+    if (again) {
+        ++impl_->idle_count;
+        impl_->repeat->start(kIdleRepeatMs);
+    } else {
+        impl_->idle_count = 0;
+    }
+}

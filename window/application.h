@@ -1,0 +1,49 @@
+#pragma once
+
+#include "window/window.h"
+
+#include <memory>
+#include <string>
+
+class TFrameWindow;
+class QApplication;
+
+// The program object: Run calls InitApplication, InitInstance (which calls InitMainWindow,
+// then creates and shows the main window) and the message loop, which calls IdleAction
+// whenever it is about to wait and no modal dialog or message box is open (ModalScope). The loop
+// never spins: when IdleAction asks to be called again it is called again after a short pause;
+// otherwise the program sleeps until a message comes, or until the local date may have changed
+// (midnight, the clock or the time zone set: see DayWatch), when the idle work runs again.
+class TApplication {
+public:
+    explicit TApplication(const char* name);
+    virtual ~TApplication();
+
+    int Run();
+
+    virtual void InitApplication() {}
+    virtual void InitInstance();
+    virtual void InitMainWindow() {}
+    // idleCount: idle passes since the last message. True: call again soon.
+    virtual bool IdleAction(long idleCount);
+
+    void SetMainWindow(TFrameWindow* frame);
+    TFrameWindow* GetMainWindow() const { return main_window_.get(); }
+    const std::string& GetName() const { return name_; }
+
+    // The running application (there is one); null before one exists.
+    static TApplication* Current();
+
+    // How long the loop waits before calling IdleAction again when it asked for it.
+    static constexpr int kIdleRepeatMs = 50;
+
+private:
+    void StartIdle();
+    void StopIdle();
+    void Idle();
+
+    std::string name_;
+    std::unique_ptr<TFrameWindow> main_window_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

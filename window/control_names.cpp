@@ -1,0 +1,156 @@
+#include "window/control_names.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A control's rectangle in dialog units; a combo box's template height includes its
+// drop-down list, of which only the edit line shows.
+struct Box {
+    int left, top, right, bottom;
+};
+
+constexpr int kComboLine = 12;
+constexpr int kLeftGap = 12; // how far a label on the left may stand from its control
+constexpr int kRightGap = 8; // ...on the right
+constexpr int kAboveGap = 6; // ...above
+
+Box BoxOf(const ControlTemplate& c) {
+    const int cy = c.kind == ControlKind::kComboBox ? std::min(c.cy, kComboLine) : c.cy;
+    return {c.x, c.y, c.x + c.cx, c.y + cy};
+}
+
+bool IsLabel(const ControlTemplate& c) {
+    return c.kind == ControlKind::kStatic && !c.text.empty();
+}
+
+bool SameLine(const Box& a, const Box& b) {
+    return a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.right && b.left < a.right;
+}
+
+const ControlTemplate* LeftOf(const DialogTemplate& d, const Box& box) {
+    const ControlTemplate* best = nullptr;
+    for (const ControlTemplate& c : d.controls) {
+        const Box b = BoxOf(c);
+        if (IsLabel(c) && SameLine(b, box) && b.right <= box.left + 2 &&
+            box.left - b.right <= kLeftGap && (!best || b.right > BoxOf(*best).right))
+            best = &c;
+    }
+    return best;
+}
+
+const ControlTemplate* RightOf(const DialogTemplate& d, const Box& box) {
+    const ControlTemplate* best = nullptr;
+    for (const ControlTemplate& c : d.controls) {
+        const Box b = BoxOf(c);
+        if (IsLabel(c) && SameLine(b, box) && b.left >= box.right - 2 &&
+            b.left - box.right <= kRightGap && (!best || b.left < BoxOf(*best).left))
+            best = &c;
+    }
+    return best;
+}
+
+// The labels just above the box, left to right.
+std::vector<const ControlTemplate*> Above(const DialogTemplate& d, const Box& box) {
+    std::vector<const ControlTemplate*> found;
+    for (const ControlTemplate& c : d.controls) {
+        const Box b = BoxOf(c);
+        if (IsLabel(c) && Overlap(b, box) && b.bottom <= box.top + 1 &&
+            box.top - b.bottom <= kAboveGap)
+            found.push_back(&c);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ControlTemplate* a, const ControlTemplate* b) { return a->x < b->x; });
+    return found;
+}
+
+constexpr char kRoleProperty[] = "quillane_accessible_role";
+
+// Our frames are plain frames to Qt; this tells screen readers what they stand for.
+QAccessibleInterface* RoleFromProperty(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    const QVariant role = object->property(kRoleProperty);
+    if (!role.isValid())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object),
+                                 static_cast<QAccessible::Role>(role.toInt()));
+}
+
+} // namespace
+
+void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::size_t index) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&RoleFromProperty);
+        return true;
+    }();
+    (void)installed;
+    const ControlTemplate& c = dialog.controls[index];
+    if (c.kind == ControlKind::kRecessedFrame || c.kind == ControlKind::kHorizontalLine ||
+        c.kind == ControlKind::kVerticalLine) {
+        const QAccessible::Role role =
+            c.kind == ControlKind::kRecessedFrame ? QAccessible::Grouping : QAccessible::Separator;
+        widget->setProperty(kRoleProperty, static_cast<int>(role));
+        // Qt may have made the frame's interface already, while it was a plain frame.
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget);
+            known && known->role() != role)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    }
+    if (const std::string label = LabelFor(dialog, index); !label.empty())
+        widget->setAccessibleName(QString::fromStdString(label));
+    else if (c.kind == ControlKind::kRecessedFrame)
+        widget->setAccessibleName(QString::fromStdString(c.text));
+}
+
+std::string LabelFor(const DialogTemplate& dialog, std::size_t index) {
+    if (index >= dialog.controls.size())
+        return {};
+    const ControlTemplate& control = dialog.controls[index];
+    const Box box = BoxOf(control);
+    const std::vector<const ControlTemplate*> above = Above(dialog, box);
+    const bool frame =
+        control.kind == ControlKind::kGroupBox || control.kind == ControlKind::kRecessedFrame;
+    if (frame && control.text.empty()) {
+        // A frame without a caption: by its label, else by what it holds.
+        if (const ControlTemplate* c = LeftOf(dialog, box))
+            return c->text;
+        if (!above.empty())
+            return above.front()->text;
+        std::string held;
+        for (const ControlTemplate& c : dialog.controls) {
+            const Box b = BoxOf(c);
+            if (&c != &control && !c.text.empty() && b.left >= box.left && b.right <= box.right &&
+                b.top >= box.top && b.bottom <= box.bottom)
+                held += (held.empty() ? "" : ", ") + c.text;
+        }
+        return held;
+    }
+    const bool list = control.kind == ControlKind::kListBox;
+    if (!list && control.kind != ControlKind::kEdit && control.kind != ControlKind::kComboBox)
+        return {};
+    if (list && !above.empty()) {
+        std::string headings;
+        for (const ControlTemplate* c : above)
+            headings += (headings.empty() ? "" : ", ") + c->text;
+        return headings;
+    }
+    if (const ControlTemplate* c = LeftOf(dialog, box))
+        return c->text;
+    if (const ControlTemplate* c = RightOf(dialog, box))
+        return c->text;
+    if (index > 0 && IsLabel(dialog.controls[index - 1]))
+        return dialog.controls[index - 1].text;
+    if (!above.empty())
+        return above.front()->text;
+    return {};
+}

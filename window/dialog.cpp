@@ -1,0 +1,347 @@
+#include "window/dialog.h"
+
+#include "core/geometry.h"
+#include "core/resource_set.h"
+#include "window/dialog_look.h"
+#include "window/dialog_surface.h"
+#include "window/dialog_transfer.h"
+#include "window/list_view.h"
+#include "window/modal_scope.h"
+#include "window/qt_support.h"
+#include "window/resource_registry.h"
+#include "window/template_build.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QRect ScreenRect(const QWidget* w) {
+    if (w->isWindow())
+        return w->frameGeometry();
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+// What a dialog keeps beside its template: its control objects in the order made, their
+// transfer bindings, its surface and its list views.
+struct TDialog::Impl {
+    // A control object the dialog made: a control or a core list box, with the text limit
+    // its widget takes (0: none).
+    struct Made {
+        int id;
+        TControl* control;
+        TListBox* list;
+        int text_limit;
+    };
+
+    std::vector<std::unique_ptr<TControl>> controls;
+    std::vector<std::unique_ptr<TListBox>> lists; // made by the dialog or for unbound list boxes
+    std::vector<Made> made;                       // in creation order
+    TransferBindings bindings;
+    std::vector<ListBoxView*> views;
+    OwnedSurface* surface = nullptr;
+    QDialog* modal_surface = nullptr; // while Execute runs
+    DialogMetrics metrics;
+    bool running = false;
+
+    // The place of a control object in the creation order.
+    int OrderOf(const void* object) const {
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (made[i].control == object || made[i].list == object)
+                return static_cast<int>(i);
+        return static_cast<int>(made.size());
+    }
+    TListBox* ListFor(int id) {
+        for (const Made& m : made)
+            if (m.list && m.id == id)
+                return m.list;
+        return nullptr;
+    }
+    // The surface goes: its views let go of their lists and it of the dialog.
+    void ReleaseSurface();
+};
+
+TDialog::TDialog(TWindow* parent, const char* resource_name)
+    : TWindow(parent), impl_(std::make_unique<Impl>()),
+      template_(&ResourceRegistry::Dialog(resource_name ? resource_name : "")) {
+    OnCommand(IDOK, [this] { CmOk(); });
+    OnCommand(IDCANCEL, [this] { CmCancel(); });
+}
+
+void TDialog::Impl::ReleaseSurface() {
+    running = false;
+    for (ListBoxView* view : views)
+        view->Detach();
+    views.clear();
+    if (surface)
+        surface->Disown();
+    surface = nullptr;
+    modal_surface = nullptr;
+}
+
+TDialog::~TDialog() {
+    impl_->ReleaseSurface();
+    delete Widget();
+}
+
+namespace {
+
+// A top-level dialog's title bar: a caption always, the system menu and close box only when
+// the template asks for them.
+Qt::WindowFlags TitleBarFlags(Qt::WindowFlags kind, unsigned style) {
+    Qt::WindowFlags flags = kind | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    if (style & kSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+} // namespace
+
+bool TDialog::Create() {
+    if (Widget())
+        return true;
+    QWidget* parent_widget = Parent() ? Parent()->Widget() : nullptr;
+    auto* surface = new ChildSurface(this, parent_widget);
+    if (!parent_widget) {
+        surface->setWindowFlags(TitleBarFlags(Qt::Window, template_->style));
+        surface->setWindowTitle(QString::fromStdString(template_->caption));
+    }
+    impl_->surface = surface;
+    SetUpSurface(surface);
+    TransferData(true);
+    SetupWindow();
+    impl_->running = true;
+    if (template_->style & kVisible)
+        surface->show();
+    return true;
+}
+
+int TDialog::Execute() {
+    if (Widget())
+        return -1;
+    QWidget* parent_widget = Parent() && Parent()->Widget() ? Parent()->Widget()->window()
+                                                            : QApplication::activeWindow();
+    auto* surface = new ModalSurface(this, parent_widget);
+    surface->setWindowFlags(
+        TitleBarFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint, template_->style));
+    surface->setWindowTitle(QString::fromStdString(template_->caption));
+    impl_->surface = surface;
+    impl_->modal_surface = surface;
+    SetUpSurface(surface);
+    TransferData(true);
+    SetupWindow();
+    impl_->running = true;
+    int result = 0;
+    {
+        ModalScope modal;
+        result = surface->exec();
+    }
+    impl_->ReleaseSurface();
+    delete surface;
+    return result;
+}
+
+void TDialog::SetUpSurface(QWidget* surface) {
+    impl_->metrics = MetricsFor(*template_);
+    const DialogMetrics& m = impl_->metrics;
+    surface->setObjectName(QString::fromStdString(template_->name));
+    surface->setFont(m.font);
+    surface->setFixedSize(m.ToPixelsX(template_->cx), m.ToPixelsY(template_->cy));
+    ApplyDialogLook(surface, template_->style & kGreyDialog);
+    SetWidget(surface);
+
+    impl_->views.clear();
+    BuildContext context{this,
+                         surface,
+                         template_,
+                         &m,
+                         [this](const ControlTemplate& c) {
+                             if (TListBox* list = impl_->ListFor(c.id))
+                                 return list;
+                             impl_->lists.push_back(std::make_unique<TListBox>(c.style & kSorted));
+                             return impl_->lists.back().get();
+                         },
+                         &impl_->running};
+    const std::vector<BuiltControl> built = BuildControls(context, &impl_->views);
+
+    // Each control object takes the first widget with its id.
+    for (const Impl::Made& made : impl_->made) {
+        if (!made.control)
+            continue;
+        auto it = std::find_if(built.begin(), built.end(),
+                               [&](const BuiltControl& b) { return b.id == made.id; });
+        if (it == built.end())
+            continue;
+        made.control->Attach(it->widget, it->face);
+        if (made.text_limit > 0 && it->text_entry)
+            it->text_entry->setMaxLength(made.text_limit - 1);
+    }
+}
+
+void TDialog::EndDialog(int retval) {
+    QWidget* w = Widget();
+    if (!w)
+        return;
+    if (impl_->modal_surface) {
+        impl_->running = false;
+        impl_->modal_surface->done(retval);
+        return;
+    }
+    // A modeless dialog ends by being destroyed; later, as a button of it may be running.
+    impl_->ReleaseSurface();
+    w->hide();
+    w->deleteLater();
+}
+
+void TDialog::CloseWindow(int retval) {
+    EndDialog(retval);
+}
+
+void TDialog::CmOk() {
+    TransferData(false);
+    EndDialog(IDOK);
+}
+
+void TDialog::CmCancel() {
+    EndDialog(IDCANCEL);
+}
+
+TListBox* TDialog::MakeListBox(int id) {
+    bool sorted = true;
+    for (const ControlTemplate& c : template_->controls)
+        if (c.id == id && c.kind == ControlKind::kListBox)
+            sorted = c.style & kSorted;
+    impl_->lists.push_back(std::make_unique<TListBox>(sorted));
+    TListBox* list = impl_->lists.back().get();
+    impl_->made.push_back({id, nullptr, list, 0});
+    return list;
+}
+
+namespace {
+// Keeps a control object and notes its place in the creation order.
+template <class T>
+T* Keep(TDialog::Impl* impl, int id, std::unique_ptr<T> control, int text_limit = 0) {
+    T* raw = control.get();
+    impl->made.push_back({id, raw, nullptr, text_limit});
+    impl->controls.push_back(std::move(control));
+    return raw;
+}
+} // namespace
+
+TEdit* TDialog::MakeEdit(int id, int text_limit) {
+    return Keep(impl_.get(), id, std::make_unique<TEdit>(this, id, text_limit), text_limit);
+}
+TStatic* TDialog::MakeStatic(int id, int text_limit) {
+    return Keep(impl_.get(), id, std::make_unique<TStatic>(this, id, text_limit), text_limit);
+}
+TButton* TDialog::MakeButton(int id) {
+    return Keep(impl_.get(), id, std::make_unique<TButton>(this, id));
+}
+TCheckBox* TDialog::MakeCheckBox(int id) {
+    return Keep(impl_.get(), id, std::make_unique<TCheckBox>(this, id));
+}
+TRadioButton* TDialog::MakeRadioButton(int id, TGroupBox* group) {
+    return Keep(impl_.get(), id, std::make_unique<TRadioButton>(this, id, group));
+}
+TGroupBox* TDialog::MakeGroupBox(int id) {
+    return Keep(impl_.get(), id, std::make_unique<TGroupBox>(this, id));
+}
+TComboBox* TDialog::MakeComboBox(int id, int text_limit) {
+    return Keep(impl_.get(), id, std::make_unique<TComboBox>(this, id, text_limit), text_limit);
+}
+
+TDialog::Rect TDialog::WindowRect() const {
+    QWidget* w = Widget();
+    if (!w)
+        return {0, 0, 0, 0};
+    QRect r = ScreenRect(w);
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+void TDialog::MoveTo(int left, int top) {
+    if (QWidget* w = Widget()) {
+        if (w->isWindow())
+            w->move(left, top);
+        else
+            w->move(w->parentWidget()->mapFromGlobal(QPoint(left, top)));
+    }
+}
+
+void TDialog::CentreOverParent() {
+    QWidget* parent = Parent() ? Parent()->Widget() : nullptr;
+    QWidget* w = Widget();
+    if (!parent || !w)
+        return;
+    QRect p = ScreenRect(parent);
+    Rect d = WindowRect();
+    MoveTo(CentredEdge(p.left(), p.width(), d.width), CentredEdge(p.top(), p.height(), d.height));
+    // A window not shown yet has no frame: it is centred by its inner size now, and again
+    // the first time its outer size is known, before the user can have moved it.
+    if (w->isWindow() && !w->isVisible())
+        WhenFramed(
+            w, [this] { CentreOverParent(); }, true);
+}
+
+int TDialog::DialogBaseUnitX() const {
+    if (Widget())
+        return impl_->metrics.base_x;
+    return MetricsFor(*template_).base_x;
+}
+
+long GetDialogBaseUnits() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi_x = screen ? screen->logicalDotsPerInchX() : 96.0;
+    const double dpi_y = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const auto base_x = static_cast<unsigned long>(std::lround(8.0 * dpi_x / 96.0));
+    const auto base_y = static_cast<unsigned long>(std::lround(16.0 * dpi_y / 96.0));
+    return static_cast<long>(((base_y & 0xFFFF) << 16) | (base_x & 0xFFFF));
+}
+
+void TDialog::Transfer(TListBox* control, TListBoxData* field) {
+    impl_->bindings.Add(impl_->OrderOf(control), ListBinding{control, field});
+}
+
+void TDialog::TransferText(TStatic* control, char* field, std::size_t size) {
+    impl_->bindings.Add(impl_->OrderOf(control), TextBinding{control, field, size});
+}
+
+void TDialog::Transfer(TCheckBox* control, std::uint16_t* field) {
+    impl_->bindings.Add(impl_->OrderOf(control), CheckBinding{control, field});
+}
+
+void TDialog::Transfer(TRadioButton* control, std::uint16_t* field) {
+    Transfer(static_cast<TCheckBox*>(control), field);
+}
+
+void TDialog::Transfer(TComboBox* control, TComboBoxData* field) {
+    impl_->bindings.Add(impl_->OrderOf(control), ComboBinding{control, field});
+}
+
+void TDialog::TransferData(bool in) {
+    if (Widget())
+        impl_->bindings.Transfer(in);
+}
+
+unsigned DialogWidthUnits() {
+    return static_cast<unsigned>(GetDialogBaseUnits() & 0xFFFF) >> 2;
+}
+
+void SetListTabStops(TListBox* list, unsigned width_units, std::span<const unsigned> multiples,
+                     std::span<unsigned> tabs) {
+    std::vector<int> stops;
+    for (std::size_t i = 0; i < multiples.size() && i < tabs.size(); ++i) {
+        tabs[i] = width_units * multiples[i];
+        stops.push_back(static_cast<int>(tabs[i]));
+    }
+    list->SetTabStops(stops);
+}

@@ -1,0 +1,202 @@
+#include "window/qt_support.h"
+
+#include "core/cp1252.h"
+#include "core/resource_set.h"
+#include "window/window_codes.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPicture>
+#include <QWidget>
+
+#include <QFontMetrics>
+
+QString ToQt(std::string_view cp1252) {
+    return QString::fromStdString(Cp1252ToUtf8(cp1252));
+}
+
+std::string FromQt(const QString& text) {
+    std::string out;
+    for (char32_t c : text.toStdU32String()) {
+        int byte = Cp1252ByteOf(c);
+        if (byte >= 0)
+            out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+namespace {
+// A tab or line break in a field would break the list's columns and lines; no edit takes
+// control characters (C0, DEL and the C1 ones cp1252 leaves undefined).
+bool IsControlChar(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+} // namespace
+
+bool EditTakes(const QString& text) {
+    for (char32_t c : text.toStdU32String())
+        if (!IsCp1252Char(c) || IsControlChar(c))
+            return false;
+    return true;
+}
+
+QValidator::State Cp1252Validator::validate(QString& input, int& /*pos*/) const {
+    if (!EditTakes(input))
+        return Invalid;
+    if (upper_)
+        input = input.toUpper();
+    return Acceptable;
+}
+
+QRect DialogMetrics::ToPixels(int x, int y, int cx, int cy) const {
+    return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(cx), ToPixelsY(cy));
+}
+
+int AverageLetterWidth(const QFont& font) {
+    QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return (width / 26 + 1) / 2;
+}
+
+DialogMetrics MetricsFor(const DialogTemplate& dialog) {
+    DialogMetrics m;
+    m.font = QFont(QApplication::font().family());
+    m.font.setPointSize((dialog.font_points > 0 ? dialog.font_points : 8) + 1);
+    m.base_x = AverageLetterWidth(m.font);
+    m.base_y = QFontMetrics(m.font).height();
+    return m;
+}
+
+void EnsureResources() {
+#ifdef QUILLANE_HAVE_QRC
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(pictures);
+        return true;
+    }();
+    (void)registered;
+#endif
+}
+
+namespace {
+
+// Draws a recorded picture at whatever size it is asked for, as the SVG renderer would draw
+// it. The program thus loads neither the SVG library nor the icon-engine and image-format
+// plugins, and nothing is read before the picture is first shown.
+class PictureFace : public QIconEngine {
+public:
+    explicit PictureFace(QString path) : path_(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        if (!loaded_)
+            loaded_ = picture_.load(path_);
+        const QRect bounds = picture_.boundingRect();
+        if (bounds.isEmpty())
+            return;
+        QSizeF size = bounds.size();
+        size.scale(rect.size(), Qt::KeepAspectRatio);
+        painter->save();
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        painter->translate(rect.x() + (rect.width() - size.width()) / 2,
+                           rect.y() + (rect.height() - size.height()) / 2);
+        // A picture plays back enlarged by the device's dots per inch over the desktop's; the
+        // rectangle is in the device's own pixels.
+        const QPaintDevice* device = painter->device();
+        const qreal dpi_x = qreal(picture_.logicalDpiX()) / device->logicalDpiX();
+        const qreal dpi_y = qreal(picture_.logicalDpiY()) / device->logicalDpiY();
+        painter->scale(size.width() / bounds.width() * dpi_x,
+                       size.height() / bounds.height() * dpi_y);
+        painter->drawPicture(0, 0, picture_); // recorded from (0, 0)
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new PictureFace(*this); }
+
+private:
+    QString path_;
+    QPicture picture_;
+    bool loaded_ = false;
+};
+
+} // namespace
+
+QIcon LoadImage(const QString& name) {
+    EnsureResources();
+    const QString path = QStringLiteral(":/pictures/") + name + QStringLiteral(".pic");
+    return QFile::exists(path) ? QIcon(new PictureFace(path)) : QIcon();
+}
+
+int AnswerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget* window, std::function<void()> then, bool until_hidden)
+        : QObject(window), then_(std::move(then)), until_hidden_(until_hidden) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate: {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isVisible() && w->frameGeometry().size() != w->size()) {
+                Stop(watched);
+                then_();
+            }
+            break;
+        }
+        case QEvent::Hide:
+            if (until_hidden_)
+                Stop(watched);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Stop(QObject* watched) {
+        watched->removeEventFilter(this);
+        deleteLater();
+    }
+    std::function<void()> then_;
+    bool until_hidden_;
+};
+
+} // namespace
+
+void WhenFramed(QWidget* window, std::function<void()> then, bool until_hidden) {
+    new FrameWatch(window, std::move(then), until_hidden);
+}
