@@ -1,18 +1,35 @@
 #include "services/day_watch.h"
 
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QString>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/inotify.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char* kZoneFile = "localtime";
+// What tells one zone link from the next: a new link renamed over the old one is another
+// file, and a link written in place has another time.
+struct FileState {
+    bool exists = false;
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && inode == other.inode &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileState StateOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_ino, st.st_ctim};
+}
 
 } // namespace
 
@@ -20,9 +37,10 @@ struct DayWatch::Impl {
     std::function<void()> woke;
     NextWake next;
     int timer = -1;
-    int zone = -1;
     std::unique_ptr<QSocketNotifier> timer_notifier;
-    std::unique_ptr<QSocketNotifier> zone_notifier;
+    std::unique_ptr<QFileSystemWatcher> zone_watcher;
+    std::string zone_link;
+    FileState zone_state;
 
     // Sets the timer to the next wake-up, in the clock's own time, and asks to be told when
     // the clock is set in between.
@@ -50,22 +68,12 @@ struct DayWatch::Impl {
         Woke();
     }
 
-    void ZoneEvents() {
-        alignas(inotify_event) char buffer[4096];
-        bool zone_changed = false;
-        for (;;) {
-            const ssize_t n = read(zone, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && std::strcmp(event->name, kZoneFile) == 0)
-                    zone_changed = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        if (zone_changed)
-            Woke();
+    void ZoneFolderChanged() {
+        const FileState now = StateOf(zone_link);
+        if (now == zone_state)
+            return;
+        zone_state = now;
+        Woke();
     }
 };
 
@@ -83,24 +91,18 @@ DayWatch::DayWatch(std::function<void()> woke, NextWake next, const char* zone_d
     }
     // The zone is the link /etc/localtime, replaced (not written) when it changes: watch
     // the folder for that name.
-    impl_->zone = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (impl_->zone >= 0 &&
-        inotify_add_watch(impl_->zone, zone_dir,
-                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ONLYDIR) >= 0) {
-        impl_->zone_notifier =
-            std::make_unique<QSocketNotifier>(impl_->zone, QSocketNotifier::Read);
-        QObject::connect(impl_->zone_notifier.get(), &QSocketNotifier::activated,
-                         [impl = impl_.get()] { impl->ZoneEvents(); });
-    }
+    impl_->zone_link = std::string(zone_dir) + "/localtime";
+    impl_->zone_state = StateOf(impl_->zone_link);
+    impl_->zone_watcher = std::make_unique<QFileSystemWatcher>();
+    if (impl_->zone_watcher->addPath(QString::fromLocal8Bit(zone_dir)))
+        QObject::connect(impl_->zone_watcher.get(), &QFileSystemWatcher::directoryChanged,
+                         [impl = impl_.get()] { impl->ZoneFolderChanged(); });
 }
 
 DayWatch::~DayWatch() {
     impl_->timer_notifier.reset();
-    impl_->zone_notifier.reset();
     if (impl_->timer >= 0)
         close(impl_->timer);
-    if (impl_->zone >= 0)
-        close(impl_->zone);
 }
 
 bool DayWatch::Active() const {
