@@ -1,6 +1,7 @@
 // One copy per data directory: the real program started beside a copy in this process, or
 // beside another real copy.
 
+#include "gui/program_fixture.h"
 #include "run_program.h"
 #include "services/single_instance.h"
 #include "shell/quillane.h"
@@ -141,10 +142,8 @@ TEST_F(SingleInstanceTest, ASecondStartRaisesTheRunningCopyAndEnds) {
     ASSERT_EQ(instance.ClaimDirectory(), Claim::kFirst);
     WorkingDir cwd(a);
     TquillaneApp app;
-    app.InitApplication();
-    app.InitInstance();
+    ASSERT_TRUE(StartProgram(app));
     QWidget* frame = app.GetMainWindow()->Widget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     int raised = 0;
     ASSERT_TRUE(instance.Listen([&] {
         ++raised;
