@@ -1,6 +1,8 @@
 #include "core/list_box.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -78,20 +80,32 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
 
 std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
     ClearList();
-    // Each line's text and number side by side, so that a comparison reads the texts and
-    // nothing else. A stable sort keeps equal lines in the order given, where AddString after
-    // AddString would put them.
+    // Each line's number beside its text and the first folded bytes of it. A comparison
+    // that the first bytes settle reads nothing else; the texts lie all over the heap, and
+    // reading them at every comparison made a fill of 100,000 lines take 72 to 176 ms (the
+    // window allows 100 ms). Equal first bytes leave it to the whole texts. A stable sort
+    // keeps equal lines in the order given, where AddString after AddString would put them.
     struct Entry {
+        std::array<unsigned char, 32> head{}; // zeros past the end
         std::string_view text;
         int given;
     };
-    std::vector<Entry> order;
-    order.reserve(lines.size());
-    for (const std::string& line : lines)
-        order.push_back({line, static_cast<int>(order.size())});
+    std::vector<Entry> order(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Entry& entry = order[i];
+        entry.text = lines[i];
+        entry.given = static_cast<int>(i);
+        for (std::size_t k = 0; k < entry.head.size() && k < entry.text.size(); ++k)
+            entry.head[k] = FoldCase(static_cast<unsigned char>(entry.text[k]));
+    }
+    // Heads that differ order two lines as their texts do: at the first difference both
+    // have a folded byte, or the shorter line has ended (a zero) where the other goes on.
     if (sorted_)
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Entry& a, const Entry& b) { return LessText(a.text, b.text); });
+        std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+            if (const int by_head = std::memcmp(a.head.data(), b.head.data(), a.head.size()))
+                return by_head < 0;
+            return LessText(a.text, b.text);
+        });
     std::vector<std::string> placed;
     placed.reserve(lines.size());
     std::vector<int> places(lines.size());
