@@ -1,16 +1,20 @@
 #include "core/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 int FileWriter::Open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
@@ -52,6 +56,9 @@ void IgnoreFileSizeSignal() {
 namespace {
 
 constexpr char kTempMark[] = ".quillane-";
+constexpr char kJournalPrefix[] = "save-";
+constexpr char kJournalTempMark[] = ".tmp-";
+constexpr char kJournalMagic[] = "quillane save journal 1\n";
 
 bool WriteAll(FileWriter& writer, int fd, std::string_view content) {
     while (!content.empty()) {
@@ -97,6 +104,17 @@ std::string ResolveTarget(const std::string& path) {
     return target;
 }
 
+// The resolved target as a path that names it from any working directory; empty when its
+// directory cannot be named.
+std::string AbsoluteTarget(const std::string& path) {
+    const std::string target = ResolveTarget(path);
+    char dir[PATH_MAX];
+    if (!::realpath(DirectoryOf(target).c_str(), dir))
+        return {};
+    const std::string parent = dir;
+    return (parent == "/" ? "" : parent) + "/" + BaseOf(target);
+}
+
 mode_t UmaskMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -111,42 +129,83 @@ std::string TempPrefix(const std::string& target) {
     return prefix;
 }
 
+std::optional<unsigned long long> ParseNumber(std::string_view text) {
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    unsigned long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
 // A leftover is ours to remove when the process that made it is gone. Our own pid counts as
 // gone: one thread saves one file at a time, so none of ours is in progress.
 bool WriterIsGone(std::string_view pid_text) {
-    long pid = 0;
-    for (const char c : pid_text) {
-        if (c < '0' || c > '9' || pid > 10'000'000)
-            return false;
-        pid = pid * 10 + (c - '0');
-    }
-    if (pid <= 0)
+    const auto pid = ParseNumber(pid_text);
+    if (!pid || *pid == 0 || *pid > 10'000'000)
         return false;
-    if (pid == static_cast<long>(::getpid()))
+    if (*pid == static_cast<unsigned long long>(::getpid()))
         return true;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH;
 }
 
-void RemoveLeftovers(const std::string& target, FileWriter& writer) {
-    const std::string dir = DirectoryOf(target);
-    const std::string prefix = TempPrefix(target);
-    DIR* listing = ::opendir(dir.c_str());
-    if (!listing)
-        return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix))
-            continue;
-        const std::string_view rest = name.substr(prefix.size());
-        const auto dash = rest.find('-');
-        if (dash == std::string_view::npos || !WriterIsGone(rest.substr(0, dash)))
-            continue;
-        const std::string leftover = dir + "/" + std::string(name);
-        struct stat st {};
-        if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            writer.Unlink(leftover.c_str());
+// For a new file of ours whose writer is gone (".<name>.quillane-<pid>-XXXXXX"), the name of
+// the file it was made for.
+std::optional<std::string_view> LeftoverFor(std::string_view entry) {
+    const auto mark = entry.rfind(kTempMark);
+    if (!entry.starts_with('.') || mark == std::string_view::npos || mark < 2)
+        return std::nullopt;
+    const std::string_view rest = entry.substr(mark + sizeof kTempMark - 1);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || rest.size() != dash + 7)
+        return std::nullopt;
+    for (const char c : rest.substr(dash + 1))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return std::nullopt;
+    if (!WriterIsGone(rest.substr(0, dash)))
+        return std::nullopt;
+    return entry.substr(1, mark - 1);
+}
+
+std::vector<std::string> EntriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(listing))
+            names.emplace_back(entry->d_name);
+        ::closedir(listing);
     }
-    ::closedir(listing);
+    return names;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Removes the leftovers in dir: those made for name, or all of them for null.
+int RemoveLeftovers(const std::string& dir, const std::string* name, FileWriter& writer) {
+    int removed = 0;
+    for (const std::string& entry : EntriesOf(dir)) {
+        const auto made_for = LeftoverFor(entry);
+        if (!made_for || (name && *made_for != *name))
+            continue;
+        const std::string leftover = dir + "/" + entry;
+        if (IsRegularFile(leftover) && writer.Unlink(leftover.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+bool SyncDirectory(const std::string& dir, FileWriter& writer) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = writer.Fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 // Makes the new file beside target; -1 with errno when the directory refuses it.
@@ -168,19 +227,200 @@ int MakeTempFile(const std::string& target, FileWriter& writer, std::string* tem
     return -1;
 }
 
-// The directory refused a new file: overwrite the old one through fd. Writing before cutting
-// keeps the old content whole when not a byte can be written.
+// The user's journal directory, made (with its missing parents, 0700) when make is true.
+std::string JournalDirectory(bool make) {
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return {};
+    const std::string dir = base + "/quillane";
+    for (std::size_t at = 1; make && at <= dir.size(); ++at) {
+        if (at < dir.size() && dir[at] != '/')
+            continue;
+        if (::mkdir(dir.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+            return {};
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && (!make || ::chmod(dir.c_str(), 0700) != 0))
+        return {};
+    return dir;
+}
+
+// Overwrites the file open as fd (at offset 0) with content. Writing before cutting keeps
+// the old content whole when not a byte can be written.
 bool WriteInPlace(FileWriter& writer, int fd, std::string_view content) {
     return WriteAll(writer, fd, content) &&
            writer.Ftruncate(fd, static_cast<off_t>(content.size())) == 0 && writer.Fsync(fd) == 0;
 }
 
-void SyncDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// An in-place save as its journal records it: the file by its identity, and what it is to hold.
+struct Journal {
+    unsigned long long pid = 0, dev = 0, ino = 0, old_size = 0, new_size = 0;
+    std::string path;
+    std::string content;
+};
+
+std::string JournalHeader(const Journal& j) {
+    std::string header = kJournalMagic;
+    for (const auto& [key, value] :
+         {std::pair{"pid", j.pid}, std::pair{"dev", j.dev}, std::pair{"ino", j.ino},
+          std::pair{"old", j.old_size}, std::pair{"new", j.new_size},
+          std::pair{"path", static_cast<unsigned long long>(j.path.size())}}) {
+        header += key;
+        header += ' ';
+        header += std::to_string(value);
+        header += '\n';
     }
+    return header + j.path + "\n";
+}
+
+// "key <number>\n" at the start of in, taken off it.
+bool TakeField(std::string_view* in, std::string_view key, unsigned long long* value) {
+    const auto end = in->find('\n');
+    if (end == std::string_view::npos || !in->starts_with(key) || in->size() <= key.size() ||
+        (*in)[key.size()] != ' ')
+        return false;
+    const auto number = ParseNumber(in->substr(key.size() + 1, end - key.size() - 1));
+    if (!number)
+        return false;
+    *value = *number;
+    in->remove_prefix(end + 1);
+    return true;
+}
+
+bool ParseJournal(std::string_view in, Journal* j) {
+    unsigned long long path_size = 0;
+    if (!in.starts_with(kJournalMagic))
+        return false;
+    in.remove_prefix(sizeof kJournalMagic - 1);
+    if (!TakeField(&in, "pid", &j->pid) || !TakeField(&in, "dev", &j->dev) ||
+        !TakeField(&in, "ino", &j->ino) || !TakeField(&in, "old", &j->old_size) ||
+        !TakeField(&in, "new", &j->new_size) || !TakeField(&in, "path", &path_size))
+        return false;
+    if (path_size == 0 || in.size() <= path_size || in[path_size] != '\n')
+        return false;
+    j->path = in.substr(0, path_size);
+    in.remove_prefix(path_size + 1);
+    if (in.size() != j->new_size || j->path[0] != '/')
+        return false;
+    j->content = in;
+    return true;
+}
+
+// Only a regular file of this user's is read as a journal.
+bool ReadJournal(const std::string& file, Journal* j) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        ok = got == bytes.size();
+    }
+    ::close(fd);
+    return ok && ParseJournal(bytes, j);
+}
+
+std::string JournalName(const struct stat& st) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%ju-%ju", kJournalPrefix, static_cast<uintmax_t>(st.st_dev),
+                  static_cast<uintmax_t>(st.st_ino));
+    return name;
+}
+
+// The journal is made complete under a temporary name and renamed into place, so a journal
+// that exists is whole.
+bool WriteJournal(FileWriter& writer, const std::string& dir, const std::string& journal,
+                  const Journal& j, std::string_view content) {
+    const std::string temp = journal + kJournalTempMark + std::to_string(::getpid());
+    const int fd =
+        writer.Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(writer, fd, JournalHeader(j)) && WriteAll(writer, fd, content) &&
+              writer.Fsync(fd) == 0;
+    ok = writer.Close(fd) == 0 && ok;
+    ok = ok && writer.Rename(temp.c_str(), journal.c_str()) == 0;
+    if (!ok) {
+        writer.Unlink(temp.c_str());
+        return false;
+    }
+    return SyncDirectory(dir, writer);
+}
+
+// The directory refused a new file: the old one, open as fd, is overwritten, after its new
+// content has been made durable in the journal.
+bool WriteThroughJournal(FileWriter& writer, const std::string& target, int fd,
+                         const struct stat& old, std::string_view content) {
+    const std::string dir = JournalDirectory(true);
+    Journal j;
+    j.path = AbsoluteTarget(target);
+    if (dir.empty() || j.path.empty())
+        return false;
+    // Space for a longer content is taken before the file is touched, so that a full disk
+    // refuses the save with the old content whole.
+    if (content.size() > static_cast<std::size_t>(old.st_size) &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+        errno != EOPNOTSUPP)
+        return false;
+    j.pid = static_cast<unsigned long long>(::getpid());
+    j.dev = static_cast<unsigned long long>(old.st_dev);
+    j.ino = static_cast<unsigned long long>(old.st_ino);
+    j.old_size = static_cast<unsigned long long>(old.st_size);
+    j.new_size = content.size();
+    const std::string journal = dir + "/" + JournalName(old);
+    if (!WriteJournal(writer, dir, journal, j, content))
+        return false;
+    // A failure from here on keeps the journal: the next start completes the write.
+    if (!WriteInPlace(writer, fd, content))
+        return false;
+    writer.Unlink(journal.c_str());
+    SyncDirectory(dir, writer);
+    return true;
+}
+
+// Whether the file at the journal's path is still the one it was made for, and of a size
+// that overwriting it from the start could have left.
+bool StillTheJournalsFile(const Journal& j, const struct stat& st) {
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == j.dev &&
+           static_cast<unsigned long long>(st.st_ino) == j.ino &&
+           size >= std::min(j.old_size, j.new_size) && size <= std::max(j.old_size, j.new_size);
+}
+
+InterruptedSave::Outcome Complete(const Journal& j, FileWriter& writer) {
+    using Outcome = InterruptedSave::Outcome;
+    struct stat st {};
+    if (::lstat(j.path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Outcome::kDiscarded : Outcome::kFailed;
+    if (!StillTheJournalsFile(j, st))
+        return Outcome::kDiscarded;
+    const int fd =
+        writer.Open(j.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return Outcome::kFailed;
+    if (::fstat(fd, &st) != 0 || !StillTheJournalsFile(j, st)) {
+        writer.Close(fd);
+        return Outcome::kDiscarded;
+    }
+    const bool written = WriteInPlace(writer, fd, j.content);
+    return writer.Close(fd) == 0 && written ? Outcome::kCompleted : Outcome::kFailed;
 }
 
 } // namespace
@@ -201,7 +441,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, Fi
         return false;
     }
 
-    RemoveLeftovers(target, writer);
+    const std::string name = BaseOf(target);
+    RemoveLeftovers(DirectoryOf(target), &name, writer);
 
     std::string temp;
     const int fd = MakeTempFile(target, writer, &temp);
@@ -210,7 +451,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, Fi
         if (existing < 0)
             return false;
         const bool in_place = (error == EACCES || error == EPERM || error == EROFS) &&
-                              WriteInPlace(writer, existing, content);
+                              WriteThroughJournal(writer, target, existing, old, content);
         return writer.Close(existing) == 0 && in_place;
     }
 
@@ -231,6 +472,63 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, Fi
         return false;
     }
     // Make the rename itself durable.
-    SyncDirectory(DirectoryOf(target));
+    SyncDirectory(DirectoryOf(target), writer);
     return true;
+}
+
+std::string SaveJournalDirectory() {
+    return JournalDirectory(true);
+}
+
+std::vector<InterruptedSave> CompleteInterruptedSaves(FileWriter& writer) {
+    std::vector<InterruptedSave> done;
+    const std::string dir = JournalDirectory(false);
+    if (dir.empty())
+        return done;
+    bool removed = false;
+    for (const std::string& entry : EntriesOf(dir)) {
+        if (!entry.starts_with(kJournalPrefix))
+            continue;
+        const std::string file = dir + "/" + entry;
+        // A journal its writer did not finish making: the file itself was not touched.
+        if (const auto mark = entry.find(kJournalTempMark); mark != std::string::npos) {
+            if (WriterIsGone(std::string_view(entry).substr(mark + sizeof kJournalTempMark - 1)) &&
+                IsRegularFile(file))
+                removed = writer.Unlink(file.c_str()) == 0 || removed;
+            continue;
+        }
+        Journal j;
+        if (!ReadJournal(file, &j)) {
+            // Not one of ours, or damaged: nothing can be completed from it.
+            if (IsRegularFile(file))
+                removed = writer.Unlink(file.c_str()) == 0 || removed;
+            done.push_back({file, InterruptedSave::Outcome::kDiscarded});
+            continue;
+        }
+        if (!WriterIsGone(std::to_string(j.pid)))
+            continue;
+        const InterruptedSave::Outcome outcome = Complete(j, writer);
+        if (outcome != InterruptedSave::Outcome::kFailed)
+            removed = writer.Unlink(file.c_str()) == 0 || removed;
+        done.push_back({j.path, outcome});
+    }
+    if (removed)
+        SyncDirectory(dir, writer);
+    return done;
+}
+
+bool SaveWasInterrupted(const std::string& path) {
+    const std::string dir = JournalDirectory(false);
+    const std::string target = AbsoluteTarget(path);
+    struct stat st {};
+    if (dir.empty() || target.empty() || ::lstat(target.c_str(), &st) != 0)
+        return false;
+    Journal j;
+    const std::string file = dir + "/" + JournalName(st);
+    return ReadJournal(file, &j) && WriterIsGone(std::to_string(j.pid)) && j.path == target &&
+           StillTheJournalsFile(j, st);
+}
+
+int RemoveStaleTempFiles(const std::string& dir, FileWriter& writer) {
+    return RemoveLeftovers(dir, nullptr, writer);
 }

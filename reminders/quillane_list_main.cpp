@@ -101,6 +101,15 @@ int main(int argc, char** argv) {
     if (!TDate().IsValid())
         return Fail("today's date is outside the calendar the program holds");
 
+    // Completing a save cut short is the window's work at its start; the list only says why
+    // its lines may be wrong until then.
+    for (const char* file : {"events.dat", "holidays.dat", "quillane.ini"})
+        if (SaveWasInterrupted(file))
+            std::fprintf(stderr,
+                         "quillane-list: a save of %s was cut short; listing it as it is "
+                         "(the window completes the save at its next start)\n",
+                         file);
+
     // What the program does at start-up, without writing anything.
     const StartupData data = LoadStartupData();
     ComputeDueItems(data.events.get(), data.H.get(), showall);

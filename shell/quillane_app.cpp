@@ -94,6 +94,25 @@ const char kUsage[] =
     "launcher quillane-launcher starts it in ~/.local/share/quillane). A second start in the\n"
     "same directory brings the running copy's window to the front.\n";
 
+// Says on stderr what start-up did with saves that a killed copy left half done.
+void ReportInterruptedSaves(const std::vector<InterruptedSave>& saves) {
+    for (const InterruptedSave& save : saves) {
+        const char* what = "";
+        switch (save.outcome) {
+        case InterruptedSave::Outcome::kCompleted:
+            what = "completed an interrupted save of";
+            break;
+        case InterruptedSave::Outcome::kDiscarded:
+            what = "discarded the journal of an interrupted save, as the file has changed:";
+            break;
+        case InterruptedSave::Outcome::kFailed:
+            what = "could not yet complete an interrupted save of";
+            break;
+        }
+        std::fprintf(stderr, "quillane: %s %s\n", what, save.path.c_str());
+    }
+}
+
 } // namespace
 
 int OwlMain(int argc, char* argv[]) {
@@ -123,8 +142,12 @@ int OwlMain(int argc, char* argv[]) {
                    stderr);
         break;
     case SingleInstance::Claim::kFirst:
+        // No other copy works here: what dead saves left in the directory can go.
+        RemoveStaleTempFiles(".");
         break;
     }
+    // Before the data files are read, so that none is read half written.
+    ReportInterruptedSaves(CompleteInterruptedSaves());
     QApplication qt(argc, argv);
     TquillaneApp app;
     instance.Listen([&app] {

@@ -6,11 +6,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,13 +47,17 @@ public:
         kClose,
         kRename
     };
-    explicit FailingWriter(Fail fail, int error = EACCES) : fail_(fail), error_(error) {}
+    // only_in: for kCreateNew, the directory that refuses new files; every one when empty.
+    explicit FailingWriter(Fail fail, int error = EACCES, std::string only_in = "")
+        : fail_(fail), error_(error), only_in_(std::move(only_in)) {}
 
     int Open(const char* path, int flags, mode_t mode) override {
         const bool creating = (flags & O_CREAT) != 0;
+        const bool applies = only_in_.empty() || fs::path(path).parent_path() == only_in_;
         if (creating)
             created.emplace_back(path);
-        if ((creating && fail_ == Fail::kCreateNew) || (!creating && fail_ == Fail::kOpenOld))
+        if ((creating && applies && fail_ == Fail::kCreateNew) ||
+            (!creating && fail_ == Fail::kOpenOld))
             return Refuse();
         return FileWriter::Open(path, flags, mode);
     }
@@ -81,6 +92,7 @@ private:
     }
     Fail fail_;
     int error_;
+    std::string only_in_;
     bool wrote_half_ = false;
 };
 
@@ -186,26 +198,38 @@ TEST(ReplaceFileAtomically, OnlyARegularFileIsReplaced) {
     EXPECT_EQ(EntriesIn(dir.path()), 1);
 }
 
+// The user's state directory, where in-place saves keep their journals, for one test.
+struct StateHome {
+    TempDir home;
+    ScopedEnv env{"XDG_STATE_HOME", home.path().c_str()};
+    fs::path Journals() const { return home.path() / "quillane"; }
+    int JournalCount() const { return fs::exists(Journals()) ? EntriesIn(Journals()) : 0; }
+};
+
 // The directory does not let a new file be made there, but the file itself may be written.
 TEST(ReplaceFileAtomically, AReadOnlyDirectoryIsWrittenInPlace) {
+    StateHome state;
     TempDir dir;
     const std::string file = dir.File("data.dat");
     WriteBytes(file, "old content");
     ::chmod(file.c_str(), 0640);
     const ino_t inode = StatOf(file).st_ino;
-    FailingWriter writer(Fail::kCreateNew, EACCES);
+    FailingWriter writer(Fail::kCreateNew, EACCES, dir.path());
     ASSERT_TRUE(ReplaceFileAtomically(file, "new", writer));
     EXPECT_EQ(ReadBytes(file), "new");
     EXPECT_EQ(StatOf(file).st_ino, inode);
     EXPECT_EQ(StatOf(file).st_mode & 07777, 0640u);
     EXPECT_EQ(EntriesIn(dir.path()), 1);
+    // The journal went through the state directory, private to the user, and is gone.
+    EXPECT_EQ(StatOf(state.Journals().string()).st_mode & 07777, 0700u);
+    EXPECT_EQ(state.JournalCount(), 0);
 
     // Only a refusal falls back: any other failure to make the new file is a failure.
-    FailingWriter full(Fail::kCreateNew, ENOSPC);
+    FailingWriter full(Fail::kCreateNew, ENOSPC, dir.path());
     EXPECT_FALSE(ReplaceFileAtomically(file, "newer", full));
     EXPECT_EQ(ReadBytes(file), "new");
     // Nor does a refused directory make a file that was not there.
-    FailingWriter refused(Fail::kCreateNew, EACCES);
+    FailingWriter refused(Fail::kCreateNew, EACCES, dir.path());
     EXPECT_FALSE(ReplaceFileAtomically(dir.File("other.dat"), "x", refused));
     EXPECT_FALSE(fs::exists(dir.File("other.dat")));
 
@@ -217,6 +241,296 @@ TEST(ReplaceFileAtomically, AReadOnlyDirectoryIsWrittenInPlace) {
     EXPECT_TRUE(written);
     EXPECT_EQ(ReadBytes(file), "a longer content");
     EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
+// Without a journal of its own that is safely on disk, an in-place save is not begun.
+TEST(ReplaceFileAtomically, AnInPlaceSaveWithoutASafeJournalIsRefused) {
+    TempDir elsewhere;
+    const std::string other_users = elsewhere.File("other");
+    fs::create_directory(other_users);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& state)> make;
+    } cases[] = {
+        {"no state directory can be named", nullptr},
+        {"the state directory is a symbolic link",
+         [&](const fs::path& state) {
+             fs::create_directory_symlink(other_users, state / "quillane");
+         }},
+        {"the state directory is a file",
+         [](const fs::path& state) { WriteBytes((state / "quillane").string(), "x"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir state, dir;
+        std::optional<ScopedEnv> state_env, home_env;
+        if (c.make) {
+            state_env.emplace("XDG_STATE_HOME", state.path().c_str());
+            c.make(state.path());
+        } else {
+            state_env.emplace("XDG_STATE_HOME", nullptr);
+            home_env.emplace("HOME", nullptr);
+        }
+        const std::string file = dir.File("data.dat");
+        WriteBytes(file, "old content");
+        FailingWriter writer(Fail::kCreateNew, EACCES, dir.path());
+        EXPECT_FALSE(ReplaceFileAtomically(file, "new content", writer));
+        EXPECT_EQ(ReadBytes(file), "old content");
+        EXPECT_EQ(EntriesIn(dir.path()), 1);
+        EXPECT_TRUE(fs::is_empty(other_users));
+    }
+}
+
+// The journal itself cannot be written (disk full): the file has not been touched yet.
+TEST(ReplaceFileAtomically, AJournalThatCannotBeWrittenLeavesTheFileWhole) {
+    StateHome state;
+    TempDir dir;
+    const std::string file = dir.File("data.dat");
+    WriteBytes(file, "old content");
+    const auto save_with_a_full_disk = [&] {
+        IgnoreFileSizeSignal();
+        LimitFileSize(4096);
+        FailingWriter writer(Fail::kCreateNew, EACCES, dir.path());
+        const bool written = ReplaceFileAtomically(file, std::string(100000, 'x'), writer);
+        const bool intact = ReadBytes(file) == "old content" && EntriesIn(dir.path()) == 1 &&
+                            state.JournalCount() == 0;
+        std::_Exit(!written && intact ? 0 : 1);
+    };
+    EXPECT_EXIT(save_with_a_full_disk(), ::testing::ExitedWithCode(0), "");
+}
+
+// An in-place save whose write of the file itself fails half-way, as a kill would leave it:
+// the file torn, the journal in place, its writer this process (which counts as gone).
+class TearingWriter : public FailingWriter {
+public:
+    explicit TearingWriter(const std::string& file)
+        : FailingWriter(Fail::kCreateNew, EACCES, fs::path(file).parent_path()), file_(file) {}
+    int Open(const char* path, int flags, mode_t mode) override {
+        const int fd = FailingWriter::Open(path, flags, mode);
+        if (path == file_)
+            file_fd_ = fd;
+        return fd;
+    }
+    ssize_t Write(int fd, const void* data, std::size_t size) override {
+        if (fd != file_fd_)
+            return FailingWriter::Write(fd, data, size);
+        errno = EIO;
+        return torn_ ? -1 : (torn_ = true, FailingWriter::Write(fd, data, size / 2));
+    }
+
+private:
+    std::string file_;
+    int file_fd_ = -1;
+    bool torn_ = false;
+};
+
+void LeaveAnInterruptedSave(const std::string& file, std::string_view content) {
+    TearingWriter writer(file);
+    ASSERT_FALSE(ReplaceFileAtomically(file, content, writer));
+}
+
+// Start-up completes a journal while its file is the same one, and discards it otherwise.
+TEST(CompleteInterruptedSaves, CompletesTheSameFileAndDiscardsAChangedOne) {
+    using Outcome = InterruptedSave::Outcome;
+    const std::string old_content(3000, 'o'), new_content(5000, 'n');
+    const struct {
+        const char* name;
+        std::function<void(const std::string& file)> change; // done to the file after the kill
+        Outcome outcome;
+        std::string after; // the file's content after start-up
+    } cases[] = {
+        {"untouched", [](const std::string&) {}, Outcome::kCompleted, new_content},
+        {"replaced by another file",
+         [](const std::string& file) {
+             WriteBytes(file + ".new", "edited");
+             fs::rename(file + ".new", file);
+         },
+         Outcome::kDiscarded, "edited"},
+        {"grown past both sizes in place",
+         [](const std::string& file) {
+             std::ofstream(file, std::ios::app | std::ios::binary) << std::string(9000, 'e');
+         },
+         Outcome::kDiscarded, ""},
+        {"removed", [](const std::string& file) { fs::remove(file); }, Outcome::kDiscarded, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateHome state;
+        TempDir dir;
+        const std::string file = dir.File("data.dat");
+        WriteBytes(file, old_content);
+        LeaveAnInterruptedSave(file, new_content);
+        const std::string torn = ReadBytes(file);
+        EXPECT_NE(torn, old_content);
+        EXPECT_NE(torn, new_content);
+        EXPECT_EQ(state.JournalCount(), 1);
+        EXPECT_TRUE(SaveWasInterrupted(file));
+        c.change(file);
+        const std::string before = fs::exists(file) ? ReadBytes(file) : "";
+
+        WorkingDir elsewhere(state.home.path()); // the journal names the file absolutely
+        const std::vector<InterruptedSave> done = CompleteInterruptedSaves();
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].path, fs::canonical(dir.path()).string() + "/data.dat");
+        EXPECT_EQ(done[0].outcome, c.outcome);
+        if (c.outcome == Outcome::kCompleted) {
+            EXPECT_EQ(ReadBytes(file), c.after);
+        } else if (fs::exists(file)) {
+            EXPECT_EQ(ReadBytes(file), before); // left as it was found
+        }
+        EXPECT_EQ(state.JournalCount(), 0);
+        EXPECT_FALSE(SaveWasInterrupted(file));
+        EXPECT_TRUE(CompleteInterruptedSaves().empty());
+    }
+}
+
+// The journal of a writer still at work is not touched; once it is gone, it is completed.
+TEST(CompleteInterruptedSaves, LeavesTheJournalOfALivingWriter) {
+    StateHome state;
+    TempDir dir;
+    const std::string file = dir.File("data.dat");
+    WriteBytes(file, std::string(3000, 'o'));
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        TearingWriter tearing(file);
+        ReplaceFileAtomically(file, std::string(5000, 'n'), tearing);
+        char byte = 0;
+        (void)!::write(ready[1], "r", 1);
+        (void)!::read(release[0], &byte, 1);
+        std::_Exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const std::string torn = ReadBytes(file);
+    EXPECT_TRUE(CompleteInterruptedSaves().empty());
+    EXPECT_FALSE(SaveWasInterrupted(file));
+    EXPECT_EQ(ReadBytes(file), torn);
+    EXPECT_EQ(state.JournalCount(), 1);
+
+    ASSERT_EQ(::write(release[1], "g", 1), 1);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_TRUE(SaveWasInterrupted(file));
+    const std::vector<InterruptedSave> done = CompleteInterruptedSaves();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].outcome, InterruptedSave::Outcome::kCompleted);
+    EXPECT_EQ(ReadBytes(file), std::string(5000, 'n'));
+    EXPECT_EQ(state.JournalCount(), 0);
+}
+
+// A journal cut short (damaged on disk) cannot be completed from: it goes, the file stays.
+TEST(CompleteInterruptedSaves, DiscardsADamagedJournal) {
+    StateHome state;
+    TempDir dir;
+    const std::string file = dir.File("data.dat");
+    WriteBytes(file, std::string(3000, 'o'));
+    LeaveAnInterruptedSave(file, std::string(5000, 'n'));
+    const std::string torn = ReadBytes(file);
+    ASSERT_EQ(state.JournalCount(), 1);
+    const fs::path journal = fs::directory_iterator(state.Journals())->path();
+    fs::resize_file(journal, fs::file_size(journal) - 1);
+    EXPECT_FALSE(SaveWasInterrupted(file));
+    const std::vector<InterruptedSave> done = CompleteInterruptedSaves();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].outcome, InterruptedSave::Outcome::kDiscarded);
+    EXPECT_EQ(ReadBytes(file), torn);
+    EXPECT_EQ(state.JournalCount(), 0);
+}
+
+// kill -9 at random moments of saves in a directory that refuses new files; after each kill,
+// start-up's completion runs and the file must hold one whole content or the other.
+// Root writes into a 0555 directory, so the refusal is the writer's (it refuses every file
+// made in the data directory with EACCES, as the kernel does for a user); every other call,
+// the journal's included, is real. QUILLANE_KILL_ROUNDS sets the number of kills (200).
+TEST(ReplaceFileAtomically, KillsDuringInPlaceSavesLeaveTheOldOrTheNewContent) {
+    StateHome state;
+    TempDir dir;
+    const std::string file = dir.File("data.dat");
+    // Two contents of different sizes, each byte telling where it came from.
+    std::string a(300000, '\0'), b(450000, '\0');
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<char>('A' + i % 7);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<char>('a' + i % 11);
+    WriteBytes(file, a);
+    const char* rounds_text = std::getenv("QUILLANE_KILL_ROUNDS");
+    const int rounds = rounds_text ? std::atoi(rounds_text) : 200;
+    std::minstd_rand random(12345);
+    int torn_before_start = 0, completed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            FailingWriter refusing(Fail::kCreateNew, EACCES, dir.path());
+            for (bool next_b = true;; next_b = !next_b)
+                if (!ReplaceFileAtomically(file, next_b ? b : a, refusing))
+                    std::_Exit(1);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(saver, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saver failed a save in round " << round;
+        const std::string before = ReadBytes(file);
+        torn_before_start += before != a && before != b;
+        for (const InterruptedSave& save : CompleteInterruptedSaves())
+            completed += save.outcome == InterruptedSave::Outcome::kCompleted;
+        const std::string after = ReadBytes(file);
+        ASSERT_TRUE(after == a || after == b)
+            << "round " << round << ": " << after.size() << " bytes, neither content";
+        ASSERT_EQ(state.JournalCount(), 0) << "round " << round;
+        ASSERT_EQ(EntriesIn(dir.path()), 1) << "round " << round;
+    }
+    // The kills must have landed inside writes for the test to mean anything.
+    EXPECT_GT(torn_before_start, 0);
+    std::printf("%d kills: %d files torn at the kill, %d saves completed at start, 0 torn after\n",
+                rounds, torn_before_start, completed);
+}
+
+// Start-up removes the new files of dead writers from the data directory, by their name only.
+TEST(RemoveStaleTempFiles, RemovesOnlyOurLeftoversOfDeadWriters) {
+    TempDir dir;
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string d = std::to_string(dead), live = std::to_string(::getppid());
+    const std::vector<std::string> removed = {
+        ".events.dat.quillane-" + d + "-abc123",
+        ".holidays.dat.quillane-" + d + "-0z9y8x",
+        ".quillane.ini.quillane-" + d + "-zzzzzz",
+    };
+    const std::vector<std::string> kept = {
+        ".events.dat.quillane-" + live + "-abc123", // a save in progress
+        ".events.dat.quillane-" + d + "-abc12",     // not our name: five letters
+        ".events.dat.quillane-" + d + "-ABC123",
+        ".events.dat.quillane-" + d + "-abc123x",
+        "events.dat.quillane-" + d + "-abc123",
+        ".events.dat.quillane-x" + d + "-abc123",
+        "events.dat",
+        "notes.txt",
+    };
+    for (const std::string& name : removed)
+        WriteBytes(dir.File(name), "stale");
+    for (const std::string& name : kept)
+        WriteBytes(dir.File(name), "keep");
+    // Only regular files: a directory or a link under our name is not ours.
+    fs::create_directory(dir.File(".dir.dat.quillane-" + d + "-abc123"));
+    fs::create_symlink("notes.txt", dir.File(".link.dat.quillane-" + d + "-abc123"));
+
+    EXPECT_EQ(RemoveStaleTempFiles(dir.path().string()), 3);
+    for (const std::string& name : removed)
+        EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadBytes(dir.File(name)), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir.File(".dir.dat.quillane-" + d + "-abc123")));
+    EXPECT_TRUE(fs::is_symlink(dir.File(".link.dat.quillane-" + d + "-abc123")));
 }
 
 TEST(ReplaceFileAtomically, KeepsOwnerAndGroup) {
