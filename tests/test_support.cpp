@@ -1,12 +1,17 @@
 #include "test_support.h"
 
+#include "core/atomic_file.h"
 #include "core/crt.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TempDir::TempDir() {
     std::string pattern =
@@ -50,6 +55,48 @@ void LimitFileSize(long bytes) {
     // program's own choice (IgnoreFileSizeSignal).
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool KillInPlaceSaveHalfWay(const std::string& path, std::string_view content) {
+    // Refuses new files in path's directory; dies in the middle of writing path itself.
+    class DyingWriter : public FileWriter {
+    public:
+        explicit DyingWriter(std::string path)
+            : path_(std::move(path)), dir_(std::filesystem::path(path_).parent_path()) {}
+        int Open(const char* path, int flags, mode_t mode) override {
+            if ((flags & O_CREAT) && std::filesystem::path(path).parent_path() == dir_) {
+                errno = EACCES;
+                return -1;
+            }
+            const int fd = FileWriter::Open(path, flags, mode);
+            if (path == path_)
+                fd_ = fd;
+            return fd;
+        }
+        ssize_t Write(int fd, const void* data, std::size_t size) override {
+            if (fd != fd_)
+                return FileWriter::Write(fd, data, size);
+            (void)FileWriter::Write(fd, data, size / 2);
+            ::kill(::getpid(), SIGKILL);
+            return -1;
+        }
+
+    private:
+        std::string path_;
+        std::filesystem::path dir_;
+        int fd_ = -1;
+    };
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        DyingWriter writer(path);
+        ReplaceFileAtomically(path, content, writer);
+        std::_Exit(1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
 }
 
 std::string ReadBytes(const std::string& path) {

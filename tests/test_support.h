@@ -60,6 +60,11 @@ private:
 // process of a death test). Unless SIGXFSZ is ignored, such a write ends the process.
 void LimitFileSize(long bytes);
 
+// Saves content to path as in a directory that refuses new files, and kills the saving child
+// process (SIGKILL) half-way through its write of the file: path is left torn, with the
+// journal of a writer that is gone. False if the child did not die that way.
+[[nodiscard]] bool KillInPlaceSaveHalfWay(const std::string& path, std::string_view content);
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 

@@ -1,3 +1,4 @@
+#include "core/atomic_file.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 
@@ -80,6 +81,31 @@ TEST_F(QuillaneListTest, AllListsEveryEnabledEventAsUtf8) {
                            "03/15/1995\tWed.\t-- Current Date --\n"
                            "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5\n"
                            "03/29/1995\tWed.\tRent                \t    \tBill          \t14\n");
+}
+
+// A save cut short leaves its completion to the window's next start: the list, which never
+// writes, lists the file as it is, says so, and leaves file and journal alone.
+TEST_F(QuillaneListTest, AnInterruptedSaveIsToldAndLeftToTheWindow) {
+    TempDir state;
+    ScopedEnv env("XDG_STATE_HOME", state.path().c_str());
+    WriteExampleEvents();
+    const std::string events = dir.File("data/events.dat");
+    const std::string old_bytes = ReadBytes(events);
+    ASSERT_TRUE(KillInPlaceSaveHalfWay(events, old_bytes + old_bytes));
+    const std::string torn = ReadBytes(events);
+    const Result result = List("--date 1995-03-01");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "quillane-list: a save of events.dat was cut short; listing it as it is (the "
+              "window completes the save at its next start)\n");
+    EXPECT_EQ(ReadBytes(events), torn);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(state.path() / "quillane"), fs::directory_iterator()),
+        1);
+    // Once completed, the list is quiet again.
+    ASSERT_EQ(CompleteInterruptedSaves().size(), 1u);
+    EXPECT_EQ(ReadBytes(events), old_bytes + old_bytes);
+    EXPECT_EQ(List("--date 1995-03-01").err, "");
 }
 
 TEST_F(QuillaneListTest, AMissingFileListsOnlyTheCurrentDate) {
