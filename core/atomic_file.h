@@ -36,8 +36,10 @@ FileWriter& PosixFileWriter();
 // journal keeps the promise: the new content and the file's identity (device, inode, path,
 // size) are first written and flushed to a journal in the user's state directory (see
 // SaveJournalDirectory), then the file is overwritten and flushed, and the journal removed.
-// A writer killed in between leaves the journal, and CompleteInterruptedSaves finishes its
-// write. Without a state directory of our own such a save is refused.
+// A writer killed in between, or whose write of the file fails part-way, leaves the journal,
+// and CompleteInterruptedSaves finishes its write. Without a state directory of our own, or
+// when the journal or the room for a longer content cannot be had, the save is refused with
+// the file untouched.
 //
 // New files are named ".<name>.quillane-<pid>-XXXXXX"; those left by a writer that died are
 // removed at the next save of the same file and by RemoveStaleTempFiles. On failure the new
