@@ -2,9 +2,14 @@
 
 #include "events/events.h"
 #include "run_program.h"
+#include "services/single_instance.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QString>
 
 #include <filesystem>
 #include <string>
@@ -66,6 +71,41 @@ TEST(StartupRecovery, TheFirstCopyCompletesInterruptedSavesAndClearsDeadTemporar
     EXPECT_TRUE(fs::is_empty(state / "quillane"));
     EXPECT_FALSE(fs::exists(data / stale));
     EXPECT_EQ(ReadBytes((data / live).string()), "in progress");
+}
+
+// While a living copy holds the directory, a second start there hands over and removes none
+// of the temporary files, a dead writer's included.
+TEST(StartupRecovery, AStartHandedOverToALivingCopyLeavesTheTemporaryFiles) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", runtime = dir.path() / "run";
+    fs::create_directory(data);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.c_str());
+    ScopedEnv state_env("XDG_STATE_HOME", (dir.path() / "state").c_str());
+    SingleInstance holder(QString::fromStdString(data.string()));
+    ASSERT_EQ(holder.ClaimDirectory(), SingleInstance::Claim::kFirst);
+    int raised = 0;
+    ASSERT_TRUE(holder.Listen([&] { ++raised; }));
+
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string stale = ".other.dat.quillane-" + std::to_string(dead) + "-k3j4h5";
+    WriteBytes((data / stale).string(), "half");
+
+    RunningProgram program(QUILLANE_EXE, {}, data.string(),
+                           {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(program.Started());
+    const QDeadlineTimer deadline(10000);
+    while (!program.Ended() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(program.Ended());
+    EXPECT_EQ(program.status(), 0);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(ReadBytes((data / stale).string()), "half");
 }
 
 } // namespace
