@@ -118,6 +118,8 @@ bool Start(Player& p) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], kPlayerChannelFd);
+    // Nothing else of the caller's (a lock it holds, say) lives on in the player.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kPlayerChannelFd + 1);
     // The player starts with the signals as a new program has them, whatever the caller set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -281,6 +281,30 @@ TEST_F(SoundTest, FilesThatCrashOrStallTheDecoderFailAndTheNextSoundPlays) {
     EXPECT_EQ(LoudFrames(RecordedLeft(recording), 7000, 7001).frames, tone.frames);
 }
 
+// The player gets only its socket from the caller: no file the caller holds (a lock, say)
+// lives on in it.
+TEST_F(SoundTest, ThePlayerHoldsNoneOfTheCallersFiles) {
+    WriteTone("tone.wav", {8000, 100, 4410});
+    WriteBytes("held", "");
+    // Inherited by a plain fork and exec; one above the player's own descriptors.
+    const int held = ::open("held", O_RDONLY);
+    ASSERT_GE(held, 0);
+    const int high = ::fcntl(held, F_DUPFD, 20);
+    ASSERT_GE(high, 20);
+    ASSERT_TRUE(sndPlaySound("tone.wav", kAsync));
+    const std::string player = PlayerPid();
+    ASSERT_FALSE(player.empty());
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/" + player + "/fd")) {
+        std::error_code error;
+        EXPECT_NE(fs::read_symlink(entry.path(), error), fs::canonical("held"));
+        ++seen;
+    }
+    EXPECT_GE(seen, 4); // its standard streams and its socket are there
+    ::close(high);
+    ::close(held);
+}
+
 // Valid WAV, FLAC, Ogg Vorbis and MP3 files, mutated: bytes changed, cut, repeated, spliced.
 // Whatever the decoders make of them, the call returns within its limit. Runs for
 // QUILLANE_SOUND_MUTATION_SECONDS (3 by default; fuzz/sound_mutations.sh runs it longer).
