@@ -27,8 +27,9 @@ bool SendLine(int socket, const std::string& line, int fd) {
         std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
     }
     for (;;) {
-        // No SIGPIPE when the peer is gone: that is only a failed send.
-        const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        // No SIGPIPE when the peer is gone: that is only a failed send. Nor a wait: a peer
+        // that has let its input fill up (a player stuck in a decoder) is as good as gone.
+        const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR)
             continue;
         return sent == static_cast<ssize_t>(line.size());

@@ -13,7 +13,8 @@
 // The player's end of the socket, as the player finds it.
 constexpr int kPlayerChannelFd = 3;
 
-// Sends one line, with fd passed along unless it is -1. False if the peer is gone.
+// Sends one line, with fd passed along unless it is -1, without waiting. False if the peer is
+// gone or has not read what it was sent.
 bool SendLine(int socket, const std::string& line, int fd = -1);
 
 // Receives one line, and the file descriptor passed with it into *fd (-1 if none; the caller

@@ -281,6 +281,51 @@ TEST_F(SoundTest, FilesThatCrashOrStallTheDecoderFailAndTheNextSoundPlays) {
     EXPECT_EQ(LoudFrames(RecordedLeft(recording), 7000, 7001).frames, tone.frames);
 }
 
+// Players that fail in the ways a media library can make them fail: the call fails within
+// its limit, drops that player, and the next sound has a new one. They are shell scripts that
+// speak the protocol's first lines and then die, or stop reading and answering.
+TEST_F(SoundTest, APlayerThatDiesOrStopsAnsweringCostsOnlyItsSound) {
+    const Tone tone{8000, 100, 4410};
+    WriteTone("tone.wav", tone);
+    const struct {
+        const char* name;
+        const char* script;
+    } kPlayers[] = {
+        {"ends at once", "exit 1"},
+        {"has no device", "printf no-device >&3"},
+        {"never says it is ready", "exec sleep 60"},
+        {"never answers a sound", "printf ready >&3; exec sleep 60"},
+        {"dies at the sound", "printf ready >&3; sleep 0.02; kill -SEGV $$"},
+    };
+    const std::string fake = out.File("player.sh");
+    for (const auto& player : kPlayers) {
+        SCOPED_TRACE(player.name);
+        WriteBytes(fake, std::string("#!/bin/sh\n") + player.script + "\n");
+        fs::permissions(fake, fs::perms::owner_all);
+        CloseSoundDevice();
+        SetSoundPlayerPath(fake.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(sndPlaySound("tone.wav", kAsync));
+        EXPECT_LT(SecondsSince(start), kLongestCall);
+        SetSoundPlayerPath(QUILLANE_PLAYER_EXE);
+        EXPECT_TRUE(sndPlaySound("tone.wav", kAsync)); // a new player, the real one
+    }
+
+    // One that took a sound and then reads nothing more: the stops sent to it fill its input,
+    // and then it is dropped rather than waited for.
+    WriteBytes(fake, "#!/bin/sh\nprintf ready >&3; printf playing >&3; exec sleep 60\n");
+    CloseSoundDevice();
+    SetSoundPlayerPath(fake.c_str());
+    ASSERT_TRUE(sndPlaySound("tone.wav", kAsync));
+    SetSoundPlayerPath(QUILLANE_PLAYER_EXE);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_FALSE(sndPlaySound("missing.wav", kAsync));
+    RecordSoundTo(recording);
+    ASSERT_TRUE(sndPlaySound("tone.wav", kAsync));
+    Pause(0.1 + 0.4);
+    EXPECT_EQ(LoudFrames(RecordedLeft(recording), 8000, 8001).frames, tone.frames);
+}
+
 // The player gets only its socket from the caller: no file the caller holds (a lock, say)
 // lives on in it.
 TEST_F(SoundTest, ThePlayerHoldsNoneOfTheCallersFiles) {
