@@ -47,6 +47,7 @@ struct Setup {
     Setup() {
         std::string pattern = (std::filesystem::temp_directory_path() / "sound-bench-XXXXXX");
         dir = ::mkdtemp(pattern.data());
+        SetSoundPlayerPath(QUILLANE_PLAYER_EXE);
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     }

@@ -43,8 +43,8 @@ printf 'mine' >"$data/holidays.dat"
 start "$home" "$prefix/bin/quillane-launcher" || fail "the second launch ended with $?"
 [ "$(cat "$data/holidays.dat")" = mine ] || fail "the user's holidays.dat was replaced"
 
-# The sound module is found where it was installed: with a sound that can play named in the
-# settings, the program loads it at start-up, and says nothing of it.
+# The sound player is found where it was installed: with a sound that can play named in the
+# settings, the program starts it at start-up, and says nothing of it.
 data="$work/home3/.local/share/quillane"
 mkdir -p "$data"
 printf 'RIFF\000\000\000\000WAVEfmt ' >"$data/chime.wav"

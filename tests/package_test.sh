@@ -43,11 +43,11 @@ done
 has libqt6svg6 && fail "Depends names libqt6svg6: $(field Depends)"
 
 # Exactly these files, and nothing else: no tests, benchmarks or build tools.
-module="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane/libquillane-sound.so"
+player="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane/quillane-player"
 expected="./usr/bin/quillane
 ./usr/bin/quillane-launcher
 ./usr/bin/quillane-list
-$module
+$player
 ./usr/share/applications/quillane.desktop
 ./usr/share/icons/hicolor/scalable/apps/quillane.svg
 ./usr/share/quillane/holidays.dat
@@ -60,7 +60,7 @@ awk '$2 != "root/root" { bad = 1; print } END { exit bad }' <<<"$listing" >&2 ||
 for exe in quillane quillane-launcher quillane-list; do
     grep -qE "^-rwxr-xr-x .* \./usr/bin/$exe\$" <<<"$listing" || fail "usr/bin/$exe not 0755"
 done
-grep -qE "^-rw-r--r-- .* ${module//./\\.}\$" <<<"$listing" || fail "$module not 0644"
+grep -qE "^-rwxr-xr-x .* ${player//./\\.}\$" <<<"$listing" || fail "$player not 0755"
 
 tree="$work/tree"
 dpkg-deb -x "$deb" "$tree"
@@ -89,8 +89,8 @@ table="$tree/usr/share/quillane/holidays.dat"
 (start "$work/home" QUILLANE_QUIT_WHEN_SHOWN=1) || fail "the launcher ended with $?"
 cmp -s "$work/home/.local/share/quillane/holidays.dat" "$table" || fail "holidays.dat not copied"
 
-# The sound module is found where the package put it: with a sound that can play named in the
-# settings, the program loads it at start-up, and says nothing of it.
+# The sound player is found where the package put it: with a sound that can play named in the
+# settings, the program starts it at start-up, and says nothing of it.
 data="$work/home3/.local/share/quillane"
 mkdir -p "$data"
 printf 'RIFF\000\000\000\000WAVEfmt ' >"$data/chime.wav"

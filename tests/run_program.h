@@ -29,6 +29,7 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    int pid() const { return pid_; }
     // Without waiting: true once the child has ended (and then status() is set).
     bool Ended();
     // The exit status; -1 while running, when it could not start or when a signal ended it.

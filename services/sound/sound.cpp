@@ -1,42 +1,48 @@
 #include "services/sound/sound.h"
 
 #include "core/sound_file.h"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "services/sound/player_channel.h"
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kChannels = 2;
-// About 46 ms a buffer: short enough that a new sound starts at once, long enough that a busy
-// machine does not starve the device.
-constexpr int kChunkSamples = 2048;
-// How long a sound waits for a device still opening; past it the sound is not played.
-constexpr auto kDeviceWait = std::chrono::seconds(1);
+using Clock = std::chrono::steady_clock;
 
-enum class Device { kClosed, kOpening, kOpen, kFailed };
+const char kPlayerName[] = "quillane-player";
+// The player's start and its audio device's opening, at the first sound.
+constexpr auto kDeviceWait = std::chrono::seconds(1);
+// A file's opening: a decoder that takes longer (one scanning junk, one stuck) loses the
+// sound and its process; the caller, often the window, is held no longer than this.
+constexpr auto kOpenLimit = std::chrono::milliseconds(100);
+// A player told to end that has not ended by then is killed.
+constexpr auto kEndWait = std::chrono::seconds(2);
 
 struct Player {
     std::mutex mutex;
-    std::condition_variable changed;
-    Device device = Device::kClosed;
-    std::thread opener;
-    Mix_Music* music = nullptr;
-    SDL_RWops* source = nullptr; // the music's file, closed after the music is freed
+    pid_t pid = -1;
+    int socket = -1;
+    Clock::time_point started;
+    bool ready = false; // it said its device is open
     bool closes_at_exit = false;
+    std::string path; // as set for tests; else found
 };
 
 // Never destroyed: the exit hook uses it after static objects may be gone.
@@ -45,185 +51,219 @@ Player& ThePlayer() {
     return *player;
 }
 
-bool OpenAudio() {
-    // The program's own signal handling stays as it is.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quillane");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
-    // The decoders come in as they are there; WAV needs none.
-    Mix_Init(MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_OPUS);
-    // The device takes exactly this format; SDL converts to it if the hardware wants another.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kChunkSamples, nullptr, 0) != 0) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+std::string FindPlayer(const Player& p) {
+    if (!p.path.empty())
+        return p.path;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path here = self.parent_path();
+        for (const std::filesystem::path& path :
+             {here / kPlayerName, here / QUILLANE_PLAYER_FROM_BIN / kPlayerName})
+            if (std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0)
+                return path.string();
     }
-    return true;
+    static std::once_flag said;
+    std::call_once(said, [] {
+        std::fprintf(stderr, "quillane: no sound: the sound player %s was not found\n",
+                     kPlayerName);
+    });
+    return {};
+}
+
+// With the mutex held. Waits for the player's exit, killing it after the wait.
+void Reap(Player& p, Clock::duration wait) {
+    const Clock::time_point until = Clock::now() + wait;
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(p.pid, &status, WNOHANG);
+        if (got == p.pid || (got < 0 && errno != EINTR))
+            break;
+        if (Clock::now() >= until) {
+            ::kill(p.pid, SIGKILL);
+            while (::waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    p.pid = -1;
+}
+
+// With the mutex held: the player is dropped, and killed unless it ends at once.
+void Drop(Player& p, Clock::duration wait = Clock::duration::zero()) {
+    if (p.socket >= 0) {
+        ::close(p.socket); // the player ends at the end of its input
+        p.socket = -1;
+    }
+    if (p.pid > 0)
+        Reap(p, wait);
+    p.ready = false;
 }
 
 void CloseAtExit() {
     CloseSoundDevice();
 }
 
-// With the mutex held. Starts the opener unless the device is open or opening.
-void StartOpening(Player& p) {
-    if (p.device == Device::kOpen || p.device == Device::kOpening)
-        return;
-    if (p.opener.joinable())
-        p.opener.join(); // a failed attempt, ended already
+// With the mutex held. Starts a player unless one runs.
+bool Start(Player& p) {
+    if (p.pid > 0)
+        return true;
+    const std::string path = FindPlayer(p);
+    if (path.empty())
+        return false;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], kPlayerChannelFd);
+    // Nothing else of the caller's (a lock it holds, say) lives on in the player.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kPlayerChannelFd + 1);
+    // The player starts with the signals as a new program has them, whatever the caller set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* argv[] = {const_cast<char*>(kPlayerName), nullptr};
+    pid_t pid = -1;
+    // The environment of this moment: SDL's settings reach the player.
+    const int failed = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (failed != 0) {
+        ::close(ends[0]);
+        return false;
+    }
     if (!p.closes_at_exit) {
         std::atexit(CloseAtExit);
         p.closes_at_exit = true;
     }
-    p.device = Device::kOpening;
-    p.opener = std::thread([&p] {
-        const bool open = OpenAudio();
-        // SDL keeps an error buffer for each thread that calls it; this one ends here.
-        SDL_TLSCleanup();
-        std::lock_guard<std::mutex> lock(p.mutex);
-        p.device = open ? Device::kOpen : Device::kFailed;
-        p.changed.notify_all();
-    });
+    p.pid = pid;
+    p.socket = ends[0];
+    p.started = Clock::now();
+    p.ready = false;
+    return true;
 }
 
-// With the mutex held.
-void StopMusic(Player& p) {
-    if (p.music) {
-        Mix_HaltMusic();
-        Mix_FreeMusic(p.music);
-        p.music = nullptr;
-    }
-    if (p.source) {
-        SDL_RWclose(p.source);
-        p.source = nullptr;
+// With the mutex held. The player's next line, or false at its end or when none came by then.
+bool Answer(const Player& p, Clock::time_point until, std::string* line) {
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd channel{p.socket, POLLIN, 0};
+        const int ready =
+            ::poll(&channel, 1,
+                   until == Clock::time_point::max() ? -1 : static_cast<int>(left > 0 ? left : 0));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        int fd = -1;
+        if (!ReceiveLine(p.socket, line, &fd))
+            return false;
+        if (fd >= 0)
+            ::close(fd);
+        return true;
     }
 }
 
-// The decoder for a file's format (SDL_mixer's own guess would take any unknown file for a
-// tracker module).
-Mix_MusicType TypeOf(int fd) {
-    switch (FormatOf(fd)) {
+// With the mutex held: a player whose device is open, started now if none runs.
+bool Ready(Player& p) {
+    if (p.pid > 0 && p.ready) {
+        // One that died since its last sound (the decoder crashed as it played) is replaced.
+        pollfd channel{p.socket, POLLIN, 0};
+        if (::poll(&channel, 1, 0) != 0)
+            Drop(p);
+    }
+    if (!Start(p))
+        return false;
+    if (p.ready)
+        return true;
+    std::string line;
+    if (Answer(p, p.started + kDeviceWait, &line) && line == "ready") {
+        p.ready = true;
+        return true;
+    }
+    Drop(p);
+    return false;
+}
+
+// With the mutex held. Stops the sound playing, if any.
+void Stop(Player& p) {
+    if (p.pid > 0 && p.ready && !SendLine(p.socket, "stop"))
+        Drop(p);
+}
+
+const char* FormatName(SoundFormat format) {
+    switch (format) {
     case SoundFormat::kWav:
-        return MUS_WAV;
+        return "wav";
     case SoundFormat::kOgg:
-        return MUS_OGG;
+        return "ogg";
     case SoundFormat::kOpus:
-        return MUS_OPUS;
+        return "opus";
     case SoundFormat::kFlac:
-        return MUS_FLAC;
+        return "flac";
     case SoundFormat::kMp3:
-        return MUS_MP3;
+        return "mp3";
     case SoundFormat::kNone:
         break;
     }
-    return MUS_NONE;
+    return nullptr;
 }
 
-// SDL's stream over a file descriptor, which it owns.
-int FdOf(SDL_RWops* rw) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(rw->hidden.unknown.data1));
-}
-
-Sint64 SDLCALL FdSize(SDL_RWops* rw) {
-    struct stat st {};
-    return ::fstat(FdOf(rw), &st) == 0 ? static_cast<Sint64>(st.st_size) : -1;
-}
-
-Sint64 SDLCALL FdSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    const int how = whence == RW_SEEK_CUR ? SEEK_CUR : whence == RW_SEEK_END ? SEEK_END : SEEK_SET;
-    const off_t at = ::lseek(FdOf(rw), static_cast<off_t>(offset), how);
-    return at < 0 ? -1 : static_cast<Sint64>(at);
-}
-
-size_t SDLCALL FdRead(SDL_RWops* rw, void* ptr, size_t size, size_t maxnum) {
-    if (size == 0 || maxnum == 0)
-        return 0;
-    auto* out = static_cast<unsigned char*>(ptr);
-    const std::size_t want = size * maxnum;
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t got = ::read(FdOf(rw), out + done, want - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
+// Closes the descriptor at the end of the scope.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
     }
-    return done / size;
-}
-
-size_t SDLCALL FdWrite(SDL_RWops*, const void*, size_t, size_t) {
-    return 0;
-}
-
-int SDLCALL FdClose(SDL_RWops* rw) {
-    const int result = ::close(FdOf(rw));
-    SDL_FreeRW(rw);
-    return result;
-}
-
-SDL_RWops* StreamOver(int fd) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) {
-        ::close(fd);
-        return nullptr;
-    }
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
-    rw->size = FdSize;
-    rw->seek = FdSeek;
-    rw->read = FdRead;
-    rw->write = FdWrite;
-    rw->close = FdClose;
-    return rw;
-}
+};
 
 } // namespace
 
 bool sndPlaySound(const char* file_name, unsigned flags) {
     Player& p = ThePlayer();
-    std::unique_lock<std::mutex> lock(p.mutex);
-    StopMusic(p);
-    if (!file_name)
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!file_name) {
+        Stop(p);
         return true;
-
+    }
+    // The file is opened here, where only a regular file is taken, and handed to the player
+    // open: the player reads no names.
     std::uint64_t size = 0;
-    const int fd = OpenSoundFile(file_name, &size);
-    if (fd < 0)
-        return false;
-    const Mix_MusicType type = size > 0 ? TypeOf(fd) : MUS_NONE;
-    if (type == MUS_NONE) {
-        ::close(fd);
+    const Fd file{OpenSoundFile(file_name, &size)};
+    const char* format = file.fd >= 0 && size > 0 ? FormatName(FormatOf(file.fd)) : nullptr;
+    if (!format) {
+        Stop(p);
         return false;
     }
-
-    StartOpening(p);
-    p.changed.wait_for(lock, kDeviceWait, [&] { return p.device != Device::kOpening; });
-    if (p.device != Device::kOpen) {
-        ::close(fd);
+    if (!Ready(p))
+        return false;
+    const bool sync = (flags & SND_ASYNC) == 0;
+    std::string line = std::string("play ") + format + (sync ? " sync" : " async");
+    if (!SendLine(p.socket, line, file.fd)) {
+        Drop(p);
         return false;
     }
-    SDL_RWops* source = StreamOver(fd);
-    if (!source)
-        return false;
-    // Reads the headers only; the audio thread decodes the rest as it plays.
-    Mix_Music* music = Mix_LoadMUSType_RW(source, type, 0);
-    if (!music) {
-        SDL_RWclose(source);
+    if (!Answer(p, Clock::now() + kOpenLimit, &line) || (line != "playing" && line != "refused")) {
+        Drop(p);
         return false;
     }
-    if (Mix_PlayMusic(music, 0) != 0) {
-        Mix_FreeMusic(music);
-        SDL_RWclose(source);
+    if (line == "refused")
         return false;
-    }
-    p.music = music;
-    p.source = source;
-    if ((flags & SND_ASYNC) == 0) {
-        lock.unlock();
-        while (Mix_PlayingMusic())
-            SDL_Delay(10);
+    if (sync && (!Answer(p, Clock::time_point::max(), &line) || line != "ended")) {
+        Drop(p);
+        return false;
     }
     return true;
 }
@@ -231,25 +271,17 @@ bool sndPlaySound(const char* file_name, unsigned flags) {
 void OpenSoundDevice() {
     Player& p = ThePlayer();
     std::lock_guard<std::mutex> lock(p.mutex);
-    StartOpening(p);
+    Start(p);
 }
 
 void CloseSoundDevice() {
     Player& p = ThePlayer();
-    std::unique_lock<std::mutex> lock(p.mutex);
-    // An open under way ends by itself; the device it opens is closed here.
-    p.changed.wait(lock, [&] { return p.device != Device::kOpening; });
-    if (p.opener.joinable()) {
-        std::thread opener = std::move(p.opener);
-        lock.unlock();
-        opener.join();
-        lock.lock();
-    }
-    StopMusic(p);
-    if (p.device == Device::kOpen) {
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    p.device = Device::kClosed;
+    std::lock_guard<std::mutex> lock(p.mutex);
+    Drop(p, kEndWait);
+}
+
+void SetSoundPlayerPath(const char* path) {
+    Player& p = ThePlayer();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.path = path ? path : "";
 }

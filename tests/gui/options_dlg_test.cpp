@@ -188,7 +188,11 @@ TEST_F(OptionsTest, TestPlaysTheTextInTheFieldWithTheBoxClear) {
 
 TEST_F(OptionsTest, TestOfAFileThatCannotBePlayedSaysSoAndLeavesTheDialogAsItWas) {
     WriteBytes("not-a-sound.wav", "soundfile=chime.wav\r\n");
-    for (const char* name : {"missing.wav", "not-a-sound.wav", ""}) {
+    // A format chunk of 0 channels, on which the decoder crashes (in its own process).
+    std::string no_channels = WavBytes(ToneFrames({8000, 100, 4410}));
+    no_channels[22] = 0;
+    WriteBytes("no-channels.wav", no_channels);
+    for (const char* name : {"missing.wav", "not-a-sound.wav", "no-channels.wav", ""}) {
         SCOPED_TRACE(name);
         InOptions([&](OptionsView& v) {
             TypeOver(v.name, name);

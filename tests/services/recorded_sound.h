@@ -63,9 +63,10 @@ inline void WriteTone(const std::string& path, const Tone& tone) {
 }
 
 // Sends what the device plays to the file at path from the next opening on: the device is
-// closed, to be opened again by the next sound.
+// closed, to be opened again by the next sound, by the player of this build.
 inline void RecordSoundTo(const std::string& path) {
     CloseSoundDevice();
+    SetSoundPlayerPath(QUILLANE_PLAYER_EXE);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1); // SDL 2's name of the setting
 }
