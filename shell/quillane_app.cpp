@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,13 @@ int OwlMain(int argc, char* argv[]) {
     case SingleInstance::Claim::kNoLock:
         std::fputs("quillane: no lock in the runtime directory; not checking for another copy\n",
                    stderr);
+        break;
+    case SingleInstance::Claim::kNoPrivateDir:
+        // Never refused for a file another user made: the program runs, unguarded.
+        std::fprintf(stderr,
+                     "quillane: no directory private to this user for the lock (XDG_RUNTIME_DIR "
+                     "unset or not safe, %s not ours); not checking for another copy\n",
+                     QFile::encodeName(SingleInstance::FallbackDir()).constData());
         break;
     case SingleInstance::Claim::kFirst:
         break;
