@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -135,9 +136,13 @@ int OwlMain(int argc, char* argv[]) {
     }
     QApplication qt(argc, argv);
     TquillaneApp app;
-    instance.Listen([&app] {
-        if (TFrameWindow* frame = app.GetMainWindow())
-            frame->BringToFront();
+    // Answered from the loop's first turn, once the window is up: a start asking earlier waits
+    // its turn, and Qt's start-up has taken the descriptors it needs before peers can.
+    QTimer::singleShot(0, &qt, [&instance, &app] {
+        instance.Listen([&app] {
+            if (TFrameWindow* frame = app.GetMainWindow())
+                frame->BringToFront();
+        });
     });
     return app.Run();
 }
