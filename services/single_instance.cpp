@@ -3,14 +3,19 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +25,17 @@ constexpr char kRaise[] = "raise\n";
 constexpr char kRaised[] = "raised\n";
 // A request is one short line; a peer that sends more is not a copy of this program.
 constexpr qint64 kMaxRequest = 64;
+// A later start says its line at once: a peer that has said nothing by then is dropped, and
+// no more than this many are served at a time (the others wait in the socket's queue).
+constexpr int kPeerMs = 2000;
+constexpr int kMaxPeers = 16;
+constexpr int kQueue = 50;
+// After a failed accept (the descriptor limit reached) the socket is left alone this long:
+// it stays readable, and trying again at once would only spin.
+constexpr int kAcceptPauseMs = 250;
+// A lock file that names no owner is one a copy is still writing; unreadable this long, it
+// is left from a copy that died in between.
+constexpr int kUnreadableLockMs = 1000;
 
 // A socket's path must fit sockaddr_un (108 bytes with its terminating zero).
 constexpr qsizetype kMaxSocketPath = 100;
@@ -33,24 +49,64 @@ QString Key(const QString& data_dir) {
     return QStringLiteral("quillane-") + QString::fromLatin1(hash.left(8).toHex());
 }
 
+// A directory no one else can enter or swap out: ours, a real directory (not a link) with
+// no access for others, in a parent that only we or root may change (or that is sticky,
+// as /tmp is, so that no one else may rename our entry in it).
+bool IsPrivateDir(const QString& dir) {
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray parent = slash > 0 ? path.left(slash) : QByteArray("/");
+    struct stat above {};
+    return ::stat(parent.constData(), &above) == 0 &&
+           (above.st_uid == ::getuid() || above.st_uid == 0) &&
+           ((above.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (above.st_mode & S_ISVTX) != 0);
+}
+
+bool FitsSocketPath(const QString& dir) {
+    return QFile::encodeName(dir + QStringLiteral("/quillane-0123456789abcdef.sock")).size() <=
+           kMaxSocketPath;
+}
+
+// The runtime directory the desktop gives, where it is what it must be; Qt's own fallback
+// (/tmp/runtime-<user>) is not used, as another user may have made it first.
 QString RuntimeDir() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    const QString xdg = QDir::cleanPath(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
+    if (xdg.startsWith(QLatin1Char('/')) && IsPrivateDir(xdg) && FitsSocketPath(xdg))
+        return xdg;
+    const QString own = SingleInstance::FallbackDir();
+    // Made here with no access for others, or already there: then it must pass as ours.
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return IsPrivateDir(own) && FitsSocketPath(own) ? own : QString();
+}
+
+// An entry of our private directory that is not of the kind we make there, or not ours,
+// was made by no copy of this program: it is removed rather than taken for one. False when
+// it is still there.
+bool ClearForeign(const QString& path, mode_t kind) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT;
+    if ((info.st_mode & S_IFMT) == kind && info.st_uid == ::getuid())
+        return true;
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
 }
 
 // Whether the process at the other end runs as this user: no one else may ask this copy
-// anything, nor answer for it (the socket may lie in the shared temporary directory).
-bool PeerIsThisUser(const QLocalSocket& socket) {
+// anything, nor answer for it.
+bool PeerIsThisUser(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-                        &size) == 0 &&
-           peer.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
 // Sends the request over a connected socket; true when the running copy answered.
 bool AskToRaise(QLocalSocket& socket, const QDeadlineTimer& deadline) {
-    if (!PeerIsThisUser(socket))
+    if (!PeerIsThisUser(static_cast<int>(socket.socketDescriptor())))
         return false;
     socket.write(kRaise, sizeof kRaise - 1);
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
@@ -63,21 +119,20 @@ bool AskToRaise(QLocalSocket& socket, const QDeadlineTimer& deadline) {
     return socket.readLine(kMaxRequest + 1) == kRaised;
 }
 
-// Answers one later start: brings the window to the front when it asks, and closes.
+// Answers one later start: brings the window to the front when it asks, and closes. A peer
+// that does not ask in time is dropped.
 void Serve(QLocalSocket* peer, const std::function<void()>& raise) {
     QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    if (!PeerIsThisUser(*peer)) {
+    const auto drop = [peer] {
         peer->abort();
         peer->deleteLater();
-        return;
-    }
-    const auto read = [peer, raise] {
+    };
+    QTimer::singleShot(kPeerMs, peer, drop);
+    const auto read = [peer, raise, drop] {
         if (!peer->canReadLine()) {
             // The rest of the line may still come; too long a line is not ours.
-            if (peer->bytesAvailable() > kMaxRequest) {
-                peer->abort();
-                peer->deleteLater();
-            }
+            if (peer->bytesAvailable() > kMaxRequest)
+                drop();
             return;
         }
         if (peer->readLine(kMaxRequest + 1) == kRaise) {
@@ -93,12 +148,99 @@ void Serve(QLocalSocket* peer, const std::function<void()>& raise) {
         read();
 }
 
+// The listening socket, made and accepted on here rather than by QLocalServer: when accept
+// fails (the descriptor limit reached), QLocalServer closes its socket for good and removes
+// its file, and no later start could find this copy again.
+class Listener {
+public:
+    Listener(int fd, QByteArray path, std::function<void()> raise)
+        : fd_(fd), path_(std::move(path)), raise_(std::move(raise)),
+          notifier_(new QSocketNotifier(fd_, QSocketNotifier::Read, &owner_)) {
+        QObject::connect(notifier_, &QSocketNotifier::activated, &owner_, [this] { Accept(); });
+    }
+    ~Listener() {
+        // The peers and the notifier go first, then the socket and its file (ours: this copy
+        // holds the lock).
+        closing_ = true;
+        qDeleteAll(owner_.children());
+        ::close(fd_);
+        ::unlink(path_.constData());
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+private:
+    void Accept() {
+        while (peers_ < kMaxPeers) {
+            const int peer_fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (peer_fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    notifier_->setEnabled(false);
+                    QTimer::singleShot(kAcceptPauseMs, notifier_, [this] { Resume(); });
+                }
+                return;
+            }
+            if (!PeerIsThisUser(peer_fd)) {
+                ::close(peer_fd);
+                continue;
+            }
+            auto* peer = new QLocalSocket(&owner_);
+            if (!peer->setSocketDescriptor(peer_fd)) {
+                ::close(peer_fd);
+                delete peer;
+                continue;
+            }
+            ++peers_;
+            QObject::connect(peer, &QObject::destroyed, &owner_, [this] {
+                --peers_;
+                Resume();
+            });
+            Serve(peer, raise_);
+        }
+        // Full: the rest wait in the socket's queue until a peer goes.
+        notifier_->setEnabled(false);
+    }
+    void Resume() {
+        if (!closing_ && peers_ < kMaxPeers && !notifier_->isEnabled())
+            notifier_->setEnabled(true);
+    }
+
+    int fd_;
+    QByteArray path_;
+    std::function<void()> raise_;
+    QObject owner_; // parent of the notifier and the peers
+    QSocketNotifier* notifier_;
+    int peers_ = 0;
+    bool closing_ = false;
+};
+
+// A listening socket at path, for this user alone; -1 when it cannot be made.
+int ListenAt(const QByteArray& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    // The directory already keeps others out; the socket's own mode says so too.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.constData(), 0600) != 0 || ::listen(fd, kQueue) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 struct SingleInstance::Impl {
     QString lock_path, server_name;
     std::unique_ptr<QLockFile> lock;
-    std::unique_ptr<QLocalServer> server;
+    std::unique_ptr<Listener> server;
 };
 
 SingleInstance::SingleInstance(const QString& data_dir) : impl_(std::make_unique<Impl>()) {
@@ -113,27 +255,33 @@ SingleInstance::~SingleInstance() {
     impl_->lock.reset();
 }
 
+QString SingleInstance::FallbackDir() {
+    return QDir::tempPath() + QStringLiteral("/quillane-") + QString::number(::getuid());
+}
+
 QString SingleInstance::LockPath(const QString& data_dir) {
-    return RuntimeDir() + QLatin1Char('/') + Key(data_dir) + QStringLiteral(".lock");
+    const QString dir = RuntimeDir();
+    return dir.isEmpty() ? dir : dir + QLatin1Char('/') + Key(data_dir) + QStringLiteral(".lock");
 }
 
 QString SingleInstance::ServerName(const QString& data_dir) {
-    const QString name = Key(data_dir) + QStringLiteral(".sock");
-    const QString path = RuntimeDir() + QLatin1Char('/') + name;
-    if (QFile::encodeName(path).size() <= kMaxSocketPath)
-        return path;
-    // Too long a path: the temporary directory, under this user's number, as no other user
-    // is answered there.
-    return QDir::tempPath() + QLatin1Char('/') + QString::number(::getuid()) + QLatin1Char('-') +
-           name;
+    const QString dir = RuntimeDir();
+    return dir.isEmpty() ? dir : dir + QLatin1Char('/') + Key(data_dir) + QStringLiteral(".sock");
 }
 
 SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
+    if (impl_->lock_path.isEmpty())
+        return Claim::kNoPrivateDir;
+    // QLockFile's own helper beside the lock, taken while it removes a stale one.
+    if (!ClearForeign(impl_->lock_path, S_IFREG) ||
+        !ClearForeign(impl_->lock_path + QStringLiteral(".rmlock"), S_IFREG))
+        return Claim::kNoLock;
     auto lock = std::make_unique<QLockFile>(impl_->lock_path);
     // The lock is held for the whole run, days perhaps: it is stale only when its owner has
     // died, never by its age.
     lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(answer_ms);
+    QElapsedTimer unreadable;
     for (;;) {
         if (lock->tryLock(0)) {
             impl_->lock = std::move(lock);
@@ -141,14 +289,26 @@ SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
         }
         if (lock->error() != QLockFile::LockFailedError)
             return Claim::kNoLock;
+        qint64 pid = 0;
+        QString host, app;
+        if (lock->getLockInfo(&pid, &host, &app)) {
+            unreadable.invalidate();
+        } else if (!unreadable.isValid()) {
+            unreadable.start();
+        } else if (unreadable.hasExpired(kUnreadableLockMs)) {
+            // Its owner died between making it and writing its name in it.
+            lock->removeStaleLockFile();
+            unreadable.invalidate();
+            continue;
+        }
         // The owner lives; it answers once it has made its socket, soon after taking the lock.
-        // Without an event loop the socket's calls wait by themselves; a copy whose queue of
-        // starts is full is waited for until the deadline (Qt warns that it cannot arm its
-        // retry timer, and retries all the same).
-        QLocalSocket socket;
-        socket.connectToServer(impl_->server_name);
-        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
-            return AskToRaise(socket, deadline) ? Claim::kHandedOver : Claim::kNoAnswer;
+        // Without an event loop the socket's calls wait by themselves.
+        if (ClearForeign(impl_->server_name, S_IFSOCK)) {
+            QLocalSocket socket;
+            socket.connectToServer(impl_->server_name);
+            if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+                return AskToRaise(socket, deadline) ? Claim::kHandedOver : Claim::kNoAnswer;
+        }
         if (deadline.hasExpired())
             return Claim::kNoAnswer;
         QThread::msleep(10);
@@ -158,19 +318,12 @@ SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
 bool SingleInstance::Listen(std::function<void()> raise) {
     if (!impl_->lock || impl_->server)
         return false;
-    auto server = std::make_unique<QLocalServer>();
-    // The socket file is for this user alone.
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QByteArray path = QFile::encodeName(impl_->server_name);
     // A socket left by a copy that died; this copy holds the lock, so it is no one's.
-    QLocalServer::removeServer(impl_->server_name);
-    if (!server->listen(impl_->server_name))
+    ::unlink(path.constData());
+    const int fd = ListenAt(path);
+    if (fd < 0)
         return false;
-    QLocalServer* listening = server.get();
-    QObject::connect(listening, &QLocalServer::newConnection, listening,
-                     [listening, raise = std::move(raise)] {
-                         while (QLocalSocket* peer = listening->nextPendingConnection())
-                             Serve(peer, raise);
-                     });
-    impl_->server = std::move(server);
+    impl_->server = std::make_unique<Listener>(fd, path, std::move(raise));
     return true;
 }

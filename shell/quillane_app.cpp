@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -141,6 +143,13 @@ int OwlMain(int argc, char* argv[]) {
         std::fputs("quillane: no lock in the runtime directory; not checking for another copy\n",
                    stderr);
         break;
+    case SingleInstance::Claim::kNoPrivateDir:
+        // Never refused for a file another user made: the program runs, unguarded.
+        std::fprintf(stderr,
+                     "quillane: no directory private to this user for the lock (XDG_RUNTIME_DIR "
+                     "unset or not safe, %s not ours); not checking for another copy\n",
+                     QFile::encodeName(SingleInstance::FallbackDir()).constData());
+        break;
     case SingleInstance::Claim::kFirst:
         // No other copy works here: what dead saves left in the directory can go.
         RemoveStaleTempFiles(".");
@@ -150,9 +159,13 @@ int OwlMain(int argc, char* argv[]) {
     ReportInterruptedSaves(CompleteInterruptedSaves());
     QApplication qt(argc, argv);
     TquillaneApp app;
-    instance.Listen([&app] {
-        if (TFrameWindow* frame = app.GetMainWindow())
-            frame->BringToFront();
+    // Answered from the loop's first turn, once the window is up: a start asking earlier waits
+    // its turn, and Qt's start-up has taken the descriptors it needs before peers can.
+    QTimer::singleShot(0, &qt, [&instance, &app] {
+        instance.Listen([&app] {
+            if (TFrameWindow* frame = app.GetMainWindow())
+                frame->BringToFront();
+        });
     });
     return app.Run();
 }
