@@ -49,6 +49,7 @@ HelpFile HelpFile::Parse(const QString& text) {
     QSet<QString> keys;
     HelpTopic* current = nullptr; // null before the first topic and inside a repeated one
     qsizetype marks = 0;
+    QString fence; // the fence of the code block the topic is in, if any
     for (QStringView view : QStringView(text).split(u'\n')) {
         if (view.endsWith(u'\r'))
             view.chop(1);
@@ -61,6 +62,7 @@ HelpFile HelpFile::Parse(const QString& text) {
                 file.topics_.push_back({key, QString(), QString()});
                 current = &file.topics_.back();
                 marks = 0;
+                fence.clear();
             }
             continue;
         }
@@ -69,8 +71,14 @@ HelpFile HelpFile::Parse(const QString& text) {
         marks += Marks(line);
         if (current->markdown.size() + line.size() + 1 > kMaxTopicChars || marks > kMaxTopicMarks) {
             current->cut = true;
+            // A code block left open would take in the note that follows the cut.
+            if (!fence.isEmpty())
+                current->markdown += fence + QLatin1Char('\n');
             continue;
         }
+        const QString opening = line.trimmed().left(3);
+        if (opening == QLatin1String("```") || opening == QLatin1String("~~~"))
+            fence = fence.isEmpty() ? opening : fence == opening ? QString() : fence;
         if (current->heading.isEmpty() && line.startsWith(QLatin1String("# ")))
             current->heading = line.mid(2).trimmed();
         current->markdown += line;

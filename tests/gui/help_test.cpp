@@ -591,6 +591,7 @@ TEST_F(HelpTest, AnEnormousTopicOpensCutWithANote) {
         {"bare table rows", "a|b\n-|-\n" + repeat("a|b\n", 300000)},
         {"HTML table rows", "<table>" + repeat("<tr><td>a", 300000)},
         {"list items", repeat("- a\n", 300000)},
+        {"code block", "```\n" + repeat("x\n", 300000)},
         {"bold spans", repeat("**b** ", 300000)},
         {"quotes nested", repeat(">", 300000) + " deep"},
         {"plain text", repeat("words words ", 300000)},
@@ -665,18 +666,27 @@ TEST(HelpFileParse, ALongTopicIsCutAtTheLineThatPassesTheBound) {
     std::string kept;
     for (int i = 0; i < 1999; ++i) // and the heading: 2,000 lines
         kept += "- a\n";
-    const HelpFile f = HelpFile::Parse(QString::fromStdString(
-        "<!-- topic 2 -->\n# Items\n" + items + "<!-- topic 4 -->\n# Long\n" +
-        std::string(70000, 'x') + "\nafter\n<!-- topic 6 -->\n# **Marks**\n" +
-        std::string(1992, '|') + "\nlast\n"));
-    ASSERT_EQ(f.Topics().size(), 3u);
+    std::string lines, kept_lines;
+    for (int i = 0; i < 2500; ++i)
+        lines += "x\n";
+    for (int i = 0; i < 1995; ++i) // and 5 for the heading and the fence
+        kept_lines += "x\n";
+    const HelpFile f = HelpFile::Parse(
+        QString::fromStdString("<!-- topic 2 -->\n# Items\n" + items +
+                               "<!-- topic 4 -->\n# Long\n" + std::string(70000, 'x') +
+                               "\nafter\n<!-- topic 6 -->\n# **Marks**\n" + std::string(1992, '|') +
+                               "\nlast\n<!-- topic 7 -->\n# Code\n```\n" + lines + "```\nafter\n"));
+    ASSERT_EQ(f.Topics().size(), 4u);
     EXPECT_TRUE(f.Find("2")->cut);
     EXPECT_EQ(f.Find("2")->markdown.toStdString(), "# Items\n" + kept);
     EXPECT_TRUE(f.Find("4")->cut);
     EXPECT_EQ(f.Find("4")->markdown, "# Long\n");
     EXPECT_FALSE(f.Find("6")->cut);
     EXPECT_EQ(f.Find("6")->markdown.toStdString(),
-              "# **Marks**\n" + std::string(1992, '|') + "\nlast\n\n");
+              "# **Marks**\n" + std::string(1992, '|') + "\nlast\n");
+    // A code block open at the cut is closed, so that the note after it shows as text.
+    EXPECT_TRUE(f.Find("7")->cut);
+    EXPECT_EQ(f.Find("7")->markdown.toStdString(), "# Code\n```\n" + kept_lines + "```\n");
 }
 
 // The help file is read as the data files are: a regular file of at most 4 MB, never a
