@@ -504,8 +504,8 @@ TEST_F(HelpTest, APictureComesOnlyFromTheHelpFilesFolderAndWithinItsBounds) {
     QImage red(64, 64, QImage::Format_RGB32);
     red.fill(Qt::red);
     fs::create_directory("pictures");
-    fs::create_directory(dir.path().parent_path() / (dir.path().filename().string() + "-out"));
-    const fs::path outside = dir.path().parent_path() / (dir.path().filename().string() + "-out");
+    TempDir other; // another folder, removed whatever the test's end
+    const fs::path outside = other.path();
     ASSERT_TRUE(red.save("pictures/red.png"));
     ASSERT_TRUE(red.save(QString::fromStdString((outside / "red.png").string())));
     ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
@@ -549,7 +549,6 @@ TEST_F(HelpTest, APictureComesOnlyFromTheHelpFilesFolderAndWithinItsBounds) {
         WinHelp(nullptr, "quillane.hlp", HELP_QUIT, 0);
         ASSERT_TRUE(Soon([] { return HelpWindow() == nullptr; }));
     }
-    fs::remove_all(outside);
 }
 
 // A help file is read only when it is a regular file of at most 4 MB; else the help window
