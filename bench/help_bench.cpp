@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -136,6 +138,41 @@ void BM_NextTopicShown(benchmark::State& state) {
     qApp->removeEventFilter(&watch);
 }
 BENCHMARK(BM_NextTopicShown)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the request to the topic painted in the open help window, for a help file whose topic
+// holds hundreds of thousands of one kind of markup (cut by the help to what opens at once).
+void BM_EnormousTopicShown(benchmark::State& state) {
+    const char* const kinds[] = {"links", "table rows", "list items", "spans"};
+    const char* const pieces[] = {"[a](b) ", "|a|b|\n", "- a\n", "**b** "};
+    Program program;
+    std::string body = state.range(0) == 1 ? "| a | b |\n|---|---|\n" : "";
+    for (int i = 0; i < 300'000; ++i)
+        body += pieces[state.range(0)];
+    {
+        std::ofstream out(program.dir / "quillane.hlp");
+        out << "<!-- topic index -->\n# Contents\n\n[Long](topic:2)\n<!-- topic 2 -->\n# Long\n\n"
+            << body << "\n";
+    }
+    state.SetLabel(kinds[state.range(0)]);
+    TopicPainted watch;
+    WinHelp(program.Window(), "quillane.hlp", HELP_INDEX, 0);
+    qApp->installEventFilter(&watch);
+    QElapsedTimer opened;
+    opened.start();
+    UntilPainted(watch, opened);
+    for (auto _ : state) {
+        watch.painted = false;
+        QElapsedTimer since;
+        since.start();
+        WinHelp(program.Window(), "quillane.hlp", HELP_CONTEXT, 2);
+        state.SetIterationTime(UntilPainted(watch, since));
+        WinHelp(program.Window(), "quillane.hlp", HELP_INDEX, 0);
+        watch.painted = false;
+        UntilPainted(watch, since);
+    }
+    qApp->removeEventFilter(&watch);
+}
+BENCHMARK(BM_EnormousTopicShown)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The first help window of a fresh process, fonts and all: milliseconds from the request to
 // the topic painted. One process each.

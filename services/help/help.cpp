@@ -1,13 +1,18 @@
 #include "services/help/help.h"
 
+#include "core/regular_file.h"
 #include "services/help/help_file.h"
 #include "window/dialog_look.h"
 #include "window/window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +91,59 @@ void StyleTables(QTextFrame* frame, const QPalette& palette) {
     }
 }
 
+// The topic view. The widget would read whatever a topic names (an image, a style sheet) whole
+// and from anywhere, and reads a file by name itself when it is given nothing; here it is given
+// an image only from the help file's own folder (a regular file, bounded, of bounded size in
+// pixels) and an empty stand-in for everything else.
+class TopicBrowser : public QTextBrowser {
+public:
+    static constexpr std::size_t kMaxImageBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxImagePixels = 4096 * 4096;
+
+    explicit TopicBrowser(QWidget* parent) : QTextBrowser(parent) {}
+
+    // The folder that images may come from; empty for none.
+    void SetFolder(const QString& folder) {
+        folder_ = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    }
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (type == QTextDocument::ImageResource)
+            return Image(name);
+        if (type == QTextDocument::StyleSheetResource)
+            return QString(QLatin1String(""));
+        return QByteArray("");
+    }
+
+private:
+    QImage Image(const QUrl& name) const {
+        // A null image would make the widget load the name itself.
+        QImage none(1, 1, QImage::Format_ARGB32);
+        none.fill(Qt::transparent);
+        if (folder_.isEmpty() || !name.scheme().isEmpty() || !name.host().isEmpty() ||
+            name.path().isEmpty())
+            return none;
+        const QString path =
+            QFileInfo(QDir(folder_).absoluteFilePath(name.path())).canonicalFilePath();
+        if (path.isEmpty() || !path.startsWith(folder_ + QLatin1Char('/')))
+            return none;
+        const FileBytes file = ReadRegularFile(QFile::encodeName(path).constData(), kMaxImageBytes);
+        if (file.result != FileOpenResult::kOpened || file.failed || file.longer)
+            return none;
+        QByteArray bytes = QByteArray::fromStdString(file.bytes);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > kMaxImagePixels)
+            return none;
+        const QImage image = reader.read();
+        return image.isNull() ? none : image;
+    }
+
+    QString folder_; // canonical
+};
+
 class HelpViewer : public QWidget {
 public:
     HelpViewer() {
@@ -119,7 +177,7 @@ public:
         status_->setMinimumWidth(
             status_->fontMetrics().horizontalAdvance(QStringLiteral("Not found")) + 4);
 
-        browser_ = new QTextBrowser(this);
+        browser_ = new TopicBrowser(this);
         browser_->setObjectName(QStringLiteral("topic"));
         browser_->setAccessibleName(QStringLiteral("Help topic"));
         browser_->setOpenLinks(false);
@@ -185,7 +243,7 @@ protected:
     // The topic's colours follow the palette of the view that draws it.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == browser_ && event->type() == QEvent::PaletteChange)
-            StyleDocument();
+            StyleDocument(browser_->document());
         return QWidget::eventFilter(watched, event);
     }
 
@@ -210,6 +268,7 @@ private:
         loaded_ = !path_.isEmpty() && help_.Load(path_);
         if (!loaded_)
             help_ = HelpFile();
+        browser_->SetFolder(loaded_ ? QFileInfo(path_).absolutePath() : QString());
     }
 
     // A link or the Contents button: a new place in the file shown.
@@ -248,7 +307,15 @@ private:
         has_shown_ = true;
         QString heading;
         QString markdown;
-        if (!loaded_) {
+        if (!loaded_ && !path_.isEmpty()) {
+            heading = QStringLiteral("Help file cannot be read");
+            markdown = QStringLiteral("# Help file cannot be read\n\nThe help file **") +
+                       Escaped(QDir::toNativeSeparators(path_)) +
+                       QStringLiteral("** cannot be read: it is not a regular file, this user "
+                                      "may not read it, or it is larger than ") +
+                       QString::number(HelpFile::kMaxFileBytes / (1024 * 1024)) +
+                       QStringLiteral(" MB.\n");
+        } else if (!loaded_) {
             heading = QStringLiteral("Help file not found");
             markdown = QStringLiteral("# Help file not found\n\nThe help file **") +
                        Escaped(place.file) +
@@ -261,14 +328,27 @@ private:
         } else if (const HelpTopic* topic = help_.Find(place.key)) {
             heading = topic->heading.isEmpty() ? place.key : topic->heading;
             markdown = topic->markdown;
+            if (topic->cut)
+                markdown += QStringLiteral("\n\n---\n\n*This topic is too long to show whole: "
+                                           "the rest of it is left out.*\n");
         } else {
             heading = QStringLiteral("Help topic not found");
             markdown = QStringLiteral("# Help topic not found\n\nThe help file **") +
                        Escaped(QDir::toNativeSeparators(path_)) + QStringLiteral("** has no ") +
                        WhatWasAsked(place.key) + QStringLiteral(".\n\n[Contents](topic:index)\n");
         }
-        browser_->setMarkdown(markdown);
-        StyleDocument();
+        // Read and styled apart from the view, which would lay the topic out again after each
+        // piece the import adds: seconds for a few hundred table rows or list items.
+        auto* document = new QTextDocument(browser_);
+        document->setDefaultFont(browser_->font());
+        document->setMarkdown(markdown);
+        StyleDocument(document);
+        // The view deletes the document it made itself; ours goes once replaced.
+        QTextDocument* old = browser_->document();
+        const bool ours = old->parent() == browser_;
+        browser_->setDocument(document);
+        if (ours)
+            delete old;
         browser_->moveCursor(QTextCursor::Start);
         setWindowTitle(QStringLiteral("Quillane Help - ") + heading);
         status_->clear();
@@ -277,8 +357,7 @@ private:
 
     // Links in a colour that stands out from the ground, and tables with thin rules; again
     // whenever the palette changes.
-    void StyleDocument() {
-        QTextDocument* document = browser_->document();
+    void StyleDocument(QTextDocument* document) {
         const QPalette& palette = browser_->palette();
         std::vector<std::pair<int, int>> links; // start and end of each link's text
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
@@ -342,7 +421,7 @@ private:
     QPushButton* next_;
     QPushButton* previous_;
     QLabel* status_;
-    QTextBrowser* browser_;
+    TopicBrowser* browser_;
 
     QString file_name_; // as asked
     QString path_;      // where it was found; empty when it was not

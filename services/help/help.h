@@ -21,8 +21,10 @@ enum : unsigned {
 // Asks the help engine for help from `window` (the one that asks; may be null) on the help
 // file `file`. A bare name ("quillane.hlp") is looked for in the working directory, then in
 // the installed data folder, then beside the program; a name with a directory is taken as
-// it is. A missing file or topic shows a "not found" page. False only for a null file name
-// or a command the engine does not know; nothing is checked before the window shows.
+// it is. A missing file or topic shows a "not found" page, a file that is no regular file or
+// is over 4 MB a "cannot be read" page; a topic is shown up to a bound, and its pictures only
+// from the help file's own folder. False only for a null file name or a command the engine
+// does not know; nothing is checked before the window shows.
 bool WinHelp(TWindow* window, const char* file, unsigned command, unsigned long data);
 
 // The help window, once a request has made it; null before the first one (and after

@@ -1,9 +1,12 @@
 #include "services/help/help_file.h"
 
+#include "core/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #ifndef QUILLANE_DATA_FROM_PROGRAM
 #define QUILLANE_DATA_FROM_PROGRAM "../share/quillane"
@@ -17,29 +20,65 @@ const QRegularExpression& MarkerLine() {
     return re;
 }
 
+bool IsMarkerLine(const QString& line, QString* key) {
+    // Most lines hold no comment: the test before the expression keeps a large file quick.
+    if (!line.contains(QLatin1String("<!--")))
+        return false;
+    const QRegularExpressionMatch marker = MarkerLine().match(line);
+    if (!marker.hasMatch())
+        return false;
+    *key = marker.captured(1);
+    return true;
+}
+
+// What a line costs the Markdown import beyond its characters: the line itself (a list item,
+// a table row, a paragraph) and each character that can open or close an inline span, a
+// cell, a quote or an HTML tag.
+qsizetype Marks(const QString& line) {
+    qsizetype marks = 1;
+    for (QChar c : line)
+        if (QStringView(u"*_`~[]<>|!&\\").contains(c))
+            ++marks;
+    return marks;
+}
+
 } // namespace
 
 HelpFile HelpFile::Parse(const QString& text) {
     HelpFile file;
-    HelpTopic* current = nullptr;
-    bool skipping = false; // inside a topic whose key was used before
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QRegularExpressionMatch marker = MarkerLine().match(line);
-        if (marker.hasMatch()) {
-            const QString key = marker.captured(1);
-            skipping = file.Find(key) != nullptr;
+    QSet<QString> keys;
+    HelpTopic* current = nullptr; // null before the first topic and inside a repeated one
+    qsizetype marks = 0;
+    QString fence; // the fence of the code block the topic is in, if any
+    for (QStringView view : QStringView(text).split(u'\n')) {
+        if (view.endsWith(u'\r'))
+            view.chop(1);
+        const QString line = view.toString();
+        QString key;
+        if (IsMarkerLine(line, &key)) {
             current = nullptr;
-            if (!skipping) {
+            if (!keys.contains(key)) {
+                keys.insert(key);
                 file.topics_.push_back({key, QString(), QString()});
                 current = &file.topics_.back();
+                marks = 0;
+                fence.clear();
             }
             continue;
         }
-        if (!current || skipping)
+        if (!current || current->cut)
             continue;
+        marks += Marks(line);
+        if (current->markdown.size() + line.size() + 1 > kMaxTopicChars || marks > kMaxTopicMarks) {
+            current->cut = true;
+            // A code block left open would take in the note that follows the cut.
+            if (!fence.isEmpty())
+                current->markdown += fence + QLatin1Char('\n');
+            continue;
+        }
+        const QString opening = line.trimmed().left(3);
+        if (opening == QLatin1String("```") || opening == QLatin1String("~~~"))
+            fence = fence.isEmpty() ? opening : fence == opening ? QString() : fence;
         if (current->heading.isEmpty() && line.startsWith(QLatin1String("# ")))
             current->heading = line.mid(2).trimmed();
         current->markdown += line;
@@ -49,10 +88,10 @@ HelpFile HelpFile::Parse(const QString& text) {
 }
 
 bool HelpFile::Load(const QString& path) {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    const FileBytes file = ReadRegularFile(QFile::encodeName(path).constData(), kMaxFileBytes);
+    if (file.result != FileOpenResult::kOpened || file.failed || file.longer)
         return false;
-    *this = Parse(QString::fromUtf8(f.readAll()));
+    *this = Parse(QString::fromUtf8(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -32,9 +33,13 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +83,23 @@ protected:
         return false;
     }
 };
+
+// Whether the topic as drawn shows any pure red pixel (the colour of the test's picture).
+bool ShowsRed() {
+    const QImage shot = Topic()->viewport()->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == QColor(Qt::red))
+                return true;
+    return false;
+}
+
+// A help file whose topic 2 is `body` under the heading "Hostile".
+std::string HostileHelp(const std::string& body) {
+    return "<!-- topic index -->\n# Contents\n\n[Hostile](topic:2)\n"
+           "<!-- topic 2 -->\n# Hostile\n\n" +
+           body + "\n";
+}
 
 // Clicks a widget of the help window as the window system delivers a click: through the
 // window, which a modal window blocks unless the help window is its own.
@@ -475,6 +497,119 @@ TEST_F(HelpTest, TheHelpWindowIsAccessibleAndDrawnInALightAndADarkPalette) {
     });
 }
 
+// Pictures that a topic names are read only from the help file's own folder, only from regular
+// files and within a bound: a device, a FIFO, a link out of the folder, another folder, a URL,
+// an oversized file or picture opens the topic without the picture, at once.
+TEST_F(HelpTest, APictureComesOnlyFromTheHelpFilesFolderAndWithinItsBounds) {
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    fs::create_directory("pictures");
+    TempDir other; // another folder, removed whatever the test's end
+    const fs::path outside = other.path();
+    ASSERT_TRUE(red.save("pictures/red.png"));
+    ASSERT_TRUE(red.save(QString::fromStdString((outside / "red.png").string())));
+    ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero.png");
+    fs::create_symlink(outside / "red.png", "link-out.png");
+    fs::create_symlink("pictures/red.png", "link-in.png");
+    { std::ofstream big("big.png"); }
+    fs::resize_file("big.png", 2ull * 1024 * 1024 * 1024);
+    // A small file of a picture too large to hold: 10,000 by 10,000.
+    QImage huge(10000, 10000, QImage::Format_Mono);
+    huge.fill(1);
+    ASSERT_TRUE(huge.save("huge.png"));
+    const std::string out = (outside / "red.png").string();
+    const struct {
+        std::string body;
+        bool shown;
+    } cases[] = {
+        {"![red](pictures/red.png)", true},
+        {"![red](link-in.png)", true},
+        {"![zero](/dev/zero)", false},
+        {"![random](/dev/urandom)", false},
+        {"![fifo](fifo.png)", false},
+        {"![zero](zero.png)", false},
+        {"![big](big.png)", false},
+        {"![huge](huge.png)", false},
+        {"![out](" + out + ")", false},
+        {"![out](../" + outside.filename().string() + "/red.png)", false},
+        {"![out](link-out.png)", false},
+        {"![url](file://" + (dir.path() / "pictures/red.png").string() + ")", false},
+        {"![url](http://127.0.0.1:9/red.png)", false},
+        {"<img src=\"/dev/zero\"> <img src=\"fifo.png\"> <img src=\"" + out + "\">", false},
+        {"<link rel=\"stylesheet\" href=\"fifo.png\">text", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        WriteBytes("quillane.hlp", HostileHelp(c.body));
+        Window()->CmHelp();
+        ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Hostile"; }));
+        QTest::qWait(20);
+        EXPECT_EQ(ShowsRed(), c.shown);
+        WinHelp(nullptr, "quillane.hlp", HELP_QUIT, 0);
+        ASSERT_TRUE(Soon([] { return HelpWindow() == nullptr; }));
+    }
+}
+
+// A help file is read only when it is a regular file of at most 4 MB; else the help window
+// says so at once, and never reads on.
+TEST_F(HelpTest, AHelpFileThatIsHugeOrNoFileIsRefusedAtOnce) {
+    fs::remove("quillane.hlp");
+    { std::ofstream big("quillane.hlp"); }
+    fs::resize_file("quillane.hlp", 2ull * 1024 * 1024 * 1024);
+    Window()->CmHelp();
+    ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Help file cannot be read"; }));
+    EXPECT_TRUE(Topic()->toPlainText().contains("larger than 4 MB"));
+    EXPECT_TRUE(Topic()->toPlainText().contains(QDir::currentPath() + "/quillane.hlp"));
+
+    // A FIFO of that name is passed over: the help goes on to where it looks next.
+    fs::remove("quillane.hlp");
+    ASSERT_EQ(::mkfifo("quillane.hlp", 0600), 0);
+    WinHelp(Window(), "quillane.hlp", HELP_INDEX, 0);
+    ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Help file not found"; }));
+    fs::remove("quillane.hlp");
+}
+
+// Hundreds of thousands of links, spans, rows or items in one topic: the topic opens at once,
+// cut, and says that the rest is left out; also in a help window already shown (where the view
+// would lay the topic out again while it is read in).
+TEST_F(HelpTest, AnEnormousTopicOpensCutWithANote) {
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"links in one paragraph", repeat("[a](b) ", 300000)},
+        {"links one a line", repeat("[a](topic:2)\n", 250000)},
+        {"table rows", "| a | b |\n|---|---|\n" + repeat("|a|b|\n", 300000)},
+        {"bare table rows", "a|b\n-|-\n" + repeat("a|b\n", 300000)},
+        {"HTML table rows", "<table>" + repeat("<tr><td>a", 300000)},
+        {"list items", repeat("- a\n", 300000)},
+        {"code block", "```\n" + repeat("x\n", 300000)},
+        {"bold spans", repeat("**b** ", 300000)},
+        {"quotes nested", repeat(">", 300000) + " deep"},
+        {"plain text", repeat("words words ", 300000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes("quillane.hlp", HostileHelp(c.body));
+        Window()->CmHelpIndex();
+        ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Contents"; }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(HelpWindow()));
+        Window()->CmHelp();
+        ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Hostile"; }));
+        EXPECT_TRUE(Topic()->toPlainText().endsWith(
+            "This topic is too long to show whole: the rest of it is left out."));
+        WinHelp(nullptr, "quillane.hlp", HELP_QUIT, 0);
+        ASSERT_TRUE(Soon([] { return HelpWindow() == nullptr; }));
+    }
+}
+
 // The help file is looked for in the working directory, then in the installed data folder,
 // then beside the program.
 TEST(HelpFileSearch, WorkingDirectoryThenInstalledDataThenBesideTheProgram) {
@@ -519,6 +654,75 @@ TEST(HelpFileParse, TopicsByTheirMarkersWithHeadingsAndLinks) {
     EXPECT_EQ(f.Find("2")->markdown, "Text first\n# The window\n## Part of it\n");
     EXPECT_EQ(f.Find("6")->heading, "");
     EXPECT_EQ(f.Find("9"), nullptr);
+}
+
+// A topic keeps its lines up to 65,536 characters or 2,000 lines and markup characters; the
+// line that passes the bound and all after it are left out.
+TEST(HelpFileParse, ALongTopicIsCutAtTheLineThatPassesTheBound) {
+    std::string items;
+    for (int i = 0; i < 2500; ++i)
+        items += "- a\n";
+    std::string kept;
+    for (int i = 0; i < 1999; ++i) // and the heading: 2,000 lines
+        kept += "- a\n";
+    std::string lines, kept_lines;
+    for (int i = 0; i < 2500; ++i)
+        lines += "x\n";
+    for (int i = 0; i < 1995; ++i) // and 5 for the heading and the fence
+        kept_lines += "x\n";
+    const HelpFile f = HelpFile::Parse(
+        QString::fromStdString("<!-- topic 2 -->\n# Items\n" + items +
+                               "<!-- topic 4 -->\n# Long\n" + std::string(70000, 'x') +
+                               "\nafter\n<!-- topic 6 -->\n# **Marks**\n" + std::string(1992, '|') +
+                               "\nlast\n<!-- topic 7 -->\n# Code\n```\n" + lines + "```\nafter\n"));
+    ASSERT_EQ(f.Topics().size(), 4u);
+    EXPECT_TRUE(f.Find("2")->cut);
+    EXPECT_EQ(f.Find("2")->markdown.toStdString(), "# Items\n" + kept);
+    EXPECT_TRUE(f.Find("4")->cut);
+    EXPECT_EQ(f.Find("4")->markdown, "# Long\n");
+    EXPECT_FALSE(f.Find("6")->cut);
+    EXPECT_EQ(f.Find("6")->markdown.toStdString(),
+              "# **Marks**\n" + std::string(1992, '|') + "\nlast\n");
+    // A code block open at the cut is closed, so that the note after it shows as text.
+    EXPECT_TRUE(f.Find("7")->cut);
+    EXPECT_EQ(f.Find("7")->markdown.toStdString(), "# Code\n```\n" + kept_lines + "```\n");
+}
+
+// The help file is read as the data files are: a regular file of at most 4 MB, never a
+// device or a FIFO (which would block), never more than the bound of a huge file.
+TEST(HelpFileLoad, OnlyARegularFileOfAtMostFourMegabytes) {
+    TempDir dir;
+    const std::string topic = "<!-- topic 2 -->\n# Two\n";
+    WriteBytes(dir.File("small.hlp"), topic);
+    WriteBytes(dir.File("limit.hlp"), topic + std::string(4 * 1024 * 1024 - topic.size(), 'x'));
+    WriteBytes(dir.File("over.hlp"), topic + std::string(4 * 1024 * 1024 + 1 - topic.size(), 'x'));
+    ASSERT_EQ(::mkfifo(dir.File("fifo.hlp").c_str(), 0600), 0);
+    fs::create_directory(dir.File("folder.hlp"));
+    { std::ofstream sparse(dir.File("sparse.hlp")); }
+    fs::resize_file(dir.File("sparse.hlp"), 2ull * 1024 * 1024 * 1024);
+    const struct {
+        std::string path;
+        bool loads;
+    } cases[] = {
+        {dir.File("small.hlp"), true},
+        {dir.File("limit.hlp"), true},
+        {dir.File("over.hlp"), false},
+        {dir.File("sparse.hlp"), false},
+        {dir.File("fifo.hlp"), false},
+        {dir.File("folder.hlp"), false},
+        {"/dev/zero", false},
+        {"/dev/urandom", false},
+        {dir.File("missing.hlp"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HelpFile f;
+        EXPECT_EQ(f.Load(QString::fromStdString(c.path)), c.loads);
+        if (c.loads) {
+            ASSERT_NE(f.Find("2"), nullptr);
+            EXPECT_EQ(f.Find("2")->heading, "Two");
+        }
+    }
 }
 
 } // namespace
