@@ -458,8 +458,10 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, Fi
     bool ok = true;
     if (existing >= 0) {
         writer.Close(existing);
-        // Before the mode: a change of owner clears the set-id bits.
-        if (writer.Fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+        // Before the mode: a change of owner clears the set-id bits. A file this process
+        // may not give back to its owner (another user's, writable by all) is left as it
+        // is rather than handed to us.
+        if (writer.Fchown(fd, old.st_uid, old.st_gid) != 0)
             ok = false;
     }
     const mode_t mode = existing >= 0 ? (old.st_mode & 07777) : UmaskMode();
@@ -468,7 +470,9 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, Fi
     ok = writer.Close(fd) == 0 && ok;
     ok = ok && writer.Rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int error = errno;
         writer.Unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // Make the rename itself durable.

@@ -27,14 +27,15 @@ FileWriter& PosixFileWriter();
 // Replaces the file at path with content so that, at any moment and whatever fails, the
 // file holds either its old content or the whole new one: the content goes to a new file in
 // the same directory, is flushed to disk and renamed over the old file. A symbolic link is
-// followed and the file it names is replaced. The file keeps its permission bits and, where
-// this process may give them, its owner and group (a new one gets the umask's bits).
+// followed and the file it names is replaced. The file keeps its permission bits, its owner
+// and its group (a new one gets the umask's bits).
 //
 // Refused, with the file untouched: a path that names something other than a regular file,
-// and a file this process could not open for writing. When the directory does not let the
-// new file be made but the file itself is writable, the content is written in place, and a
-// journal keeps the promise: the new content and the file's identity (device, inode, path,
-// size) are first written and flushed to a journal in the user's state directory (see
+// a file this process could not open for writing, and one whose owner or group this process
+// could not give the new file (EPERM). When the directory does not let the new file be made
+// but the file itself is writable, the content is written in place, and a journal keeps the
+// promise: the new content and the file's identity (device, inode, path, size) are first
+// written and flushed to a journal in the user's state directory (see
 // SaveJournalDirectory), then the file is overwritten and flushed, and the journal removed.
 // A writer killed in between, or whose write of the file fails part-way, leaves the journal,
 // and CompleteInterruptedSaves finishes its write. Without a state directory of our own, or
@@ -43,7 +44,7 @@ FileWriter& PosixFileWriter();
 //
 // New files are named ".<name>.quillane-<pid>-XXXXXX"; those left by a writer that died are
 // removed at the next save of the same file and by RemoveStaleTempFiles. On failure the new
-// file is removed and false returned.
+// file is removed and false returned, errno telling why.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            FileWriter& writer = PosixFileWriter());
 

@@ -2,7 +2,10 @@
 
 // What more than one of the program's dialogs does alike.
 
+#include <string>
+
 class Events;
+class EventsFile;
 class TWindow;
 
 // Asks the help engine, for window, about the program's help file: a topic by its context
@@ -13,5 +16,8 @@ void ShowHelp(TWindow* window, unsigned command, unsigned long data = 0);
 // the user agreed and any event went: the caller then shows the change and saves it.
 bool ConfirmDeleteOld(TWindow* owner, Events* events);
 
-// Saves the event list to events.dat, telling the user when it could not be written.
+// Saves the event list to events.dat, telling the user when it could not be written: why,
+// where the reason is known and is not a full disk.
 void SaveEvents(TWindow* owner, Events* events);
+// The text of that message for the file's last failed write.
+std::string EventsWriteFailureText(const EventsFile& file);

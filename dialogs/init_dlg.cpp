@@ -132,9 +132,16 @@ void TInitDlg::CmShow() {
 
 void TInitDlg::CmEditButton() {
     if (events->file_not_found) {
-        MessageBox("file : events.dat not found, creating new file.  Be sure Working Directory is "
-                   "set as Quillane install directory",
-                   "Events", MB_OK);
+        // There but unreadable (a directory, a FIFO, no permission): it is never replaced,
+        // so it is not created either.
+        if (events->eventsfile && events->eventsfile->write_refused)
+            MessageBox("File : events.dat exists but cannot be read, so it will not be changed.  "
+                       "Events added now are kept only until Quillane ends.",
+                       "Events", MB_OK);
+        else
+            MessageBox("file : events.dat not found, creating new file.  Be sure Working "
+                       "Directory is set as Quillane install directory",
+                       "Events", MB_OK);
         events->file_not_found = 0;
     }
     {

@@ -7,6 +7,7 @@
 #include "events/event.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -151,7 +152,12 @@ int EventsFile::WriteFile(Events* events_array) {
 }
 
 int EventsFile::WriteFile(Events* events_array, FileWriter& writer) {
+    write_error = 0;
     if (write_refused)
         return 0;
-    return ReplaceFileAtomically(filename, Encode(*events_array), writer) ? 1 : 0;
+    errno = 0;
+    if (ReplaceFileAtomically(filename, Encode(*events_array), writer))
+        return 1;
+    write_error = errno;
+    return 0;
 }

@@ -42,7 +42,8 @@ public:
     // is there but is no regular file or cannot be read counts as not found, and the file is
     // then never replaced (write_refused).
     void ReadFile(Events* events_array);
-    // Replaces the file with the list. 1 on success; 0 leaves the old file as it was.
+    // Replaces the file with the list. 1 on success; 0 leaves the old file as it was, with
+    // write_error saying why.
     int WriteFile(Events* events_array);
     int WriteFile(Events* events_array, FileWriter& writer);
 
@@ -55,6 +56,9 @@ public:
     char filename[40] = {};
     // Not stored: the file was there but could not be read, so saving it would lose it.
     bool write_refused = false;
+    // Not stored: the errno of the last failed write; 0 after a success, after a refusal
+    // (write_refused) and when the system gave no reason.
+    int write_error = 0;
     // Not stored: where reading stops; only tests lower it.
     std::uint64_t max_records = kMaxRecords;
 };

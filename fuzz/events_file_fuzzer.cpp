@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,20 +59,34 @@ void CheckSameStored(const Event& a, const Event& b) {
     Check(a.year_blank == b.year_blank && a.once == b.once);
 }
 
-// A line cut short by a small buffer must be the start of the whole line. Each buffer is
-// allocated at exactly its size so that AddressSanitizer sees a write past its end.
-void CheckLine(const Event& e) {
-    constexpr std::size_t kFull = 200;
-    std::vector<char> full(kFull);
-    e.MakeString(full.data(), full.size());
-    const std::size_t length = strnlen(full.data(), full.size());
-    Check(length < full.size());
-    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{33}}) {
-        std::unique_ptr<char[]> cut(new char[size]);
-        e.MakeString(cut.get(), size);
-        const std::size_t n = strnlen(cut.get(), size);
+// The buffers a line is made into: each allocated at exactly its size so that
+// AddressSanitizer sees a write past its end. Made once for all lines of an input (a fresh
+// allocation for each line took a tenth of the time); filled with a byte that is no
+// terminator before each line, so that a missing terminator shows as it would in new memory.
+struct LineBuffers {
+    static constexpr std::size_t kFull = 200;
+    static constexpr std::size_t kCuts[] = {1, 7, 33};
+    std::unique_ptr<char[]> full{new char[kFull]};
+    std::unique_ptr<char[]> cut[std::size(kCuts)] = {std::unique_ptr<char[]>(new char[kCuts[0]]),
+                                                     std::unique_ptr<char[]>(new char[kCuts[1]]),
+                                                     std::unique_ptr<char[]>(new char[kCuts[2]])};
+};
+
+// A line cut short by a small buffer must be the start of the whole line.
+void CheckLine(const Event& e, LineBuffers& buffers) {
+    char* full = buffers.full.get();
+    std::memset(full, 'x', LineBuffers::kFull);
+    e.MakeString(full, LineBuffers::kFull);
+    const std::size_t length = strnlen(full, LineBuffers::kFull);
+    Check(length < LineBuffers::kFull);
+    for (std::size_t i = 0; i < std::size(LineBuffers::kCuts); ++i) {
+        const std::size_t size = LineBuffers::kCuts[i];
+        char* cut = buffers.cut[i].get();
+        std::memset(cut, 'x', size);
+        e.MakeString(cut, size);
+        const std::size_t n = strnlen(cut, size);
         Check(n < size && n == std::min(length, size - 1));
-        Check(std::memcmp(cut.get(), full.data(), n) == 0);
+        Check(std::memcmp(cut, full, n) == 0);
     }
 }
 
@@ -103,18 +118,41 @@ std::unique_ptr<Event> EditCopy(const Event& e) {
     return copy;
 }
 
-void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edited) {
+void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edited,
+           LineBuffers& buffers) {
     ProgramClock::SetToday(today);
+    // What a due event's line is made of besides its stored fields, as the plain pass left it.
+    struct Computed {
+        std::int32_t days_left, event_age;
+        std::uint16_t month, year;
+        std::string day_name;
+    };
+    std::vector<std::optional<Computed>> due_plain(
+        static_cast<std::size_t>(events->GetItemsInContainer()));
     for (const int showall : {0, 1}) {
         CheckDates(events, showall);
         int due = 0;
-        for (const auto& e : *events) {
-            if (!e->show_event)
+        for (std::size_t i = 0; i < due_plain.size(); ++i) {
+            const Event& e = *(*events)[static_cast<int>(i)];
+            if (!showall) {
+                if (e.show_event)
+                    due_plain[i] = Computed{e.days_left, e.event_age, e.Month, e.Year,
+                                            std::string(TextOf(e.day_name))};
+            } else if (due_plain[i]) {
+                // Show All computes a due event alike, so its line is the same and is
+                // checked once, here, where every enabled event shows.
+                const Computed& plain = *due_plain[i];
+                Check(e.show_event && e.days_left == plain.days_left &&
+                      e.event_age == plain.event_age && e.Month == plain.month &&
+                      e.Year == plain.year && TextOf(e.day_name) == plain.day_name);
+            }
+            if (!e.show_event)
                 continue;
             ++due;
-            Check(!e->disable);
-            Check(showall || e->days_left <= e->days);
-            CheckLine(*e);
+            Check(!e.disable);
+            Check(showall || e.days_left <= e.days);
+            if (showall)
+                CheckLine(e, buffers);
         }
         TListBox reminders;
         FillReminderList(*events, NoHolidays(), &reminders);
@@ -155,11 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckDecoded(*events[i], data + static_cast<std::size_t>(i) * EventFileStruct::kSize);
 
     std::vector<std::unique_ptr<Event>> edited;
+    LineBuffers buffers;
     // A plain day, a leap day (monthly and yearly events of day 29..31 land on month ends)
     // and the last day of a year (next occurrences fall in the next year).
-    RunOn(&events, TDate(15, 3, 1995), &edited);
-    RunOn(&events, TDate(29, 2, 2024), &edited);
-    RunOn(&events, TDate(31, 12, 2026), &edited);
+    RunOn(&events, TDate(15, 3, 1995), &edited, buffers);
+    RunOn(&events, TDate(29, 2, 2024), &edited, buffers);
+    RunOn(&events, TDate(31, 12, 2026), &edited, buffers);
     for (auto& e : edited)
         events.Add(std::move(e));
 

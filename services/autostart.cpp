@@ -1,6 +1,7 @@
 #include "services/autostart.h"
 
 #include "core/atomic_file.h"
+#include "core/cp1252.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,11 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HasControlCharacter(std::string_view text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f)
-            return true;
-    return false;
+// What an entry line can hold and a desktop reads back as given: UTF-8 (key files are
+// UTF-8, and a value that is not is refused), no control character.
+bool EntryCanHold(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        if (!DecodeUtf8Char(text, &at, &c) || c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
 }
 
 // A desktop entry's string value: the backslash is its only escape we need.
@@ -32,15 +37,13 @@ std::string StringValue(std::string_view text) {
 }
 
 // One argument of an Exec line: in double quotes, with the characters that the quotes do not
-// protect escaped, and the field-code sign doubled. The whole line is then a string value,
-// whose own escaping doubles every backslash once more.
+// protect escaped. The whole line is then a string value, whose own escaping doubles every
+// backslash once more.
 std::string QuotedArgument(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
-        else if (c == '%')
-            quoted += '%';
         quoted += c;
     }
     quoted += '"';
@@ -70,7 +73,10 @@ std::string AutostartEntryPath() {
 }
 
 std::optional<std::string> AutostartEntry(std::string_view program, std::string_view directory) {
-    if (HasControlCharacter(program) || HasControlCharacter(directory))
+    // A program name with a percent sign would be written %%, which some desktops (GLib)
+    // take as the name itself and then find no such program.
+    if (!EntryCanHold(program) || !EntryCanHold(directory) ||
+        program.find('%') != std::string_view::npos)
         return std::nullopt;
     return "[Desktop Entry]\n"
            "Type=Application\n"

@@ -17,8 +17,9 @@ std::string AutostartEntryPath(const char* xdg_config_home, const char* home);
 std::string AutostartEntryPath();
 
 // The entry's text: program and directory as absolute paths, quoted and escaped so that any
-// name starts that program there and nothing else. None for a name with a control character
-// (which an entry line cannot hold).
+// name starts that program there and nothing else. None for a name that is not UTF-8 or has
+// a control character (which an entry cannot hold), and for a program name with a percent
+// sign (which not every desktop reads back).
 std::optional<std::string> AutostartEntry(std::string_view program, std::string_view directory);
 
 // Whether the entry is there.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
@@ -44,6 +45,7 @@ public:
         kWriteHalfWay,
         kFsync,
         kFchmod,
+        kFchown,
         kClose,
         kRename
     };
@@ -74,6 +76,9 @@ public:
     int Fsync(int fd) override { return fail_ == Fail::kFsync ? Refuse() : FileWriter::Fsync(fd); }
     int Fchmod(int fd, mode_t mode) override {
         return fail_ == Fail::kFchmod ? Refuse() : FileWriter::Fchmod(fd, mode);
+    }
+    int Fchown(int fd, uid_t owner, gid_t group) override {
+        return fail_ == Fail::kFchown ? Refuse() : FileWriter::Fchown(fd, owner, group);
     }
     int Close(int fd) override {
         const int closed = FileWriter::Close(fd);
@@ -152,14 +157,17 @@ TEST(ReplaceFileAtomically, ADiskFullWriteKeepsTheOldContent) {
 }
 
 TEST(ReplaceFileAtomically, AnyFailingCallKeepsTheOldFileAndLeavesNothing) {
-    for (const Fail fail : {Fail::kWriteHalfWay, Fail::kFsync, Fail::kFchmod, Fail::kClose,
-                            Fail::kRename, Fail::kOpenOld}) {
+    for (const Fail fail : {Fail::kWriteHalfWay, Fail::kFsync, Fail::kFchmod, Fail::kFchown,
+                            Fail::kClose, Fail::kRename, Fail::kOpenOld}) {
         SCOPED_TRACE(static_cast<int>(fail));
         TempDir dir;
         const std::string file = dir.File("data.dat");
         WriteBytes(file, "old content");
         FailingWriter writer(fail, EIO);
+        errno = 0;
         EXPECT_FALSE(ReplaceFileAtomically(file, std::string(10000, 'n'), writer));
+        // The half-way write fails with ENOSPC; the others with the error they were given.
+        EXPECT_EQ(errno, fail == Fail::kWriteHalfWay ? ENOSPC : EIO);
         EXPECT_EQ(ReadBytes(file), "old content");
         EXPECT_EQ(EntriesIn(dir.path()), 1);
     }
@@ -587,6 +595,47 @@ TEST(ReplaceFileAtomically, NamesItsNewFilesPlainlyAndRemovesThoseOfDeadWriters)
 
 // Without IgnoreFileSizeSignal the limit of the full-disk tests would end the process: the
 // limit is real, and the programs' call is what keeps them alive.
+// Another user's file that anyone may write, in a folder that anyone may write: a save by
+// someone else cannot give the new file that owner, so it leaves the file as it is and its
+// owner's. Run in a child that has become nobody.
+TEST(ReplaceFileAtomically, AFileThatWouldChangeOwnerIsLeftAsItIs) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make another user's file and become another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string file = dir.File("data.dat");
+    WriteBytes(file, "old content");
+    ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+
+    // The child's exit code: 0 refused with EPERM, 1 saved, 2 refused for another reason,
+    // 3 it could not become nobody or reach the folder.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t nogroup = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0 || ::access(file.c_str(), W_OK) != 0)
+            std::_Exit(3);
+        errno = 0;
+        if (ReplaceFileAtomically(file, "new"))
+            std::_Exit(1);
+        std::_Exit(errno == EPERM ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the child could not become nobody or reach " << dir.path();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const struct stat st = StatOf(file);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadBytes(file), "old content");
+    EXPECT_EQ(EntriesIn(dir.path()), 1);
+}
+
 TEST(ReplaceFileAtomically, AWritePastTheSizeLimitEndsAProcessThatKeepsSIGXFSZ) {
     TempDir dir;
     const std::string file = dir.File("data.dat");

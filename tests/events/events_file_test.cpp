@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -201,9 +202,11 @@ TEST_F(EventsFileTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
     struct NoFsync : FileWriter {
         int Fsync(int) override { return errno = EIO, -1; }
     } no_fsync;
-    for (FileWriter* writer :
-         std::initializer_list<FileWriter*>{&half_way, &no_rename, &no_fsync}) {
+    const std::pair<FileWriter*, int> cases[] = {
+        {&half_way, ENOSPC}, {&no_rename, EXDEV}, {&no_fsync, EIO}};
+    for (const auto& [writer, error] : cases) {
         EXPECT_EQ(file.WriteFile(&many, *writer), 0);
+        EXPECT_EQ(file.write_error, error); // what the caller tells the user
         EXPECT_EQ(ReadBytes("events.dat"), AnnaRecord());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                                 std::filesystem::directory_iterator()),
@@ -222,6 +225,8 @@ TEST_F(EventsFileTest, ASpecialFileIsNotFoundAndNeverReplaced) {
         EXPECT_EQ(list.GetItemsInContainer(), 0);
         list.Add(MakeEvent(R::kYearly, 1, 1, 1960, 14, "New", "Birthday"));
         EXPECT_EQ(file.WriteFile(&list), 0);
+        EXPECT_TRUE(file.write_refused); // refused for the read, not for the write
+        EXPECT_EQ(file.write_error, 0);
         EXPECT_EQ(file.WriteFile(&list), 0); // every later save too
         EXPECT_TRUE(IsSpecialFile(kind, "events.dat"));
         std::filesystem::remove_all("events.dat");

@@ -2,6 +2,7 @@
 // user drives it: the entry dialog typed into, the message boxes answered, and then what
 // events.dat holds and what list 9 shows.
 
+#include "dialogs/common_commands.h"
 #include "dialogs/init_dlg.h"
 #include "dialogs/main_dlg.h"
 #include "events/events.h"
@@ -13,6 +14,7 @@
 #include "gui/window_rect.h"
 #include "holidays/holidays.h"
 #include "shell/quillane.h"
+#include "special_files.h"
 #include "test_support.h"
 #include "window/frame_window.h"
 
@@ -25,6 +27,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -435,7 +438,8 @@ TEST_F(EventSetupTest, AFailedWriteIsToldAndTheChangeIsKeptForTheNextWrite) {
         });
         AnswerNextMessageBox(IDOK, &error);
         s.Press("Add");
-        EXPECT_EQ(error.text, "Problem writing to file : events.dat  Disk may be full.");
+        // The reason, not a full disk.
+        EXPECT_EQ(error.text, "Problem writing to file : events.dat  Is a directory.");
         EXPECT_EQ(error.caption, "Error");
         EXPECT_EQ(error.answers, std::vector<int>{IDOK});
         EXPECT_FALSE(error.has_icon);
@@ -574,6 +578,66 @@ TEST(EventSetupNotFound, TheMissingFileIsToldOnceThenTheFirstAddCreatesIt) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(PendingModalAnswers(), 0);
     ClearModalAnswers();
+}
+
+// Started with an events.dat that is there but cannot be read: the Events command says so,
+// not that a file is being created, and every save says why it did not happen. The name
+// stays what it was.
+TEST(EventSetupNotFound, AFileThatCannotBeReadIsToldAndLeftAsItIs) {
+    for (const SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(NameOf(kind));
+        TempDir dir;
+        WorkingDir cwd{dir.path()};
+        FixedToday today{15, 3, 1995};
+        MakeSpecialFile(kind, "events.dat");
+        auto app = std::make_unique<TquillaneApp>();
+        ASSERT_TRUE(StartProgram(*app));
+
+        MessageBoxSeen told, error;
+        AnswerNextMessageBox(IDOK, &told);
+        AnswerNextModal([&](QWidget* w) {
+            AnswerNextModal([](QWidget* entry) {
+                EntryFields f(entry);
+                Typed("3", "20", "1995", "First")(f);
+            });
+            AnswerNextMessageBox(IDOK, &error);
+            ClickButton(w, "Add");
+            EXPECT_EQ(w->findChild<QLabel*>("id155")->text(), "1"); // kept in memory
+            ClickButton(w, "Exit");
+        });
+        ASSERT_TRUE(ClickButton(app->mainwin->Widget(), "Events"));
+        EXPECT_EQ(told.text, "File : events.dat exists but cannot be read, so it will not be "
+                             "changed.  Events added now are kept only until Quillane ends.");
+        EXPECT_EQ(told.caption, "Events");
+        EXPECT_EQ(told.answers, std::vector<int>{IDOK});
+        EXPECT_EQ(error.text, "Problem writing to file : events.dat  It exists but could not "
+                              "be read, so it is left as it was.");
+        EXPECT_EQ(error.caption, "Error");
+        EXPECT_EQ(PendingModalAnswers(), 0);
+        ClearModalAnswers();
+        EXPECT_TRUE(IsSpecialFile(kind, "events.dat"));
+        app.reset();
+    }
+}
+
+// A full disk keeps the old words; any other reason is named.
+TEST(EventsWriteFailure, AFullDiskIsToldAsBeforeAndOtherReasonsByName) {
+    const struct {
+        int error;
+        const char* text;
+    } cases[] = {
+        {ENOSPC, "Problem writing to file : events.dat  Disk may be full."},
+        {EDQUOT, "Problem writing to file : events.dat  Disk may be full."},
+        {0, "Problem writing to file : events.dat  Disk may be full."},
+        {EROFS, "Problem writing to file : events.dat  Read-only file system."},
+        {EACCES, "Problem writing to file : events.dat  Permission denied."},
+        {EPERM, "Problem writing to file : events.dat  Operation not permitted."},
+    };
+    for (const auto& c : cases) {
+        EventsFile file("events.dat");
+        file.write_error = c.error;
+        EXPECT_EQ(EventsWriteFailureText(file), c.text) << c.error;
+    }
 }
 
 } // namespace

@@ -215,7 +215,8 @@ TEST_F(ReminderWindowTest, DeleteOldTellsOfAFailedWrite) {
     AnswerNextMessageBox(IDOK);
     AnswerNextMessageBox(IDOK, &error);
     Click("Delete Old");
-    EXPECT_EQ(error.text, "Problem writing to file : events.dat  Disk may be full.");
+    // The reason, not a full disk.
+    EXPECT_EQ(error.text, "Problem writing to file : events.dat  Is a directory.");
     EXPECT_EQ(error.caption, "Error");
     EXPECT_EQ(error.answers, std::vector<int>{IDOK});
     EXPECT_FALSE(Lines().join("\n").contains("Dentist")); // purged in memory all the same

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gdesktopappinfo.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +89,49 @@ std::optional<std::vector<std::string>> ExecArguments(const std::string& line) {
     return args;
 }
 
+struct GLibRead {
+    std::string error;             // why GLib could not read a key; empty when it could
+    bool accepted = false;         // GLib takes it as an application to start
+    std::vector<std::string> exec; // the Exec line split into arguments
+    std::string path;              // Path, decoded
+};
+
+// The entry as GLib reads it: the key file, its string keys (which must be UTF-8), the Exec
+// line split as a shell would and the application built from it.
+GLibRead ReadWithGLib(const std::string& file) {
+    GLibRead read;
+    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> keys(g_key_file_new(),
+                                                                     g_key_file_free);
+    GError* error = nullptr;
+    const auto failed = [&] {
+        read.error = error ? error->message : "failed";
+        g_clear_error(&error);
+        return read;
+    };
+    if (!g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_NONE, &error))
+        return failed();
+    const std::unique_ptr<gchar, decltype(&g_free)> exec(
+        g_key_file_get_string(keys.get(), "Desktop Entry", "Exec", &error), g_free);
+    if (!exec)
+        return failed();
+    const std::unique_ptr<gchar, decltype(&g_free)> path(
+        g_key_file_get_string(keys.get(), "Desktop Entry", "Path", &error), g_free);
+    if (!path)
+        return failed();
+    read.path = path.get();
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(exec.get(), nullptr, &argv, &error))
+        return failed();
+    for (gchar** arg = argv; *arg; ++arg)
+        read.exec.emplace_back(*arg);
+    g_strfreev(argv);
+    if (GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(keys.get())) {
+        read.accepted = true;
+        g_object_unref(info);
+    }
+    return read;
+}
+
 } // namespace
 
 TEST(Autostart, TheEntryLivesInTheConfigFolder) {
@@ -111,12 +157,12 @@ TEST(Autostart, AnyNameStartsThatProgramInThatFolder) {
     const std::string names[] = {
         "/usr/bin/quillane",
         "/home/u/my programs/quillane",
-        R"(/tmp/a"b`c$d\e%f'g;h&i|j*k?l#m(n)o~p<q>r=s/quillane)",
-        "/tmp/%f %u %%/quillane",
+        R"(/tmp/a"b`c$d\e'g;h&i|j*k?l#m(n)o~p<q>r=s/quillane)",
         "/tmp/ünïcode/quillane",
     };
     for (const std::string& program : names) {
-        const std::string folder = fs::path(program).parent_path().string();
+        // A percent sign may be in the folder; only the program's name may not hold one.
+        const std::string folder = fs::path(program).parent_path().string() + "/%f %u %%";
         SCOPED_TRACE(program);
         const std::optional<std::string> entry = AutostartEntry(program, folder);
         ASSERT_TRUE(entry);
@@ -128,9 +174,48 @@ TEST(Autostart, AnyNameStartsThatProgramInThatFolder) {
                   std::vector<std::string>{program});
         EXPECT_EQ(DecodeString(*Value(*entry, "Path")), folder);
     }
-    for (const char* bad : {"/tmp/a\nExec=/bin/sh", "/tmp/a\tb", "/tmp/a\rb"}) {
+    // Control characters, and names that are not UTF-8 (Latin-1, a lone continuation byte,
+    // an overlong slash, a surrogate).
+    for (const char* bad : {"/tmp/a\nExec=/bin/sh", "/tmp/a\tb", "/tmp/a\rb", "/tmp/caf\xe9",
+                            "/tmp/\x80", "/tmp/\xc0\xaf", "/tmp/\xed\xa0\x80"}) {
         EXPECT_FALSE(AutostartEntry(bad, "/tmp")) << bad;
         EXPECT_FALSE(AutostartEntry("/usr/bin/quillane", bad)) << bad;
+    }
+    for (const char* percent : {"/tmp/%f/quillane", "/tmp/100%/quillane", "/opt/q%%"})
+        EXPECT_FALSE(AutostartEntry(percent, "/tmp")) << percent;
+}
+
+// GLib, which desktops use to read autostart entries, takes the entry and reads back exactly
+// that program and that folder. The program must be there and executable for it to accept.
+TEST(Autostart, GLibReadsTheEntryBackAsWritten) {
+    const std::string names[] = {
+        "plain",
+        "my programs",
+        R"(a"b`c$d\e'g;h&i|j*k?l#m(n)o~p<q>r=s)",
+        "ünïcode",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path folder = dir.path() / name;
+        const fs::path data = dir.path() / ("data " + name + " 50%");
+        fs::create_directories(folder);
+        fs::create_directories(data);
+        const std::string program = (folder / "quillane").string();
+        WriteBytes(program, "#!/bin/sh\n");
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+        const std::optional<std::string> entry = AutostartEntry(program, data.string());
+        ASSERT_TRUE(entry);
+        const std::string file = dir.File("quillane.desktop");
+        WriteBytes(file, *entry);
+
+        GLibRead read = ReadWithGLib(file);
+        EXPECT_EQ(read.error, "");
+        EXPECT_TRUE(read.accepted);
+        EXPECT_EQ(read.exec, std::vector<std::string>{program});
+        EXPECT_EQ(read.path, data.string());
     }
 }
 
@@ -138,8 +223,8 @@ TEST(Autostart, AnyNameStartsThatProgramInThatFolder) {
 TEST(Autostart, TheEntryPassesTheDesktopEntryChecker) {
     TempDir dir;
     const std::string entry = dir.File("quillane.desktop");
-    const std::string odd = R"(/tmp/a "b" `c` $d \e %f/quillane)";
-    WriteBytes(entry, *AutostartEntry(odd, "/tmp/a \\b"));
+    const std::string odd = R"(/tmp/a "b" `c` $d \e/quillane)";
+    WriteBytes(entry, *AutostartEntry(odd, "/tmp/a \\b %f"));
     const ProgramResult check = RunProgram("/usr/bin/desktop-file-validate", {entry});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(check.out + check.err, "");
