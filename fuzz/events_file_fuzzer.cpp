@@ -99,10 +99,8 @@ void CheckSorted(const TListBox& list) {
 
 // The entry dialog's round: show the event in the dialog, validate, take it back. Done on a
 // copy, which then joins the list so that what the dialog makes is written out too.
-std::unique_ptr<Event> EditCopy(const Event& e) {
-    TEventTransfer transfer;
-    for (const auto& type_name : Type_Names)
-        transfer.type_combo.AddString(type_name);
+std::unique_ptr<Event> EditCopy(const Event& e, const TEventTransfer& blank) {
+    TEventTransfer transfer = blank;
     auto copy = std::make_unique<Event>(e);
     copy->edata = &transfer;
     copy->FillBuffer();
@@ -160,18 +158,35 @@ void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edi
         CheckSorted(reminders);
     }
 
+    // The setup list as the dialog opens it (one sort), then as Add puts one line in: each
+    // event's list_item names its own line, and a line added later lands in order.
     for (const int sortby : {1, 2}) {
         TListBox setup;
-        for (const auto& e : *events) {
-            const int index = e->AddListRecord(&setup, sortby);
+        FillSetupList(events, &setup, sortby, nullptr);
+        Check(setup.GetCount() == events->GetItemsInContainer());
+        CheckSorted(setup);
+        constexpr int kLooked = 8, kAdded = 8;
+        char line[Event::kSetupLineSize];
+        for (int i = 0; i < events->GetItemsInContainer(); ++i) {
+            const Event& e = *(*events)[i];
+            Check(e.list_item >= 0 && e.list_item < setup.GetCount());
+            if (i >= kLooked)
+                continue;
+            const std::size_t n = e.MakeSetupLine(line, sizeof line, sortby, today);
+            Check(setup.GetString(e.list_item) == std::string_view(line, n));
+        }
+        for (int i = 0; i < std::min(kAdded, events->GetItemsInContainer()); ++i) {
+            const int index = (*events)[i]->AddListRecord(&setup, sortby);
             Check(index >= 0 && index < setup.GetCount());
         }
-        Check(setup.GetCount() == events->GetItemsInContainer());
         CheckSorted(setup);
     }
 
+    TEventTransfer blank;
+    for (const auto& type_name : Type_Names)
+        blank.type_combo.AddString(type_name);
     for (const auto& e : *events)
-        edited->push_back(EditCopy(*e));
+        edited->push_back(EditCopy(*e, blank));
 
     const int before = events->GetItemsInContainer();
     const int removed = DeleteOld(events);
@@ -194,11 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::unique_ptr<Event>> edited;
     LineBuffers buffers;
-    // A plain day, a leap day (monthly and yearly events of day 29..31 land on month ends)
-    // and the last day of a year (next occurrences fall in the next year).
-    RunOn(&events, TDate(15, 3, 1995), &edited, buffers);
-    RunOn(&events, TDate(29, 2, 2024), &edited, buffers);
-    RunOn(&events, TDate(31, 12, 2026), &edited, buffers);
+    // One of a plain day, a leap day (monthly and yearly events of day 29..31 land on month
+    // ends) and the last day of a year (next occurrences fall in the next year), chosen by the
+    // input's length, so that every day is tried without each input paying for all three.
+    const TDate days[] = {TDate(15, 3, 1995), TDate(29, 2, 2024), TDate(31, 12, 2026)};
+    RunOn(&events, days[size % std::size(days)], &edited, buffers);
     for (auto& e : edited)
         events.Add(std::move(e));
 
