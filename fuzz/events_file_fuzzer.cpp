@@ -91,10 +91,8 @@ void CheckLine(const Event& e, LineBuffers& buffers) {
 }
 
 void CheckSorted(const TListBox& list) {
-    for (int i = 1; i < list.GetCount(); ++i) {
-        const std::string before(list.GetString(i - 1));
-        Check(CompareListText(before, list.GetString(i)) <= 0);
-    }
+    for (int i = 1; i < list.GetCount(); ++i)
+        Check(CompareListText(list.GetString(i - 1), list.GetString(i)) <= 0);
 }
 
 // The entry dialog's round: show the event in the dialog, validate, take it back. Done on a
