@@ -7,15 +7,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,62 +66,16 @@ Mix_MusicType TypeNamed(const std::string& format) {
     return MUS_NONE;
 }
 
-// SDL's stream over a file descriptor, which it owns.
-int FdOf(SDL_RWops* rw) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(rw->hidden.unknown.data1));
-}
-
-Sint64 SDLCALL FdSize(SDL_RWops* rw) {
-    struct stat st {};
-    return ::fstat(FdOf(rw), &st) == 0 ? static_cast<Sint64>(st.st_size) : -1;
-}
-
-Sint64 SDLCALL FdSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    const int how = whence == RW_SEEK_CUR ? SEEK_CUR : whence == RW_SEEK_END ? SEEK_END : SEEK_SET;
-    const off_t at = ::lseek(FdOf(rw), static_cast<off_t>(offset), how);
-    return at < 0 ? -1 : static_cast<Sint64>(at);
-}
-
-size_t SDLCALL FdRead(SDL_RWops* rw, void* ptr, size_t size, size_t maxnum) {
-    if (size == 0 || maxnum == 0)
-        return 0;
-    auto* out = static_cast<unsigned char*>(ptr);
-    const std::size_t want = size * maxnum;
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t got = ::read(FdOf(rw), out + done, want - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done / size;
-}
-
-size_t SDLCALL FdWrite(SDL_RWops*, const void*, size_t, size_t) {
-    return 0;
-}
-
-int SDLCALL FdClose(SDL_RWops* rw) {
-    const int result = ::close(FdOf(rw));
-    SDL_FreeRW(rw);
-    return result;
-}
-
+// SDL's stream over the file handed over open, which it owns from here on.
 SDL_RWops* StreamOver(int fd) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) {
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
         ::close(fd);
         return nullptr;
     }
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
-    rw->size = FdSize;
-    rw->seek = FdSeek;
-    rw->read = FdRead;
-    rw->write = FdWrite;
-    rw->close = FdClose;
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+    if (!rw)
+        std::fclose(file);
     return rw;
 }
 
