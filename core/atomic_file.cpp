@@ -1,5 +1,7 @@
 #include "core/atomic_file.h"
 
+#include "core/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -143,13 +145,18 @@ std::optional<unsigned long long> ParseNumber(std::string_view text) {
 
 // A leftover is ours to remove when the process that made it is gone. Our own pid counts as
 // gone: one thread saves one file at a time, so none of ours is in progress.
+bool WriterIsGone(unsigned long long pid) {
+    if (pid == 0 || pid > 10'000'000)
+        return false;
+    if (pid == static_cast<unsigned long long>(::getpid()))
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The same for a pid as a file's name gives it.
 bool WriterIsGone(std::string_view pid_text) {
     const auto pid = ParseNumber(pid_text);
-    if (!pid || *pid == 0 || *pid > 10'000'000)
-        return false;
-    if (*pid == static_cast<unsigned long long>(::getpid()))
-        return true;
-    return ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH;
+    return pid && WriterIsGone(*pid);
 }
 
 // For a new file of ours whose writer is gone (".<name>.quillane-<pid>-XXXXXX"), the name of
@@ -312,29 +319,18 @@ bool ParseJournal(std::string_view in, Journal* j) {
     return true;
 }
 
-// Only a regular file of this user's is read as a journal.
+// Only a regular file of this user's is read as a journal. The folder is the user's alone
+// (0700), so nothing else can put another file in its place between the look and the read.
 bool ReadJournal(const std::string& file, Journal* j) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat st {};
-    std::string bytes;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ok = got == bytes.size();
-    }
-    ::close(fd);
-    return ok && ParseJournal(bytes, j);
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    RegularFileReader reader(file.c_str());
+    if (!reader.IsOpen())
+        return false;
+    std::string bytes(static_cast<std::size_t>(reader.Size()), '\0');
+    return reader.Read(bytes.data(), bytes.size()) == bytes.size() && !reader.Failed() &&
+           ParseJournal(bytes, j);
 }
 
 std::string JournalName(const struct stat& st) {
@@ -509,7 +505,7 @@ std::vector<InterruptedSave> CompleteInterruptedSaves(FileWriter& writer) {
             done.push_back({file, InterruptedSave::Outcome::kDiscarded});
             continue;
         }
-        if (!WriterIsGone(std::to_string(j.pid)))
+        if (!WriterIsGone(j.pid))
             continue;
         const InterruptedSave::Outcome outcome = Complete(j, writer);
         if (outcome != InterruptedSave::Outcome::kFailed)
@@ -529,7 +525,7 @@ bool SaveWasInterrupted(const std::string& path) {
         return false;
     Journal j;
     const std::string file = dir + "/" + JournalName(st);
-    return ReadJournal(file, &j) && WriterIsGone(std::to_string(j.pid)) && j.path == target &&
+    return ReadJournal(file, &j) && WriterIsGone(j.pid) && j.path == target &&
            StillTheJournalsFile(j, st);
 }
 
