@@ -83,6 +83,11 @@ QString RuntimeDir() {
     return IsPrivateDir(own) && FitsSocketPath(own) ? own : QString();
 }
 
+// The lock's or the socket's path for a data directory, in dir; empty when there is no dir.
+QString PathIn(const QString& dir, const QString& data_dir, const QString& extension) {
+    return dir.isEmpty() ? dir : dir + QLatin1Char('/') + Key(data_dir) + extension;
+}
+
 // An entry of our private directory that is not of the kind we make there, or not ours,
 // was made by no copy of this program: it is removed rather than taken for one. False when
 // it is still there.
@@ -244,8 +249,10 @@ struct SingleInstance::Impl {
 };
 
 SingleInstance::SingleInstance(const QString& data_dir) : impl_(std::make_unique<Impl>()) {
-    impl_->lock_path = LockPath(data_dir);
-    impl_->server_name = ServerName(data_dir);
+    // The directory is found (and made) once for both names.
+    const QString dir = RuntimeDir();
+    impl_->lock_path = PathIn(dir, data_dir, QStringLiteral(".lock"));
+    impl_->server_name = PathIn(dir, data_dir, QStringLiteral(".sock"));
 }
 
 SingleInstance::~SingleInstance() {
@@ -260,13 +267,11 @@ QString SingleInstance::FallbackDir() {
 }
 
 QString SingleInstance::LockPath(const QString& data_dir) {
-    const QString dir = RuntimeDir();
-    return dir.isEmpty() ? dir : dir + QLatin1Char('/') + Key(data_dir) + QStringLiteral(".lock");
+    return PathIn(RuntimeDir(), data_dir, QStringLiteral(".lock"));
 }
 
 QString SingleInstance::ServerName(const QString& data_dir) {
-    const QString dir = RuntimeDir();
-    return dir.isEmpty() ? dir : dir + QLatin1Char('/') + Key(data_dir) + QStringLiteral(".sock");
+    return PathIn(RuntimeDir(), data_dir, QStringLiteral(".sock"));
 }
 
 SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
