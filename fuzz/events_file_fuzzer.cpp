@@ -95,10 +95,20 @@ void CheckSorted(const TListBox& list) {
         Check(CompareListText(list.GetString(i - 1), list.GetString(i)) <= 0);
 }
 
+template <std::size_t N> void Unterminate(char (&edit)[N]) {
+    std::memset(edit, 'x', N);
+}
+
 // The entry dialog's round: show the event in the dialog, validate, take it back. Done on a
-// copy, which then joins the list so that what the dialog makes is written out too.
-std::unique_ptr<Event> EditCopy(const Event& e, const TEventTransfer& blank) {
-    TEventTransfer transfer = blank;
+// copy, which then joins the list so that what the dialog makes is written out too. One set
+// of dialog buffers serves every event of an input; its edits are filled with a byte that is
+// no terminator first, so that an edit the event leaves unwritten shows.
+std::unique_ptr<Event> EditCopy(const Event& e, TEventTransfer& transfer) {
+    Unterminate(transfer.month_edit);
+    Unterminate(transfer.day_edit);
+    Unterminate(transfer.year_edit);
+    Unterminate(transfer.days_edit);
+    Unterminate(transfer.name_edit);
     auto copy = std::make_unique<Event>(e);
     copy->edata = &transfer;
     copy->FillBuffer();
@@ -162,7 +172,6 @@ void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edi
         TListBox setup;
         FillSetupList(events, &setup, sortby, nullptr);
         Check(setup.GetCount() == events->GetItemsInContainer());
-        CheckSorted(setup);
         constexpr int kLooked = 8, kAdded = 8;
         char line[Event::kSetupLineSize];
         for (int i = 0; i < events->GetItemsInContainer(); ++i) {
@@ -177,14 +186,15 @@ void RunOn(Events* events, TDate today, std::vector<std::unique_ptr<Event>>* edi
             const int index = (*events)[i]->AddListRecord(&setup, sortby);
             Check(index >= 0 && index < setup.GetCount());
         }
+        // Adding only inserts, so the lines of the fill are in order if the whole list is.
         CheckSorted(setup);
     }
 
-    TEventTransfer blank;
+    TEventTransfer transfer;
     for (const auto& type_name : Type_Names)
-        blank.type_combo.AddString(type_name);
+        transfer.type_combo.AddString(type_name);
     for (const auto& e : *events)
-        edited->push_back(EditCopy(*e, blank));
+        edited->push_back(EditCopy(*e, transfer));
 
     const int before = events->GetItemsInContainer();
     const int removed = DeleteOld(events);
