@@ -23,8 +23,9 @@ namespace {
 const char kUsage[] =
     "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
     "Prints the reminder list of the events and holidays in DIR (default: the working\n"
-    "directory, or the launcher's $XDG_DATA_HOME/quillane when it holds no data file):\n"
-    "on a terminal in the window's columns, else tab-separated.\n"
+    "directory, or the launcher's $XDG_DATA_HOME/quillane when the working directory\n"
+    "holds none of the data files): on a terminal in the window's columns, else\n"
+    "tab-separated.\n"
     "  --all              list every enabled item, as Show All does\n"
     "  --date YYYY-MM-DD  compute as if that day were today\n"
     "  --dir DIR          read the data files in DIR\n"
