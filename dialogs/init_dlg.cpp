@@ -96,10 +96,9 @@ void TInitDlg::SetupWindow() {
     SetListTabStops(initlistbox, DlgWidthUnits, kReminderTabUnits, Tabs);
 }
 
-void TInitDlg::Recompute(bool holidays_too) {
+void TInitDlg::Recompute() {
     CheckDates(events, show_all);
-    if (holidays_too)
-        Init_Holidays->CheckDates(show_all);
+    Init_Holidays->CheckDates(show_all);
 }
 
 void TInitDlg::FillInitListBox() {
@@ -111,7 +110,7 @@ long TInitDlg::UpdateListBox(unsigned, long) {
     MakeLongDate(TDate(), text, sizeof text);
     curdateedit->Clear();
     curdateedit->Insert(text);
-    Recompute(true);
+    Recompute();
     FillInitListBox();
     return 1;
 }
@@ -126,7 +125,7 @@ void TInitDlg::CmShow() {
         inittransfer->showall = 0;
         inittransfer->showsome = 1;
     }
-    Recompute(true);
+    Recompute();
     FillInitListBox();
 }
 
@@ -148,7 +147,7 @@ void TInitDlg::CmEditButton() {
         TMainDlg dialog(this, "maindialog", events, ConfigData);
         dialog.Execute();
     }
-    Recompute(true);
+    Recompute();
     FillInitListBox();
 }
 
@@ -186,7 +185,9 @@ void TInitDlg::CmMainHolidays() {
 void TInitDlg::CmDeleteOld() {
     if (!ConfirmDeleteOld(this, events))
         return;
-    Recompute(false);
+    // The holidays too: after a Cancel in the holiday setup the table holds the results as
+    // last saved, which may still show a holiday switched off since.
+    Recompute();
     FillInitListBox();
     SaveEvents(this, events);
 }

@@ -59,5 +59,6 @@ public:
     unsigned DlgWidthUnits = 0;
 
 private:
-    void Recompute(bool holidays_too);
+    // Works out again what is due today, events and holidays alike.
+    void Recompute();
 };

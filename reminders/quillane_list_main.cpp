@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,12 +23,43 @@ namespace {
 const char kUsage[] =
     "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
     "Prints the reminder list of the events and holidays in DIR (default: the working\n"
-    "directory): on a terminal in the window's columns, else tab-separated.\n"
+    "directory, or the launcher's $XDG_DATA_HOME/quillane when the working directory\n"
+    "holds none of the data files): on a terminal in the window's columns, else\n"
+    "tab-separated.\n"
     "  --all              list every enabled item, as Show All does\n"
     "  --date YYYY-MM-DD  compute as if that day were today\n"
     "  --dir DIR          read the data files in DIR\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
+
+// The files the window reads from its working directory.
+constexpr const char* kDataFiles[] = {"events.dat", "holidays.dat", "quillane.ini"};
+
+// Whether the working directory holds any of them, of whatever kind: one that is there but
+// cannot be read is still this directory's, and is listed as the window would read it.
+bool HoldsDataFiles() {
+    struct stat st;
+    for (const char* file : kDataFiles)
+        if (::lstat(file, &st) == 0)
+            return true;
+    return false;
+}
+
+// The data directory quillane-launcher starts the window in: $XDG_DATA_HOME/quillane, by
+// default ~/.local/share/quillane (an empty value counts as unset, as in the launcher).
+// Empty when there is no home to find it in.
+std::string LauncherDataDir() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] != '\0')
+        return std::string(data) + "/quillane";
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] == '\0')
+        return {};
+    return std::string(home) + "/.local/share/quillane";
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quillane-list: %s\n", message.c_str());
@@ -98,12 +132,29 @@ int main(int argc, char** argv) {
     }
     if (dir && ::chdir(dir) != 0)
         return Fail(std::string("cannot use directory ") + dir + ": " + std::strerror(errno));
+    // Run from elsewhere, it lists the data directory the window is started in; a list of
+    // nothing but the date line says so, since a mistyped directory looks just like it.
+    std::string searched = dir ? dir : "the working directory";
+    if (!dir && !HoldsDataFiles()) {
+        // One that cannot be entered (not made yet) leaves the working directory, as empty,
+        // and the reason is told with the rest.
+        if (const std::string data = LauncherDataDir(); !data.empty()) {
+            searched += " or in " + data;
+            if (::chdir(data.c_str()) != 0)
+                searched += std::string(" (") + std::strerror(errno) + ")";
+        }
+    }
+    if (!HoldsDataFiles())
+        std::fprintf(stderr,
+                     "quillane-list: no data files (events.dat, holidays.dat, quillane.ini) in "
+                     "%s\n",
+                     searched.c_str());
     if (!TDate().IsValid())
         return Fail("today's date is outside the calendar the program holds");
 
     // Completing a save cut short is the window's work at its start; the list only says why
     // its lines may be wrong until then.
-    for (const char* file : {"events.dat", "holidays.dat", "quillane.ini"})
+    for (const char* file : kDataFiles)
         if (SaveWasInterrupted(file))
             std::fprintf(stderr,
                          "quillane-list: a save of %s was cut short; listing it as it is "

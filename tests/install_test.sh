@@ -38,10 +38,13 @@ home="$work/home"
 start "$home" "$prefix/bin/quillane-launcher" || fail "the launcher ended with $?"
 data="$home/.local/share/quillane"
 cmp -s "$data/holidays.dat" "$build/holidays.dat" || fail "holidays.dat not copied"
-# The user's own table is kept at the next start.
+[ -f "$data/events.dat" ] && [ ! -s "$data/events.dat" ] || fail "no empty events.dat made"
+# The user's own table and events are kept at the next start.
 printf 'mine' >"$data/holidays.dat"
+printf 'events' >"$data/events.dat"
 start "$home" "$prefix/bin/quillane-launcher" || fail "the second launch ended with $?"
 [ "$(cat "$data/holidays.dat")" = mine ] || fail "the user's holidays.dat was replaced"
+[ "$(cat "$data/events.dat")" = events ] || fail "the user's events.dat was replaced"
 
 # The sound player is found where it was installed: with a sound that can play named in the
 # settings, the program starts it at start-up, and says nothing of it.

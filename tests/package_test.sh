@@ -88,6 +88,8 @@ table="$tree/usr/share/quillane/holidays.dat"
 # window comes up.
 (start "$work/home" QUILLANE_QUIT_WHEN_SHOWN=1) || fail "the launcher ended with $?"
 cmp -s "$work/home/.local/share/quillane/holidays.dat" "$table" || fail "holidays.dat not copied"
+events="$work/home/.local/share/quillane/events.dat"
+[ -f "$events" ] && [ ! -s "$events" ] || fail "no empty events.dat made"
 
 # The sound player is found where the package put it: with a sound that can play named in the
 # settings, the program starts it at start-up, and says nothing of it.

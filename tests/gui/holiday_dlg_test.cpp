@@ -348,6 +348,47 @@ TEST_F(HolidaySetupTest, OkRewritesTheFileAndRefreshesTheList) {
     EXPECT_EQ(shown.days_left, 25);
 }
 
+// A Cancel reloads the table with the results stored at the last OK, which still show a
+// holiday switched off then; the next refill, Delete Old's, works the holidays out again.
+TEST_F(HolidaySetupTest, AHolidaySwitchedOffStaysOffAfterCancelAndDeleteOld) {
+    Events list;
+    list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
+    list.Add(MakeEvent(R::kOnce, 2, 2, 1990, 0, "Old meeting", "Meeting"));
+    EventsFile file("events.dat");
+    ASSERT_EQ(file.WriteFile(&list), 1);
+    Start(installed);
+    const QString patrick_line =
+        "03/17/1995\tFri.\t" + QString("St. Patrick's Day").leftJustified(25) + "\t\tHOLIDAY\t 2";
+    const QString date_line = "03/15/1995\tWed.\t-- Current Date --";
+    const QString anna_line = "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5";
+    const QString old_line = "02/02/1990\tFri.\tOld meeting         \t    \tMeeting       \t-1867";
+    // As text, so that a failure shows the lines.
+    const auto shown = [&] { return ReminderLines().join("\n").toStdString(); };
+    const auto lines = [](const QStringList& l) { return l.join("\n").toStdString(); };
+    ASSERT_EQ(shown(), lines({old_line, date_line, patrick_line, anna_line}));
+
+    InSetup(
+        [&](HolidayView& h) {
+            h.Activate();
+            h.Select(IndexOf("St. Patrick's Day"));
+            Click(h.enabled);
+        },
+        "OK");
+    EXPECT_EQ(shown(), lines({old_line, date_line, anna_line}));
+    InSetup([](HolidayView&) {}, "Cancel");
+    EXPECT_EQ(shown(), lines({old_line, date_line, anna_line}));
+    // The results as saved at OK, before they were worked out again: still "show".
+    const int patrick = IndexOf("St. Patrick's Day");
+    ASSERT_EQ(Table().Holidays[patrick].enabled, 0);
+    ASSERT_EQ(Table().Holidays[patrick].show_holiday, 1);
+
+    AnswerNextMessageBox(IDOK);
+    ASSERT_TRUE(ClickButton(Window()->Widget(), "Delete Old"));
+    EXPECT_EQ(PendingModalAnswers(), 0);
+    EXPECT_EQ(shown(), lines({date_line, anna_line}));
+    EXPECT_EQ(Table().Holidays[patrick].show_holiday, 0);
+}
+
 TEST_F(HolidaySetupTest, AFailedSaveAfterOkIsToldAndTheChangeStaysInTheList) {
     Start(installed);
     const int palm = IndexOf("Palm Sunday");

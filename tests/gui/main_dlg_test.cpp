@@ -580,6 +580,33 @@ TEST(EventSetupNotFound, TheMissingFileIsToldOnceThenTheFirstAddCreatesIt) {
     ClearModalAnswers();
 }
 
+// Started on the empty events.dat that a first start's data directory gets: no events, and
+// the Events command opens the setup without a word of a missing file.
+TEST(EventSetupFirstStart, AnEmptyEventsFileOpensTheSetupWithoutAMessage) {
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    FixedToday today{15, 3, 1995};
+    WriteBytes("events.dat", "");
+    auto app = std::make_unique<TquillaneApp>();
+    ASSERT_TRUE(StartProgram(*app));
+
+    QString first, total;
+    AnswerNextModal([&](QWidget* w) {
+        first = w->windowTitle();
+        if (QLabel* count = w->findChild<QLabel*>("id155"))
+            total = count->text();
+        if (!ClickButton(w, "Exit"))
+            ClickButton(w, "OK"); // a message box: let the setup come, and close it below
+    });
+    AnswerNextModal([](QWidget* w) { ClickButton(w, "Exit"); });
+    ASSERT_TRUE(ClickButton(app->mainwin->Widget(), "Events"));
+    EXPECT_EQ(first.toStdString(), "Quillane - Event Setup");
+    EXPECT_EQ(total.toStdString(), "0");
+    EXPECT_EQ(PendingModalAnswers(), 1); // the second answer was not needed
+    ClearModalAnswers();
+    EXPECT_EQ(ReadBytes("events.dat"), "");
+}
+
 // Started with an events.dat that is there but cannot be read: the Events command says so,
 // not that a file is being created, and every save says why it did not happen. The name
 // stays what it was.

@@ -116,6 +116,80 @@ TEST_F(QuillaneListTest, AMissingFileListsOnlyTheCurrentDate) {
     EXPECT_EQ(List("--date 2026-12-21").out, "12/21/2026\tMon.\t-- Current Date --\n");
 }
 
+// Run outside a data directory, without --dir, it lists the one the launcher starts the
+// window in: $XDG_DATA_HOME/quillane, or ~/.local/share/quillane when that is unset or empty.
+TEST_F(QuillaneListTest, OutsideADataDirectoryItListsTheLaunchersOne) {
+    WriteExampleEvents();
+    const std::string example =
+        "03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-14\n"
+        "03/15/    \tWed.\tMum                 \t    \tBirthday      \tToday!!\n"
+        "03/15/1995\tWed.\t-- Current Date --\n"
+        "03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5\n"
+        "03/29/1995\tWed.\tRent                \t    \tBill          \t14\n";
+    fs::create_directories(dir.File("elsewhere"));
+    fs::create_directories(dir.File("home/.local/share"));
+    fs::create_directories(dir.File("xdg"));
+    WorkingDir cwd(dir.File("elsewhere"));
+    const std::string xdg = dir.File("xdg"), home = dir.File("home");
+    ScopedEnv home_env("HOME", home.c_str());
+    struct Case {
+        const char* xdg_data_home; // null: unset
+        std::string data;          // where the launcher keeps the data
+    };
+    for (const Case& c :
+         {Case{xdg.c_str(), xdg + "/quillane"}, Case{"", home + "/.local/share/quillane"},
+          Case{nullptr, home + "/.local/share/quillane"}}) {
+        SCOPED_TRACE(c.xdg_data_home ? c.xdg_data_home : "unset");
+        ScopedEnv env("XDG_DATA_HOME", c.xdg_data_home);
+        fs::rename(dir.File("data"), c.data);
+        const Result run = RunProgram(QUILLANE_LIST_EXE, {"--date", "1995-03-15"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, example);
+        EXPECT_EQ(run.err, "");
+        fs::rename(c.data, dir.File("data"));
+    }
+
+    ScopedEnv env("XDG_DATA_HOME", xdg.c_str());
+    fs::rename(dir.File("data"), xdg + "/quillane");
+    // A working directory with any one of the files is a data directory of its own.
+    for (const char* name : {"events.dat", "holidays.dat", "quillane.ini"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(name, "");
+        const Result run = RunProgram(QUILLANE_LIST_EXE, {"--date", "1995-03-15"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "03/15/1995\tWed.\t-- Current Date --\n");
+        EXPECT_EQ(run.err, "");
+        fs::remove(name);
+    }
+    // As is the one --dir names, even without them.
+    const Result named = RunProgram(QUILLANE_LIST_EXE, {"--dir", ".", "--date", "1995-03-15"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.out, "03/15/1995\tWed.\t-- Current Date --\n");
+    EXPECT_EQ(named.err,
+              "quillane-list: no data files (events.dat, holidays.dat, quillane.ini) in .\n");
+}
+
+// Finding no data file anywhere, it says where it looked, and lists the date line as before.
+TEST_F(QuillaneListTest, NoDataFilesAnywhereAreToldOnStderr) {
+    WorkingDir cwd(dir.File("data"));
+    const std::string xdg = dir.File("xdg");
+    ScopedEnv env("XDG_DATA_HOME", xdg.c_str());
+    const Result none = RunProgram(QUILLANE_LIST_EXE, {"--date", "2026-12-21"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "12/21/2026\tMon.\t-- Current Date --\n");
+    EXPECT_EQ(none.err, "quillane-list: no data files (events.dat, holidays.dat, quillane.ini) in "
+                        "the working directory or in " +
+                            xdg + "/quillane (No such file or directory)\n");
+    // The launcher's directory made, but still empty.
+    fs::create_directories(xdg + "/quillane");
+    const Result empty = RunProgram(QUILLANE_LIST_EXE, {"--date", "2026-12-21"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "12/21/2026\tMon.\t-- Current Date --\n");
+    EXPECT_EQ(empty.err, "quillane-list: no data files (events.dat, holidays.dat, quillane.ini) "
+                         "in the working directory or in " +
+                             xdg + "/quillane\n");
+}
+
 TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
     for (const char* args : {"--bogus", "--date", "--date 1995-02-29", "--date 95-03-15",
                              "--date 1995-3-15", "--date=tomorrow", "extra", "--all=1"}) {
