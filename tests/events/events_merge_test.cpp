@@ -7,12 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -133,25 +129,6 @@ TEST(IsEventsConflictCopy, KnowsTheSyncProgramsNames) {
         EXPECT_EQ(IsEventsConflictCopy(c.name), c.copy) << c.name;
 }
 
-// Another process puts content at path: through a new file renamed over it, or in place.
-void OtherProcessWrites(const std::string& path, const std::string& content, bool in_place) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::string target = in_place ? path : path + ".sync-tmp";
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        bool ok = fd >= 0 && ::write(fd, content.data(), content.size()) ==
-                                 static_cast<ssize_t>(content.size());
-        ok = fd >= 0 && ::close(fd) == 0 && ok;
-        if (ok && !in_place)
-            ok = ::rename(target.c_str(), path.c_str()) == 0;
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 std::string ListLabels(EventsFile& file, const Events& list) {
     return Labels(file.Encode(list));
 }
@@ -173,7 +150,7 @@ protected:
 
 TEST_P(EventsFileMergeTest, ASaveAfterAnotherProcessWroteMergesRecordByRecord) {
     // There B was deleted and E added, A changed; here C was deleted and D added.
-    OtherProcessWrites("events.dat", Recs("A1 E C"), GetParam());
+    ASSERT_TRUE(WriteByOtherProcess("events.dat", Recs("A1 E C"), GetParam()));
     list.Detach(2);
     AddHere("D");
     ASSERT_EQ(file.WriteFile(&list), 1);
@@ -189,14 +166,14 @@ TEST_P(EventsFileMergeTest, ASaveAfterAnotherProcessWroteMergesRecordByRecord) {
 
 TEST_P(EventsFileMergeTest, AReloadTakesTheChangeAndKeepsWhatIsNotYetSaved) {
     EXPECT_FALSE(file.Reload(&list));
-    OtherProcessWrites("events.dat", Recs("A B C E"), GetParam());
+    ASSERT_TRUE(WriteByOtherProcess("events.dat", Recs("A B C E"), GetParam()));
     ASSERT_TRUE(file.Reload(&list));
     EXPECT_FALSE(file.merged_elsewhere);
     EXPECT_EQ(ListLabels(file, list), "A B C E");
     EXPECT_FALSE(file.Reload(&list));
     // A change here that a failed save left unsaved survives the next change there.
     AddHere("D");
-    OtherProcessWrites("events.dat", Recs("B C E"), GetParam());
+    ASSERT_TRUE(WriteByOtherProcess("events.dat", Recs("B C E"), GetParam()));
     ASSERT_TRUE(file.Reload(&list));
     EXPECT_TRUE(file.merged_elsewhere);
     EXPECT_EQ(ListLabels(file, list), "B C E D");
@@ -220,7 +197,7 @@ TEST(EventsFileMerge, OwnSavesAndAnEqualCopyAreNoChange) {
     EXPECT_FALSE(file.merged_elsewhere);
     EXPECT_FALSE(file.Reload(&list));
     // Replaced by a copy of the same bytes: a new inode, but nothing to take in.
-    OtherProcessWrites("events.dat", Recs("A B"), false);
+    ASSERT_TRUE(WriteByOtherProcess("events.dat", Recs("A B"), false));
     EXPECT_FALSE(file.Reload(&list));
     ASSERT_EQ(file.WriteFile(&list), 1);
     EXPECT_FALSE(file.merged_elsewhere);
@@ -249,7 +226,7 @@ TEST(EventsFileMerge, AFileMadeElsewhereAfterAStartWithoutOneIsMerged) {
     list.SetFile(&file);
     file.ReadFile(&list);
     file.Decode(Rec("D"), &list);
-    OtherProcessWrites("events.dat", Recs("A B"), false);
+    ASSERT_TRUE(WriteByOtherProcess("events.dat", Recs("A B"), false));
     ASSERT_EQ(file.WriteFile(&list), 1);
     EXPECT_TRUE(file.merged_elsewhere);
     EXPECT_EQ(Labels(ReadBytes("events.dat")), "A B D");
