@@ -159,6 +159,14 @@ std::string EventsFile::Normalize(std::string_view bytes) {
     return Encode(records);
 }
 
+bool EventsFile::ReadOther(const char* path, std::string* records) {
+    const ReadNow now = ReadRecordBytes(path, max_records);
+    if (now.result != FileOpenResult::kOpened || now.failed)
+        return false;
+    *records = Normalize(now.file.bytes);
+    return true;
+}
+
 void EventsFile::ReadFile(Events* events_array) {
     ReadNow now = ReadRecordBytes(filename, max_records);
     if (now.result != FileOpenResult::kOpened) {

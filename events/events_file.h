@@ -66,6 +66,9 @@ public:
     // Records as this program writes them: equal events give equal bytes whatever the file
     // held in the bytes it does not keep.
     std::string Normalize(std::string_view bytes);
+    // The records of another events file at path (a name of any length, such as a sync
+    // program's copy), normalized; false when it cannot be read whole.
+    bool ReadOther(const char* path, std::string* records);
 
     EventFileStruct filedata;
     char filename[40] = {};

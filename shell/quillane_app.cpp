@@ -100,10 +100,9 @@ void TquillaneApp::OfferConflictCopies() {
         if (!identity.present || (was != offered_copies.end() && was->second == identity))
             continue;
         offered_copies[name] = identity;
-        EventsFile copy_file(name.c_str());
-        Events copy;
-        copy_file.ReadFile(&copy);
-        const std::string theirs = copy_file.Encode(copy);
+        std::string theirs;
+        if (!eventsfile->ReadOther(name.c_str(), &theirs))
+            continue;
         const std::string mine = eventsfile->Encode(*events);
         // Merged before (every event of it is in the list): nothing to offer.
         if (HoldsEventRecords(mine, theirs) || !mainwin)
@@ -115,9 +114,10 @@ void TquillaneApp::OfferConflictCopies() {
         if (mainwin->MessageBox(text.c_str(), "Quillane", MB_YESNO) != IDYES)
             continue;
         // Without the version both came from, what both hold is the base: every event of
-        // either is kept, and an event changed in one keeps both versions.
+        // either is kept, and an event changed in one keeps both versions. The list's order
+        // first, the copy's events after it.
         const std::string merged =
-            MergeEventRecords(CommonEventRecords(mine, theirs), mine, theirs);
+            MergeEventRecords(CommonEventRecords(mine, theirs), theirs, mine);
         events->Flush();
         eventsfile->Decode(merged, events.get());
         SaveEvents(mainwin, events.get());
