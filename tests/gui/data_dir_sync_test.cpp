@@ -130,16 +130,24 @@ TEST_P(ReplacedOrRewritten, EachFileIsShownWithinASecond) {
 
 TEST_P(ReplacedOrRewritten, WhileADialogIsOpenTheReloadWaitsForItToClose) {
     Start();
-    bool shown_while_open = true;
+    bool taken_while_open = true;
     AnswerNextModal([&](QWidget* w) {
         EXPECT_TRUE(WriteByOtherProcess("events.dat", Birthdays({{18, "Bob"}}), GetParam()));
+        EXPECT_TRUE(WriteByOtherProcess("holidays.dat", HolidayTable(0), GetParam()));
+        EXPECT_TRUE(WriteByOtherProcess(
+            "quillane.ini", "sortby=1\r\nsoundfile=chimes.wav\r\nsoundenabled=0\r\n", GetParam()));
         Spin(300);
-        shown_while_open = Shows("Bob") || ListNames().contains("Bob");
+        taken_while_open = Shows("Bob") || ListNames().contains("Bob") || !Shows("St. Patrick") ||
+                           app->H->Holidays[0].enabled == 0 ||
+                           TextOf(app->ConfigData.SoundFile) == "chimes.wav";
         ClickButton(w, "Exit");
     });
     ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
-    EXPECT_FALSE(shown_while_open);
-    const qint64 ms = WaitFor([&] { return Shows("Bob"); });
+    EXPECT_FALSE(taken_while_open);
+    const qint64 ms = WaitFor([&] {
+        return Shows("Bob") && !Shows("St. Patrick") &&
+               TextOf(app->ConfigData.SoundFile) == "chimes.wav";
+    });
     EXPECT_GE(ms, 0);
     EXPECT_LT(ms, 1000);
     EXPECT_EQ(ListNames(), QStringList({"Bob"}));
