@@ -31,7 +31,7 @@ benches=(
 )
 cmake --build "$build" --target "${benches[@]}" quillane quillane-list bare_qt time_to_shown \
     make_birthdays holiday_table \
-    day_change_bench
+    day_change_bench data_dir_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -51,6 +51,9 @@ if [ $# -eq 0 ]; then
     "$root/bench/second_start.sh"
     # An idle minute's wake-ups, and the delay from local midnight to the new day's list.
     QT_QPA_PLATFORM=offscreen "$build/bench/day_change_bench" 60 3
+    # A data file replaced or rewritten by another program: the delay to the list refilled,
+    # and an idle half minute's wake-ups with the data directory watched.
+    QT_QPA_PLATFORM=offscreen "$build/bench/data_dir_bench" 20 30
     # The first help window of a fresh process, from the request to its topic painted.
     printf 'help, first topic in a fresh process (ms):'
     for _ in 1 2 3 4 5; do

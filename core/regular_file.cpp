@@ -59,6 +59,7 @@ FileBytes ReadRegularFile(const char* path, std::size_t max_bytes) {
     file.result = reader.Result();
     if (!reader.IsOpen())
         return file;
+    file.identity = reader.Identity();
     // One byte past the bound tells a file of exactly max_bytes from a longer one.
     std::string bytes(max_bytes + 1, '\0');
     const std::size_t got = reader.Read(bytes.data(), bytes.size());

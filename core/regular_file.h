@@ -2,6 +2,8 @@
 
 // Reading the user's data files: only regular files, never blocking, never more than a bound.
 
+#include "core/file_snapshot.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +33,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // The size when it was opened.
     std::uint64_t Size() const { return size_; }
+    // The identity of the open file (not present when it is not open).
+    FileIdentity Identity() const { return fd_ >= 0 ? IdentifyOpenFile(fd_) : FileIdentity{}; }
     // Fills up to size bytes; fewer only at the end of the file or at a read error, after
     // which Failed() tells which.
     std::size_t Read(void* buffer, std::size_t size);
@@ -47,7 +51,8 @@ private:
 struct FileBytes {
     FileOpenResult result = FileOpenResult::kMissing;
     std::string bytes;
-    bool failed = false; // a read error ended the read early
-    bool longer = false; // the file goes on past max_bytes
+    bool failed = false;   // a read error ended the read early
+    bool longer = false;   // the file goes on past max_bytes
+    FileIdentity identity; // of the file read
 };
 FileBytes ReadRegularFile(const char* path, std::size_t max_bytes);

@@ -6,6 +6,7 @@
 #include "window/window.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 void ShowHelp(TWindow* window, unsigned command, unsigned long data) {
@@ -32,12 +33,26 @@ std::string EventsWriteFailureText(const EventsFile& file) {
     }
 }
 
-void SaveEvents(TWindow* owner, Events* events) {
+void TellMergedChanges(TWindow* owner, const char* file) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s was changed by another program, or on another computer, since Quillane "
+                  "read it. Those changes were merged with yours, and nothing was lost.",
+                  file);
+    owner->MessageBox(text, "Quillane", MB_OK);
+}
+
+bool SaveEvents(TWindow* owner, Events* events) {
     if (!events->eventsfile) {
         owner->MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error",
                           MB_OK);
-        return;
+        return false;
     }
-    if (!events->eventsfile->WriteFile(events))
+    const bool written = events->eventsfile->WriteFile(events) != 0;
+    const bool merged = events->eventsfile->merged_elsewhere;
+    if (merged)
+        TellMergedChanges(owner, "events.dat");
+    if (!written)
         owner->MessageBox(EventsWriteFailureText(*events->eventsfile).c_str(), "Error", MB_OK);
+    return merged;
 }

@@ -17,7 +17,11 @@ void ShowHelp(TWindow* window, unsigned command, unsigned long data = 0);
 bool ConfirmDeleteOld(TWindow* owner, Events* events);
 
 // Saves the event list to events.dat, telling the user when it could not be written: why,
-// where the reason is known and is not a full disk.
-void SaveEvents(TWindow* owner, Events* events);
+// where the reason is known and is not a full disk. True when the save merged in changes
+// made to the file by another program (the user is told): the list then holds other events,
+// and the caller shows them.
+bool SaveEvents(TWindow* owner, Events* events);
+// Tells the user that a save of file merged in changes made to it elsewhere.
+void TellMergedChanges(TWindow* owner, const char* file);
 // The text of that message for the file's last failed write.
 std::string EventsWriteFailureText(const EventsFile& file);

@@ -170,6 +170,8 @@ void TInitDlg::CmMainHolidays() {
         // The changes stay in the table all the same; the next successful save keeps them.
         if (!Init_Holidays->SaveFile())
             MessageBox("Problem writing to file : holidays.dat  Disk may be full.", "Error", MB_OK);
+        if (Init_Holidays->merged_elsewhere)
+            TellMergedChanges(this, "holidays.dat");
         Init_Holidays->CheckDates(show_all);
         FillInitListBox();
     } else {
@@ -189,7 +191,10 @@ void TInitDlg::CmDeleteOld() {
     // last saved, which may still show a holiday switched off since.
     Recompute();
     FillInitListBox();
-    SaveEvents(this, events);
+    if (SaveEvents(this, events)) {
+        Recompute(true);
+        FillInitListBox();
+    }
 }
 
 void TInitDlg::CmOptions() {
@@ -204,6 +209,8 @@ void TInitDlg::CmOptions() {
     // Written even when nothing changed. The start-up sound is not armed again by this.
     if (!Write_ini(ConfigData))
         MessageBox("Problem writing to file : quillane.ini  Disk may be full.", "Error", MB_OK);
+    if (ConfigData->merged_elsewhere)
+        TellMergedChanges(this, "quillane.ini");
 }
 
 void TInitDlg::CmHelp() {

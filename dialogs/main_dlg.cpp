@@ -116,6 +116,8 @@ void TMainDlg::SortBy(int order) {
     }
     InitMainListBox();
     Write_ini(ConfigData);
+    if (ConfigData->merged_elsewhere)
+        TellMergedChanges(this, "quillane.ini");
 }
 
 void TMainDlg::InitMainListBox() {
@@ -180,7 +182,15 @@ void TMainDlg::ListAndSave(Event* added) {
     const int new_list_index = added->AddListRecord(MainListBox, ConfigData->sortby);
     Check_Event_List_Add(new_list_index);
     MainListBox->SetSelIndex(new_list_index);
-    SaveEvents(this, events);
+    SaveEventsAndShow();
+}
+
+void TMainDlg::SaveEventsAndShow() {
+    // A merge with changes made elsewhere brought other events: the list shows them all.
+    if (SaveEvents(this, events)) {
+        MainListBox->ClearList();
+        InitMainListBox();
+    }
 }
 
 void TMainDlg::CmEditAdd_Event() {
@@ -224,7 +234,7 @@ void TMainDlg::CmEditDelete_Event() {
         Check_Event_List_Delete(selected_list_item);
         // The line that moved up into the place, or none after the last line.
         MainListBox->SetSelIndex(selected_list_item);
-        SaveEvents(this, events);
+        SaveEventsAndShow();
     }
     RefreshTotal();
 }
@@ -233,7 +243,7 @@ void TMainDlg::CmDelete_Old() {
     if (ConfirmDeleteOld(this, events)) {
         MainListBox->ClearList();
         InitMainListBox();
-        SaveEvents(this, events);
+        SaveEventsAndShow();
     }
     RefreshTotal();
 }

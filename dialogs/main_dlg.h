@@ -66,5 +66,6 @@ private:
     bool EnterEvent(Event* event);
     // Puts an event just added to the list at its line, selects it and saves events.dat.
     void ListAndSave(Event* added);
+    void SaveEventsAndShow();
     void ShowNotFound();
 };

@@ -5,6 +5,7 @@
 #include "core/le_bytes.h"
 #include "core/regular_file.h"
 #include "events/event.h"
+#include "events/events_merge.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,34 +118,93 @@ std::string EventsFile::Encode(const Events& events_array) {
     return content;
 }
 
-void EventsFile::ReadFile(Events* events_array) {
+namespace {
+
+struct ReadNow {
+    FileOpenResult result = FileOpenResult::kMissing;
+    bool failed = false;
+    FileSnapshot file;
+};
+
+// The file's whole records, max_records at most, and what a short piece after them holds.
+ReadNow ReadRecordBytes(const char* filename, std::uint64_t max_records) {
+    ReadNow now;
     RegularFileReader file(filename);
-    if (!file.IsOpen()) {
-        // A directory or an unreadable file is not found either, but it holds something that
-        // a save must not replace.
-        events_array->file_not_found = 1;
-        write_refused = file.Result() != FileOpenResult::kMissing;
-        return;
-    }
-    events_array->file_not_found = 0;
-    write_refused = false;
+    now.result = file.Result();
+    if (!file.IsOpen())
+        return now;
+    now.file = FileSnapshot(file.Identity(), {});
     const std::uint64_t in_file = std::min(file.Size() / EventFileStruct::kSize, max_records);
-    events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
-                          static_cast<std::size_t>(in_file));
-    const std::unique_ptr<unsigned char[]> chunk(
-        new unsigned char[kRecordsPerRead * EventFileStruct::kSize]);
+    now.file.bytes.reserve(static_cast<std::size_t>(in_file) * EventFileStruct::kSize +
+                           EventFileStruct::kSize);
+    std::string chunk(kRecordsPerRead * EventFileStruct::kSize, '\0');
     for (std::uint64_t left = max_records; left > 0;) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(left, kRecordsPerRead));
-        const std::size_t got = file.Read(chunk.get(), want * EventFileStruct::kSize);
-        Decode({reinterpret_cast<const char*>(chunk.get()), got}, events_array);
+        const std::size_t got = file.Read(chunk.data(), want * EventFileStruct::kSize);
+        now.file.bytes.append(chunk, 0, got);
         if (got < want * EventFileStruct::kSize)
             break;
         left -= want;
     }
+    now.failed = file.Failed();
+    return now;
+}
+
+} // namespace
+
+std::string EventsFile::Normalize(std::string_view bytes) {
+    Events records;
+    Decode(bytes, &records);
+    return Encode(records);
+}
+
+bool EventsFile::ReadOther(const char* path, std::string* records) {
+    const ReadNow now = ReadRecordBytes(path, max_records);
+    if (now.result != FileOpenResult::kOpened || now.failed)
+        return false;
+    *records = Normalize(now.file.bytes);
+    return true;
+}
+
+void EventsFile::ReadFile(Events* events_array) {
+    ReadNow now = ReadRecordBytes(filename, max_records);
+    if (now.result != FileOpenResult::kOpened) {
+        // A directory or an unreadable file is not found either, but it holds something that
+        // a save must not replace.
+        events_array->file_not_found = 1;
+        write_refused = now.result != FileOpenResult::kMissing;
+        last_read = FileSnapshot::Missing();
+        return;
+    }
+    events_array->file_not_found = 0;
+    events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
+                          now.file.bytes.size() / EventFileStruct::kSize);
+    Decode(now.file.bytes, events_array);
     // Records after a read error would be lost by the next save.
-    if (file.Failed())
-        write_refused = true;
+    write_refused = now.failed;
+    last_read = std::move(now.file);
+}
+
+bool EventsFile::Reload(Events* events_array) {
+    merged_elsewhere = false;
+    ReadNow now = ReadRecordBytes(filename, max_records);
+    if (now.result != FileOpenResult::kOpened || now.failed)
+        return false;
+    if (!last_read.ContentDiffers(now.file.identity, now.file.bytes)) {
+        last_read.identity = now.file.identity;
+        return false;
+    }
+    const std::string base = Normalize(last_read.bytes);
+    const std::string mine = Encode(*events_array);
+    const std::string merged = MergeEventRecords(base, mine, Normalize(now.file.bytes));
+    merged_elsewhere = mine != base;
+    events_array->Flush();
+    Decode(merged, events_array);
+    events_array->file_not_found = 0;
+    write_refused = false;
+    last_read = std::move(now.file);
+    return true;
 }
 
 int EventsFile::WriteFile(Events* events_array) {
@@ -153,11 +213,31 @@ int EventsFile::WriteFile(Events* events_array) {
 
 int EventsFile::WriteFile(Events* events_array, FileWriter& writer) {
     write_error = 0;
+    merged_elsewhere = false;
     if (write_refused)
         return 0;
+    ReadNow now = ReadRecordBytes(filename, max_records);
+    // What it holds now cannot be merged, so it is not replaced (the replacement itself
+    // refuses what is no regular file, and says why).
+    if (now.result == FileOpenResult::kUnreadable || now.failed) {
+        write_error = EACCES;
+        return 0;
+    }
+    std::string content = Encode(*events_array);
+    if (now.result == FileOpenResult::kOpened &&
+        last_read.ContentDiffers(now.file.identity, now.file.bytes)) {
+        content = MergeEventRecords(Normalize(last_read.bytes), content, Normalize(now.file.bytes));
+        events_array->Flush();
+        Decode(content, events_array);
+        merged_elsewhere = true;
+        // The list holds the file's changes now, even should the write fail.
+        last_read = std::move(now.file);
+    }
     errno = 0;
-    if (ReplaceFileAtomically(filename, Encode(*events_array), writer))
+    if (ReplaceFileAtomically(filename, content, writer)) {
+        last_read = FileSnapshot(IdentifyFile(filename), std::move(content));
         return 1;
+    }
     write_error = errno;
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_snapshot.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,14 +45,30 @@ public:
     // then never replaced (write_refused).
     void ReadFile(Events* events_array);
     // Replaces the file with the list. 1 on success; 0 leaves the old file as it was, with
-    // write_error saying why.
+    // write_error saying why. When the file is no longer the one last read or written here
+    // (another program replaced or rewrote it), the list is first merged with it (see
+    // events_merge.h: base as last read, mine the list, theirs the file now), the list then
+    // holds the result, and merged_elsewhere is set. A file that has gone is recreated from
+    // the list; one that can no longer be read is left alone.
     int WriteFile(Events* events_array);
     int WriteFile(Events* events_array, FileWriter& writer);
+
+    // Takes in a change made to the file by another program: when the file's content is no
+    // longer the one last read or written here, the list becomes the merge of the list with
+    // it (so that a change not yet saved survives) and true is returned. A file gone or that
+    // cannot be read leaves the list as it is.
+    bool Reload(Events* events_array);
 
     // The same on memory: appends every whole record of bytes to the list (a short piece at
     // the end is dropped), and the file's content for the list.
     void Decode(std::string_view bytes, Events* events_array);
     std::string Encode(const Events& events_array);
+    // Records as this program writes them: equal events give equal bytes whatever the file
+    // held in the bytes it does not keep.
+    std::string Normalize(std::string_view bytes);
+    // The records of another events file at path (a name of any length, such as a sync
+    // program's copy), normalized; false when it cannot be read whole.
+    bool ReadOther(const char* path, std::string* records);
 
     EventFileStruct filedata;
     char filename[40] = {};
@@ -59,6 +77,10 @@ public:
     // Not stored: the errno of the last failed write; 0 after a success, after a refusal
     // (write_refused) and when the system gave no reason.
     int write_error = 0;
+    // Not stored: the file as last read or written here, the base of a merge.
+    FileSnapshot last_read;
+    // Not stored: the last save or reload merged in changes made by another program.
+    bool merged_elsewhere = false;
     // Not stored: where reading stops; only tests lower it.
     std::uint64_t max_records = kMaxRecords;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -126,16 +127,92 @@ std::string HolidayClass::Encode() const {
     return content;
 }
 
+namespace {
+
+// Only the first 100 records are ever used; the rest is not read.
+FileBytes ReadTable() {
+    return ReadRegularFile(kFileName,
+                           static_cast<std::size_t>(HolidayClass::kCapacity) * Holiday::kSize);
+}
+
+bool SameName(const Holiday& a, const Holiday& b) {
+    return std::strcmp(a.name, b.name) == 0;
+}
+
+bool SameHoliday(const Holiday& a, const Holiday& b) {
+    return SameName(a, b) && a.type == b.type && a.month == b.month && a.day == b.day &&
+           a.week_of_month == b.week_of_month && std::strcmp(a.id, b.id) == 0;
+}
+
+} // namespace
+
 void HolidayClass::ReadFile() {
     num_holidays = 0;
-    // Only the first 100 records are ever used; the rest is not read.
-    const FileBytes file =
-        ReadRegularFile(kFileName, static_cast<std::size_t>(kCapacity) * Holiday::kSize);
+    FileBytes file = ReadTable();
     // What could not be read would be lost by the next save.
     write_refused = file.failed || (file.result != FileOpenResult::kOpened &&
                                     file.result != FileOpenResult::kMissing);
-    if (file.result == FileOpenResult::kOpened)
+    last_read = FileSnapshot::Missing();
+    if (file.result == FileOpenResult::kOpened) {
         Decode(file.bytes);
+        last_read = {file.identity, std::move(file.bytes)};
+    }
+}
+
+int HolidayClass::MergeHolidayChanges(std::string_view theirs) {
+    const int mine_count = std::clamp(num_holidays, 0, kCapacity);
+    const std::vector<Holiday> mine(Holidays.get(), Holidays.get() + mine_count);
+    Decode(theirs);
+    std::vector<bool> taken(static_cast<std::size_t>(num_holidays), false);
+    // The same holiday in theirs: at the same place when it is still there, else the first
+    // not yet matched by its rule, else by its name.
+    const auto find = [&](const Holiday& was, int place) {
+        if (place < num_holidays && !taken[static_cast<std::size_t>(place)] &&
+            SameHoliday(Holidays[place], was))
+            return place;
+        for (const auto same : {SameHoliday, SameName})
+            for (int i = 0; i < num_holidays; ++i)
+                if (!taken[static_cast<std::size_t>(i)] && same(Holidays[i], was))
+                    return i;
+        return -1;
+    };
+    int applied = 0;
+    for (int r = 0; r < mine_count; ++r) {
+        const Holiday& changed = mine[static_cast<std::size_t>(r)];
+        Holiday was;
+        if (changed.has_stored)
+            was.Decode(changed.stored);
+        else
+            was = changed;
+        const int i = find(was, r);
+        if (i < 0)
+            continue;
+        taken[static_cast<std::size_t>(i)] = true;
+        if (changed.enabled != was.enabled) {
+            Holidays[i].enabled = changed.enabled;
+            ++applied;
+        }
+        if (changed.notify_days != was.notify_days) {
+            Holidays[i].notify_days = changed.notify_days;
+            ++applied;
+        }
+    }
+    return applied;
+}
+
+bool HolidayClass::Reload() {
+    merged_elsewhere = false;
+    FileBytes file = ReadTable();
+    if (file.result != FileOpenResult::kOpened || file.failed)
+        return false;
+    if (!last_read.ContentDiffers(file.identity, file.bytes)) {
+        last_read.identity = file.identity;
+        return false;
+    }
+    merged_elsewhere = MergeHolidayChanges(file.bytes) > 0;
+    write_refused = false;
+    last_read = {file.identity, std::move(file.bytes)};
+    return true;
 }
 
 int HolidayClass::SaveFile() {
@@ -143,7 +220,25 @@ int HolidayClass::SaveFile() {
 }
 
 int HolidayClass::SaveFile(FileWriter& writer) {
+    merged_elsewhere = false;
     if (write_refused)
         return 0;
-    return ReplaceFileAtomically(kFileName, Encode(), writer) ? 1 : 0;
+    FileBytes now = ReadTable();
+    // What it holds now cannot be merged, so it is not replaced.
+    if (now.failed ||
+        (now.result != FileOpenResult::kOpened && now.result != FileOpenResult::kMissing))
+        return 0;
+    if (now.result == FileOpenResult::kOpened &&
+        last_read.ContentDiffers(now.identity, now.bytes)) {
+        MergeHolidayChanges(now.bytes);
+        merged_elsewhere = true;
+        last_read = {now.identity, std::move(now.bytes)};
+    }
+    std::string content = Encode();
+    if (!ReplaceFileAtomically(kFileName, content, writer))
+        return 0;
+    // What is saved is the base of the next merge, record by record too.
+    Decode(content);
+    last_read = {IdentifyFile(kFileName), std::move(content)};
+    return 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_snapshot.h"
 #include "core/tdate.h"
 
 #include <cstddef>
@@ -61,9 +62,25 @@ public:
     // (write_refused).
     void ReadFile();
     // Replaces holidays.dat with the first num_holidays records. 1 on success; on failure
-    // (or when write_refused) the old file is left whole and 0 returned.
+    // (or when write_refused) the old file is left whole and 0 returned. When another program
+    // has changed the file since it was last read or written here, the table first becomes
+    // the file as it is now with the user's changes applied (MergeHolidayChanges), and
+    // merged_elsewhere is set.
     int SaveFile();
     int SaveFile(FileWriter& writer);
+
+    // Takes in a change made to holidays.dat by another program: when its content is no
+    // longer the one last read or written here, the table becomes the file as it is now with
+    // the changes not yet saved applied, and true is returned. A file gone or that cannot be
+    // read leaves the table as it is.
+    bool Reload();
+    // The table becomes theirs (a holidays.dat content), with each of the user's changes
+    // applied: of every record whose switch (enabled) or notice days (notify_days) differ from
+    // the record as read (stored), that field is set in the same holiday of theirs, the one
+    // with the same name, rule (type, month, day, week_of_month) and id, or else the one of
+    // the same name. A change to a holiday that theirs no longer holds goes with it. Returns
+    // how many changes it applied.
+    int MergeHolidayChanges(std::string_view theirs);
 
     // The same on memory: loads the whole records at the start of bytes, at most 100, and
     // the file's content for the table.
@@ -86,6 +103,10 @@ public:
     std::unique_ptr<Holiday[]> Holidays;
     // Not stored: holidays.dat was there but could not be read.
     bool write_refused = false;
+    // Not stored: holidays.dat as last read or written here.
+    FileSnapshot last_read;
+    // Not stored: the last save or reload merged in changes made by another program.
+    bool merged_elsewhere = false;
 };
 
 // Easter Sunday of year (Gregorian); the invalid date for a year the date type does not hold

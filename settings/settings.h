@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_snapshot.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,10 @@ struct ConfigDataStruct {
     std::int16_t SoundEnabled = 1;
     // Not stored: quillane.ini was there but could not be read, so it is never replaced.
     bool write_refused = false;
+    // Not stored: quillane.ini as last read or written here, the base of a merge.
+    FileSnapshot last_read;
+    // Not stored: the last save or reload merged in changes made by another program.
+    bool merged_elsewhere = false;
 };
 
 // A settings file larger than this is read only this far; no file the program wrote comes
@@ -23,9 +29,21 @@ constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 // Sets the defaults, then applies quillane.ini when it can be read.
 void Read_ini(ConfigDataStruct* config);
 // Replaces quillane.ini with the three settings. 1 on success; on failure (or when
-// write_refused) the old file is left whole and 0 returned.
-int Write_ini(const ConfigDataStruct* config);
-int Write_ini(const ConfigDataStruct* config, FileWriter& writer);
+// write_refused) the old file is left whole and 0 returned. When another program has changed
+// the file since it was last read or written here, the settings first become the file's as
+// it is now with the keys changed here applied (MergeSettings), and merged_elsewhere is set.
+int Write_ini(ConfigDataStruct* config);
+int Write_ini(ConfigDataStruct* config, FileWriter& writer);
+// Takes in a change made to quillane.ini by another program: when its content is no longer
+// the one last read or written here, the settings become the file's with the keys changed
+// here and not yet saved applied, and true is returned. A file gone or that cannot be read
+// leaves them as they are.
+bool ReloadSettings(ConfigDataStruct* config);
+
+// The three-way merge by key: the settings of theirs, with every key (sortby, soundfile,
+// soundenabled) whose value in mine differs from base set to mine's.
+void MergeSettings(const ConfigDataStruct& base, const ConfigDataStruct& mine,
+                   const ConfigDataStruct& theirs, ConfigDataStruct* merged);
 
 // The same on memory: applies every line of a settings file's text over config, and the
 // file's text for config.

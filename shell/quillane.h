@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/file_snapshot.h"
 #include "reminders/reminder_list.h"
 #include "settings/settings.h"
 #include "window/application.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
+class DataDirWatch;
 class EventsFile;
 class Events;
 class HolidayClass;
@@ -25,6 +29,11 @@ public:
 
     void FillInitBuffer();
     void Read_ini();
+    // Takes in what another program changed of the three data files and shows it.
+    void ReloadChangedFiles();
+    // Offers to merge each conflict copy of events.dat that a sync program left in the
+    // directory and that holds events the list lacks (once per copy as it is).
+    void OfferConflictCopies();
 
     ConfigDataStruct ConfigData;
     // The start-up sound: 0 while it waits, 1 once started or when it was off at start-up.
@@ -40,6 +49,14 @@ public:
     std::unique_ptr<HolidayClass> H;
     TInitTransfer initdata;
     TWindow* mainwin = nullptr;
+    // The data directory's watch; a change seen sets reload_pending (and conflicts_pending
+    // for a conflict copy), and the idle work, which waits while a modal window is open,
+    // takes it in.
+    std::unique_ptr<DataDirWatch> data_watch;
+    bool reload_pending = false;
+    bool conflicts_pending = true;
+    // The conflict copies offered in this run, as they were then.
+    std::map<std::string, FileIdentity> offered_copies;
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);

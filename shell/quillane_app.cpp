@@ -2,10 +2,13 @@
 
 #include "core/atomic_file.h"
 #include "core/sound_file.h"
+#include "dialogs/common_commands.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
+#include "events/events_merge.h"
 #include "holidays/holidays.h"
 #include "reminders/startup_load.h"
+#include "services/data_dir_watch.h"
 #include "services/single_instance.h"
 #include "services/sound/sound.h"
 #include "shell/main_frame.h"
@@ -15,8 +18,12 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 TquillaneApp::TquillaneApp() : TApplication("Quillane") {}
 
@@ -60,10 +67,74 @@ void TquillaneApp::InitMainWindow() {
     SetMainWindow(frame);
     frame->SetIconResource("QUILLANE_ICON");
     frame->SetMenuResource("MainMenu");
+    data_watch = std::make_unique<DataDirWatch>(".", [this](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (name == "events.dat" || name == "holidays.dat" || name == "quillane.ini")
+                reload_pending = true;
+            else if (IsEventsConflictCopy(name))
+                conflicts_pending = true;
+        }
+    });
+}
+
+void TquillaneApp::ReloadChangedFiles() {
+    // Each compares the file with what it last read or wrote, so the program's own saves
+    // change nothing here.
+    bool changed = eventsfile->Reload(events.get());
+    changed = H->Reload() || changed;
+    changed = ::ReloadSettings(&ConfigData) || changed;
+    if (changed && mainwin)
+        mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
+}
+
+void TquillaneApp::OfferConflictCopies() {
+    std::vector<std::string> copies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error))
+        if (IsEventsConflictCopy(entry.path().filename().string()))
+            copies.push_back(entry.path().filename().string());
+    std::sort(copies.begin(), copies.end());
+    for (const std::string& name : copies) {
+        const FileIdentity identity = IdentifyFile(name.c_str());
+        const auto was = offered_copies.find(name);
+        if (!identity.present || (was != offered_copies.end() && was->second == identity))
+            continue;
+        offered_copies[name] = identity;
+        std::string theirs;
+        if (!eventsfile->ReadOther(name.c_str(), &theirs))
+            continue;
+        const std::string mine = eventsfile->Encode(*events);
+        // Merged before (every event of it is in the list): nothing to offer.
+        if (HoldsEventRecords(mine, theirs) || !mainwin)
+            continue;
+        const std::string text =
+            "A sync program has left a conflicting copy of events.dat:\n\n" + name +
+            "\n\nMerge its events into events.dat? The copy stays where it is; "
+            "you may delete it once its events are merged.";
+        if (mainwin->MessageBox(text.c_str(), "Quillane", MB_YESNO) != IDYES)
+            continue;
+        // Without the version both came from, what both hold is the base: every event of
+        // either is kept, and an event changed in one keeps both versions. The list's order
+        // first, the copy's events after it.
+        const std::string merged =
+            MergeEventRecords(CommonEventRecords(mine, theirs), theirs, mine);
+        events->Flush();
+        eventsfile->Decode(merged, events.get());
+        SaveEvents(mainwin, events.get());
+        mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
+    }
 }
 
 bool TquillaneApp::IdleAction(long idleCount) {
     TApplication::IdleAction(idleCount);
+    if (reload_pending) {
+        reload_pending = false;
+        ReloadChangedFiles();
+    }
+    if (conflicts_pending) {
+        conflicts_pending = false;
+        OfferConflictCopies();
+    }
     const long cur_date_check = DayKey(TDate());
     if (cur_date_check != old_date_check) {
         if (mainwin)

@@ -3,6 +3,7 @@
 #include "core/atomic_file.h"
 #include "core/crt.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -124,4 +125,25 @@ std::unique_ptr<Event> MakeEvent(Event::Recurrence kind, unsigned day, unsigned 
     e->monthly = kind == Event::Recurrence::kMonthly;
     e->yearly = kind == Event::Recurrence::kYearly;
     return e;
+}
+
+bool WriteByOtherProcess(const std::string& path, std::string_view content, bool in_place) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const std::string target = in_place ? path : path + ".sync-tmp";
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && ::write(fd, content.data(), content.size()) ==
+                                 static_cast<ssize_t>(content.size());
+        ok = fd >= 0 && ::close(fd) == 0 && ok;
+        if (ok && !in_place)
+            ok = ::rename(target.c_str(), path.c_str()) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

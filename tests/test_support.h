@@ -65,6 +65,11 @@ void LimitFileSize(long bytes);
 // journal of a writer that is gone. False if the child did not die that way.
 [[nodiscard]] bool KillInPlaceSaveHalfWay(const std::string& path, std::string_view content);
 
+// Another process (a child, as a sync program would) puts content at path: written to a new
+// file renamed over it, or rewritten in place (in_place). True when it did.
+[[nodiscard]] bool WriteByOtherProcess(const std::string& path, std::string_view content,
+                                       bool in_place);
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 

@@ -139,12 +139,12 @@ TEST_F(SettingsFileTest, MissingOrUnreadableFileGivesTheDefaults) {
 }
 
 TEST_F(SettingsFileTest, WritesThreeCrLfLinesInOrder) {
-    const ConfigDataStruct defaults;
+    ConfigDataStruct defaults;
     ASSERT_EQ(Write_ini(&defaults), 1);
     EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=1\r\nsoundfile=\r\nsoundenabled=1\r\n");
 
     // The event setup dialog saves a 0 while it opens; every value is written as it stands.
-    const ConfigDataStruct odd = Make(0, "C:\\WINDOWS\\CHIMES.WAV", -1);
+    ConfigDataStruct odd = Make(0, "C:\\WINDOWS\\CHIMES.WAV", -1);
     ASSERT_EQ(Write_ini(&odd), 1);
     EXPECT_EQ(ReadBytes("quillane.ini"),
               "sortby=0\r\nsoundfile=C:\\WINDOWS\\CHIMES.WAV\r\nsoundenabled=-1\r\n");
@@ -153,7 +153,7 @@ TEST_F(SettingsFileTest, WritesThreeCrLfLinesInOrder) {
 
 TEST_F(SettingsFileTest, OtherLinesVanishAtTheNextWrite) {
     WriteBytes("quillane.ini", "; mine\nsortby=2\nvolume=5\nsoundfile=a.wav\nsortby=2\n");
-    const ConfigDataStruct read = ReadNow();
+    ConfigDataStruct read = ReadNow();
     ASSERT_EQ(Write_ini(&read), 1);
     EXPECT_EQ(ReadBytes("quillane.ini"), "sortby=2\r\nsoundfile=a.wav\r\nsoundenabled=1\r\n");
 }
@@ -169,7 +169,7 @@ TEST_F(SettingsFileTest, NamesSurviveAWriteAndARead) {
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const ConfigDataStruct written = Make(2, name, 0);
+        ConfigDataStruct written = Make(2, name, 0);
         ASSERT_EQ(Write_ini(&written), 1);
         EXPECT_EQ(Of(ReadNow()), Settings(2, name, 0));
     }
@@ -195,7 +195,7 @@ TEST_F(SettingsFileTest, AnUnterminatedNameIsWrittenAsTheReaderKeepsIt) {
 TEST_F(SettingsFileTest, AFailedWriteKeepsTheOldFileWhole) {
     const std::string before = "sortby=2\r\nsoundfile=old.wav\r\nsoundenabled=0\r\n";
     WriteBytes("quillane.ini", before);
-    const ConfigDataStruct changed = Make(1, std::string(79, 'n'), 1);
+    ConfigDataStruct changed = Make(1, std::string(79, 'n'), 1);
     const auto write_on_a_full_disk = [&] {
         IgnoreFileSizeSignal();
         LimitFileSize(40); // the new file would need more than 100 bytes
@@ -209,7 +209,7 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsTheOldFileWhole) {
 
 TEST_F(SettingsFileTest, AWriteOverADirectoryFails) {
     fs::create_directory("quillane.ini");
-    const ConfigDataStruct defaults;
+    ConfigDataStruct defaults;
     EXPECT_EQ(Write_ini(&defaults), 0);
     EXPECT_TRUE(fs::is_directory("quillane.ini"));
 }
@@ -229,7 +229,7 @@ TEST_F(SettingsFileTest, FuzzInputsRoundTrip) {
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         WriteBytes("quillane.ini", ReadBytes(input.string()));
-        const ConfigDataStruct first = ReadNow();
+        ConfigDataStruct first = ReadNow();
         ASSERT_EQ(Write_ini(&first), 1);
         EXPECT_EQ(Of(ReadNow()), Of(first));
     }
@@ -251,7 +251,7 @@ TEST_F(SettingsFileTest, AWriteThatFailsKeepsTheOldFile) {
     struct NoFsync : FileWriter {
         int Fsync(int) override { return errno = EIO, -1; }
     } no_fsync;
-    const ConfigDataStruct changed = Make(1, "new.wav", 1);
+    ConfigDataStruct changed = Make(1, "new.wav", 1);
     EXPECT_EQ(Write_ini(&changed, no_fsync), 0);
     EXPECT_EQ(ReadBytes("quillane.ini"), before);
     EXPECT_EQ(EntriesIn(dir.path()), 1);
@@ -276,7 +276,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads a file of any mode";
     ::chmod("quillane.ini", 0200);
-    const ConfigDataStruct config = ReadNow();
+    ConfigDataStruct config = ReadNow();
     EXPECT_EQ(Of(config), Settings(1, "", 1));
     EXPECT_EQ(Write_ini(&config), 0);
     ::chmod("quillane.ini", 0600);
@@ -296,7 +296,7 @@ TEST_F(SettingsFileTest, AHugeFileIsReadOnlyAsFarAsTheBound) {
 TEST_F(SettingsFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
     if (!MakeFileThatFailsToRead("quillane.ini"))
         GTEST_SKIP() << "no file here whose reading fails";
-    const ConfigDataStruct config = ReadNow();
+    ConfigDataStruct config = ReadNow();
     EXPECT_EQ(Of(config), Settings(1, "", 1));
     EXPECT_EQ(Write_ini(&config), 0);
     EXPECT_TRUE(fs::is_symlink("quillane.ini"));
