@@ -192,7 +192,7 @@ void TInitDlg::CmDeleteOld() {
     Recompute();
     FillInitListBox();
     if (SaveEvents(this, events)) {
-        Recompute(true);
+        Recompute();
         FillInitListBox();
     }
 }
