@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
+class DesktopNotifier;
 class EventsFile;
 class Events;
 class HolidayClass;
@@ -40,6 +42,14 @@ public:
     std::unique_ptr<HolidayClass> H;
     TInitTransfer initdata;
     TWindow* mainwin = nullptr;
+
+    // Setup, Notify When Due, as read at start-up and switched since.
+    bool notify_when_due = true;
+    // Sends the desktop notification of what is due today, once a day: the day keys done.
+    void AnnounceDue();
+    std::set<long> announced_days;
+    std::unique_ptr<DesktopNotifier> notifier;
+    void CmNotifyWhenDue();
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);
