@@ -73,6 +73,8 @@ void TquillaneApp::InitMainWindow() {
 }
 
 void TquillaneApp::AnnounceDue() {
+    if (!events || !H)
+        return; // not loaded yet
     const long day = DayKey(TDate());
     // A day is done once seen, on or off: switching on announces from the next day.
     if (!announced_days.insert(day).second || !notify_when_due)
