@@ -4,13 +4,16 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -56,6 +59,40 @@ public slots:
 
 struct DesktopNotifier::Impl {
     NotifierLink link;
+    std::thread connector;
+    bool connected = false;
+    // What to show once connected; sent at most once.
+    std::optional<std::pair<QString, QString>> pending;
+
+    void SendPending() {
+        if (!pending)
+            return;
+        const auto [summary, body] = *pending;
+        pending.reset();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!link.listening) {
+            // From any sender: the ids tell ours apart, and the service may change hands.
+            bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), &link,
+                        SLOT(ActionInvoked(uint, QString)));
+            bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), &link,
+                        SLOT(NotificationClosed(uint, uint)));
+            link.listening = true;
+        }
+        // The server's capabilities first, which also finds out whether there is one: when
+        // the call fails, nothing more is sent.
+        const QDBusMessage ask =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), &link);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &link,
+                         [this, bus, summary, body](QDBusPendingCallWatcher* done) {
+                             done->deleteLater();
+                             const QDBusPendingReply<QStringList> reply = *done;
+                             if (reply.isError())
+                                 return;
+                             Notify(bus, summary, body,
+                                    reply.value().contains(QLatin1String("body-markup")));
+                         });
+    }
 
     void Notify(QDBusConnection bus, const QString& summary, QString body, bool markup) {
         // A server that reads markup in the body would take "Tom & Jerry" for a broken tag.
@@ -81,38 +118,36 @@ DesktopNotifier::DesktopNotifier(std::function<void()> activated)
     impl_->link.activated = std::move(activated);
 }
 
-DesktopNotifier::~DesktopNotifier() = default;
+DesktopNotifier::~DesktopNotifier() {
+    // The connecting thread posts to the link, which goes after it.
+    if (impl_->connector.joinable())
+        impl_->connector.join();
+}
 
 bool DesktopNotifier::Show(const std::string& summary, const std::string& body) {
     if (!SessionBusNamed())
         return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    NotifierLink& link = impl_->link;
-    if (!link.listening) {
-        // From any sender: the ids tell ours apart, and the service may change hands.
-        bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), &link,
-                    SLOT(ActionInvoked(uint, QString)));
-        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), &link,
-                    SLOT(NotificationClosed(uint, uint)));
-        link.listening = true;
+    impl_->pending = {QString::fromStdString(summary), QString::fromStdString(body)};
+    if (impl_->connected) {
+        impl_->SendPending();
+        return true;
     }
-    // The server's capabilities first, which also finds out whether there is one: when the
-    // call fails, nothing more is sent.
-    const QDBusMessage ask =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), &link);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &link,
-                     [this, bus, title = QString::fromStdString(summary),
-                      text = QString::fromStdString(body)](QDBusPendingCallWatcher* done) {
-                         done->deleteLater();
-                         const QDBusPendingReply<QStringList> reply = *done;
-                         if (reply.isError())
-                             return;
-                         impl_->Notify(bus, title, text,
-                                       reply.value().contains(QLatin1String("body-markup")));
-                     });
+    if (impl_->connector.joinable())
+        return true; // sent once connected: the latest texts
+    // Connecting waits for the bus's answer (and loads the bus library): in a thread of its
+    // own, so that the window's start and its loop never wait for it. The connection is
+    // the process's one session bus connection, used from the window's thread after.
+    impl_->connector = std::thread([impl = impl_.get()] {
+        const bool connected = QDBusConnection::sessionBus().isConnected();
+        QMetaObject::invokeMethod(
+            &impl->link,
+            [impl, connected] {
+                impl->connected = connected;
+                if (connected)
+                    impl->SendPending();
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 

@@ -18,7 +18,8 @@ public:
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
     // Shows summary and body (UTF-8, plain text) in place of the notification shown before.
-    // Returns at once; false when there is no session bus to send to.
+    // Returns at once; false when there is no session bus to send to. The first call
+    // connects to the bus in a thread of its own; what is shown goes out once connected.
     bool Show(const std::string& summary, const std::string& body);
 
 private:
