@@ -67,7 +67,8 @@ struct DesktopNotifier::Impl {
     void SendPending() {
         if (!pending)
             return;
-        const auto [summary, body] = *pending;
+        const QString summary = pending->first;
+        const QString body = pending->second;
         pending.reset();
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!link.listening) {
