@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class DataDirWatch;
+class DesktopNotifier;
 class EventsFile;
 class Events;
 class HolidayClass;
@@ -57,6 +59,14 @@ public:
     bool conflicts_pending = true;
     // The conflict copies offered in this run, as they were then.
     std::map<std::string, FileIdentity> offered_copies;
+
+    // Setup, Notify When Due, as read at start-up and switched since.
+    bool notify_when_due = true;
+    // Sends the desktop notification of what is due today, once a day: the day keys done.
+    void AnnounceDue();
+    std::set<long> announced_days;
+    std::unique_ptr<DesktopNotifier> notifier;
+    void CmNotifyWhenDue();
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);

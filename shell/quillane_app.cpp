@@ -7,8 +7,11 @@
 #include "events/events.h"
 #include "events/events_merge.h"
 #include "holidays/holidays.h"
+#include "reminders/due_summary.h"
 #include "reminders/startup_load.h"
 #include "services/data_dir_watch.h"
+#include "services/notify/desktop_notifier.h"
+#include "services/notify/notify_setting.h"
 #include "services/single_instance.h"
 #include "services/sound/sound.h"
 #include "shell/main_frame.h"
@@ -24,6 +27,10 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+namespace {
+constexpr int kNotifyWhenDueMenu = 112;
+} // namespace
 
 TquillaneApp::TquillaneApp() : TApplication("Quillane") {}
 
@@ -41,6 +48,7 @@ void TquillaneApp::InitApplication() {
     H = std::move(data.H);
     ConfigData = data.ConfigData;
     old_date_check = DayKey(TDate());
+    notify_when_due = NotifyWhenDue();
     if (ConfigData.SoundEnabled) {
         SoundPlayed = 0;
         GetTime(&lcltime);
@@ -75,6 +83,8 @@ void TquillaneApp::InitMainWindow() {
                 conflicts_pending = true;
         }
     });
+    frame->OnCommand(kNotifyWhenDueMenu, [this] { CmNotifyWhenDue(); });
+    frame->OnCheckState(kNotifyWhenDueMenu, [this] { return notify_when_due; });
 }
 
 void TquillaneApp::ReloadChangedFiles() {
@@ -125,6 +135,37 @@ void TquillaneApp::OfferConflictCopies() {
     }
 }
 
+void TquillaneApp::AnnounceDue() {
+    if (!events || !H)
+        return; // not loaded yet
+    const long day = DayKey(TDate());
+    // A day is done once seen, on or off: switching on announces from the next day.
+    if (!announced_days.insert(day).second || !notify_when_due)
+        return;
+    const DueSummary due = MakeDueSummary(*events, *H);
+    if (due.summary.empty())
+        return;
+    if (!notifier)
+        notifier = std::make_unique<DesktopNotifier>([this] {
+            if (TFrameWindow* frame = GetMainWindow())
+                frame->BringToFront();
+        });
+    notifier->Show(due.summary, due.body);
+}
+
+void TquillaneApp::CmNotifyWhenDue() {
+    if (SetNotifyWhenDue(!notify_when_due)) {
+        notify_when_due = !notify_when_due;
+        return;
+    }
+    const std::string path = NotifySettingsPath();
+    char text[300];
+    std::snprintf(text, sizeof text, "Problem writing to file : %s",
+                  path.empty() ? "quillane/quillane.conf" : path.c_str());
+    if (TFrameWindow* frame = GetMainWindow())
+        frame->MessageBox(text, "Error", MB_OK);
+}
+
 bool TquillaneApp::IdleAction(long idleCount) {
     TApplication::IdleAction(idleCount);
     if (reload_pending) {
@@ -141,6 +182,8 @@ bool TquillaneApp::IdleAction(long idleCount) {
             mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
         old_date_check = cur_date_check;
     }
+    // At start-up once the window is up, and after each refill for a new date.
+    AnnounceDue();
     if (SoundPlayed == 0 && ConfigData.SoundEnabled) {
         GetTime(&lcltime);
         if (SoundDue(initTimeLow, initTimeHigh, lcltime.ti_hund)) {

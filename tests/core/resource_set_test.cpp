@@ -271,7 +271,7 @@ TEST(ResourceScript, MainMenu) {
 
     const MenuItem& setup = menu->items[1];
     EXPECT_EQ(setup.text, "Setup");
-    ASSERT_EQ(setup.items.size(), 4u);
+    ASSERT_EQ(setup.items.size(), 5u);
     EXPECT_EQ(setup.items[0].text, "Events");
     EXPECT_EQ(setup.items[0].command, 104);
     EXPECT_EQ(setup.items[1].text, "Holidays");
@@ -283,6 +283,11 @@ TEST(ResourceScript, MainMenu) {
     EXPECT_EQ(setup.items[3].command, 110);
     EXPECT_TRUE(setup.items[3].checkable);
     EXPECT_FALSE(setup.items[3].disabled);
+    EXPECT_EQ(setup.items[4].text, "Notify When Due");
+    EXPECT_EQ(setup.items[4].mnemonic, 0);
+    EXPECT_EQ(setup.items[4].command, 112);
+    EXPECT_TRUE(setup.items[4].checkable);
+    EXPECT_FALSE(setup.items[4].disabled);
 
     const MenuItem& options = menu->items[2];
     EXPECT_EQ(options.text, "Options");

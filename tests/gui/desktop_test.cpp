@@ -342,7 +342,7 @@ TEST_F(DesktopTest, StartAtLoginWritesTheAutostartEntryAndShowsWhetherItIsThere)
         if (action->menu() && action->text().remove('&') == "Setup")
             setup = action->menu();
     ASSERT_NE(setup, nullptr);
-    QAction* login = setup->actions().back();
+    QAction* login = setup->actions().at(3);
     ASSERT_EQ(login->text().remove('&'), "Start at Login");
     EXPECT_TRUE(login->isCheckable());
     const auto opened = [&] {
@@ -524,7 +524,7 @@ TEST_F(DesktopTest, TheMenusAndTheirItemsAreOnTheAccessibilityTree) {
     }
     const std::map<QString, QStringList> expected = {
         {"File", {"Exit"}},
-        {"Setup", {"Events", "Holidays", "", "Start at Login"}},
+        {"Setup", {"Events", "Holidays", "", "Start at Login", "Notify When Due"}},
         {"Options", {}},
         {"Help", {"Index", "Using help", "", "About..."}},
     };

@@ -1,3 +1,4 @@
+#include "services/notify/notify_setting.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,13 @@ int main(int argc, char** argv) {
     TempDir runtime;
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", runtime.path().string().c_str());
+    // The program's own settings in a folder of the run's, never the user's, with desktop
+    // notifications off: they have tests of their own on a private bus (notify_tests).
+    TempDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().string().c_str());
     QApplication app(argc, argv);
+    if (!SetNotifyWhenDue(false))
+        return 1;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
