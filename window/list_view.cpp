@@ -133,6 +133,16 @@ ListBoxView::ListBoxView(TListBox* list, TWindow* owner, int id, bool notify, QW
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { UserMovedTo(current.row()); });
+    // A screen reader selects a line without making it current: the line it selects becomes
+    // the current one, and so the list's selection.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!list_ || model_->Changing() || selected.indexes().isEmpty())
+                    return;
+                const QModelIndex chosen = selected.indexes().constLast();
+                if (chosen != currentIndex())
+                    setCurrentIndex(chosen);
+            });
     connect(this, &QListView::doubleClicked, this, [this] {
         if (notify_ && owner_)
             owner_->Notify(id_, LBN_DBLCLK);
