@@ -1,8 +1,11 @@
 #include "window/accessible_controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +19,29 @@
 namespace {
 
 constexpr char kRoleProperty[] = "quillane_accessible_role";
+constexpr char kPlacedProperty[] = "quillane_accessible_placed";
+
+// A control that its template may put outside its window: only where the window shows it is
+// it showing to screen readers.
+class PlacedFace : public QAccessibleWidget {
+public:
+    PlacedFace(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QWidget* w = widget();
+        if (const QWidget* parent = w->parentWidget();
+            parent && !parent->rect().intersects(w->geometry()))
+            s.invisible = s.offscreen = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (const auto* label = qobject_cast<const QLabel*>(widget()))
+                return label->text();
+        return QAccessibleWidget::text(t);
+    }
+};
 
 // A menu item (a QAction in a menu or the menu bar) as Qt's own item shows it, except that
 // its press is posted: a command that opens a modal dialog would otherwise hold the bus's
@@ -133,6 +159,51 @@ private:
     QPointer<QAction> action_;
 };
 
+// A combo box named by its label, as the other controls are: Qt's own reads its value as its
+// name on this desktop.
+class ComboFace : public QAccessibleWidget {
+public:
+    explicit ComboFace(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return Combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // Its drop-down list, then its edit line, as Qt's own has them.
+    int childCount() const override { return Combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        QObject* part = index == 0   ? static_cast<QObject*>(Combo()->view())
+                        : index == 1 ? static_cast<QObject*>(Combo()->lineEdit())
+                                     : nullptr;
+        return part ? QAccessible::queryAccessibleInterface(part) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        if (child->object() == Combo()->view())
+            return 0;
+        return child->object() && child->object() == Combo()->lineEdit() ? 1 : -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return Combo()->lineEdit() && Combo()->lineEdit()->hasFocus() ? child(1) : nullptr;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name != showMenuAction() && name != pressAction())
+            return QAccessibleWidget::doAction(name);
+        if (Combo()->view()->isVisible())
+            Combo()->hidePopup();
+        else
+            Combo()->showPopup();
+    }
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(object()); }
+};
+
 QWidget* MenuOwnerOf(QAction* action) {
     for (QObject* o : action->associatedObjects()) {
         auto* w = qobject_cast<QWidget*>(o);
@@ -147,11 +218,17 @@ QAccessibleInterface* OurFaces(const QString& class_name, QObject* object) {
     if (!object)
         return nullptr;
     if (object->isWidgetType()) {
+        if (class_name == QLatin1String("QComboBox"))
+            if (auto* combo = qobject_cast<QComboBox*>(object); combo && combo->isEditable())
+                return new ComboFace(combo);
+        auto* widget = static_cast<QWidget*>(object);
+        const QVariant placed = object->property(kPlacedProperty);
+        if (placed.isValid())
+            return new PlacedFace(widget, static_cast<QAccessible::Role>(placed.toInt()));
         const QVariant role = object->property(kRoleProperty);
         if (!role.isValid())
             return nullptr;
-        return new QAccessibleWidget(static_cast<QWidget*>(object),
-                                     static_cast<QAccessible::Role>(role.toInt()));
+        return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
     }
     if (class_name == QLatin1String("QAction"))
         if (auto* action = qobject_cast<QAction*>(object))
@@ -179,8 +256,15 @@ void SetAccessibleRole(QWidget* widget, QAccessible::Role role) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
-void InstallAccessibleMenuItems() {
+void InstallAccessibleFaces() {
     InstallFaces();
+}
+
+void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role) {
+    InstallFaces();
+    widget->setProperty(kPlacedProperty, static_cast<int>(role));
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
 void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify) {

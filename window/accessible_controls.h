@@ -39,6 +39,11 @@ void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify)
 // the text it had.
 void CheckOutsideText(QLineEdit* edit);
 
-// Makes menu items that the accessibility bus activates answer it first and run their
-// command after. Installed once; harmless to call again.
-void InstallAccessibleMenuItems();
+// A control that may lie outside its window (as a template may place it): showing to screen
+// readers only while some of it lies inside.
+void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role);
+
+// Our own faces for what Qt's would show wrongly: menu items that answer the bus before their
+// command runs (a modal dialog would hold the call), combo boxes named by their labels.
+// Installed once; harmless to call again.
+void InstallAccessibleFaces();

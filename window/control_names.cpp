@@ -77,7 +77,11 @@ std::vector<const ControlTemplate*> Above(const DialogTemplate& d, const Box& bo
 } // namespace
 
 void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::size_t index) {
+    InstallAccessibleFaces();
     const ControlTemplate& c = dialog.controls[index];
+    if (c.kind == ControlKind::kStatic &&
+        (c.x >= dialog.cx || c.y >= dialog.cy || c.x + c.cx <= 0 || c.y + c.cy <= 0))
+        ShowOnlyWhereShown(widget, QAccessible::StaticText);
     if (c.kind == ControlKind::kRecessedFrame || c.kind == ControlKind::kHorizontalLine ||
         c.kind == ControlKind::kVerticalLine) {
         const QAccessible::Role role =

@@ -121,7 +121,7 @@ bool TFrameWindow::Create() {
     frame->setWindowTitle(ToQt(title_));
     // A plain widget is a filler to screen readers; this one is the program's window.
     SetAccessibleRole(frame, QAccessible::Window);
-    InstallAccessibleMenuItems();
+    InstallAccessibleFaces();
     if (!icon_.empty())
         frame->setWindowIcon(ResourceRegistry::Image(QString::fromStdString(icon_)));
     SetWidget(frame);

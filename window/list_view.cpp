@@ -77,9 +77,20 @@ int ListBoxModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !list_ || !index.isValid() || index.row() >= rows_)
+    if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !list_ || !index.isValid() ||
+        index.row() >= rows_)
         return QVariant();
-    return ToQt(list_->GetString(index.row()));
+    const std::string& line = list_->GetString(index.row());
+    if (role == Qt::DisplayRole)
+        return ToQt(line);
+    // Read as its columns, not as the tabs and padding that place them.
+    if (TListBox::LineReader reader = list_->GetLineReader())
+        return ToQt(reader(line));
+    QStringList words;
+    for (const QString& field : ToQt(line).split(QLatin1Char('\t')))
+        if (const QString word = field.trimmed(); !word.isEmpty())
+            words << word;
+    return words.join(QStringLiteral(", "));
 }
 
 void ListBoxModel::Inserted(int index, int count) {
