@@ -3,6 +3,7 @@
 #include "core/regular_file.h"
 #include "services/help/help_file.h"
 #include "window/accessible_controls.h"
+#include "window/accessible_document.h"
 #include "window/dialog_look.h"
 #include "window/window.h"
 
@@ -183,6 +184,8 @@ public:
         browser_ = new TopicBrowser(this);
         browser_->setObjectName(QStringLiteral("topic"));
         browser_->setAccessibleName(QStringLiteral("Help topic"));
+        // A page to read and links to follow, not a label.
+        ShowAsDocument(browser_);
         browser_->setOpenLinks(false);
         browser_->setOpenExternalLinks(false);
         browser_->setTabChangesFocus(false);

@@ -153,6 +153,15 @@ class BusTest(unittest.TestCase):
         help_window = p.find("frame", lambda title: title.startswith("Quillane Help - "), p.app,
                              what="the help window")
         self.assertTrue(p.showing(help_window))
+        # The page is a document to read, and its links are links to follow.
+        page = p.find("document frame", "Help topic", help_window)
+        topic = help_window.name[len("Quillane Help - "):]
+        self.assertTrue(page.queryText().getText(0, -1).startswith(topic + "\n"))
+        link = p.find("link", lambda name: name != "", page, what="a link on the page")
+        p.do(link, "Press")
+        wait_for(lambda: help_window.name != "Quillane Help - " + topic, "the linked topic")
+        self.assertTrue(page.queryText().getText(0, -1).startswith(
+            help_window.name[len("Quillane Help - "):] + "\n"))
 
 
 if __name__ == "__main__":

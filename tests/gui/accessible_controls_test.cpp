@@ -2,6 +2,7 @@
 // the user, through the same checks and notifications.
 
 #include "core/resource_set.h"
+#include "window/accessible_document.h"
 #include "window/controls.h"
 #include "window/dialog.h"
 #include "window/frame_window.h"
@@ -18,7 +19,9 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <memory>
 #include <string>
@@ -263,6 +266,49 @@ TEST(AccessibleMenus, AMenuCommandThroughTheBusRunsAfterTheCallAndTheFrameIsAWin
     EXPECT_EQ(open, 1);
     EXPECT_EQ(options, 1);
     ResourceRegistry::UseEmbedded();
+}
+
+TEST(AccessibleDocument, APageIsADocumentToReadWithLinksToFollow) {
+    QTextBrowser browser;
+    browser.setOpenLinks(false);
+    browser.setAccessibleName("Topic");
+    ShowAsDocument(&browser);
+    browser.setHtml("<p>See <a href=\"topic:7\">the list</a> or <a href=\"topic:9\">dates</a>."
+                    "</p><p>Second line.</p>");
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(&browser);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->role(), QAccessible::Document);
+    EXPECT_EQ(page->text(QAccessible::Name), "Topic");
+    EXPECT_TRUE(page->state().readOnly);
+    QAccessibleTextInterface* text = page->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), "See the list or dates.\nSecond line.");
+    int start = 0, end = 0;
+    EXPECT_EQ(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end), "the");
+    EXPECT_EQ(text->textAtOffset(25, QAccessible::LineBoundary, &start, &end), "Second line.");
+    EXPECT_EQ(start, 23);
+
+    ASSERT_EQ(page->childCount(), 2);
+    QAccessibleInterface* link = page->child(0);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "the list");
+    EXPECT_EQ(link->parent(), page);
+    EXPECT_EQ(page->indexOfChild(page->child(1)), 1);
+    EXPECT_EQ(page->child(1)->text(QAccessible::Name), "dates");
+    EXPECT_FALSE(link->rect().isEmpty());
+
+    QSignalSpy followed(&browser, &QTextBrowser::anchorClicked);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(followed.count(), 0); // after the call has its answer
+    QTest::qWait(20);
+    ASSERT_EQ(followed.count(), 1);
+    EXPECT_EQ(followed.at(0).at(0).toUrl(), QUrl("topic:7"));
+
+    // A new page, new links.
+    browser.setHtml("<p>No links here.</p>");
+    EXPECT_EQ(page->childCount(), 0);
 }
 
 } // namespace
