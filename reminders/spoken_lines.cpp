@@ -105,6 +105,8 @@ std::string SpokenReminderLine(std::string_view line) {
     if (f.size() > 5) {
         if (f[5] == "Today!!")
             words.Add("today");
+        else if (!f[5].empty() && f[5].front() == '-')
+            words.Add(Count(f[5].substr(1), " day ago", " days ago")); // a one-time event past
         else
             words.Add(Count(f[5], " day left", " days left"));
     }

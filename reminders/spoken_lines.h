@@ -9,7 +9,7 @@
 
 // A reminder list line: "03/17/1995, Friday, St. Patrick's Day, holiday, 2 days left"; an
 // event's age is read after its name ("age 35"); the current-date line ends in "current
-// date".
+// date"; a one-time event past is so many days "ago".
 std::string SpokenReminderLine(std::string_view line);
 
 // A line of the holiday setup: "Epiphany, 3 days, enabled".

@@ -24,6 +24,8 @@ TEST(SpokenLines, TheReminderListReadsItsColumns) {
         {"04/01/    \tSat.\tRent                \t    \tBill          \t17",
          "04/01, Saturday, Rent, Bill, 17 days left"},
         {"03/15/1995\tWed.\t-- Current Date --", "03/15/1995, Wednesday, current date"},
+        {"03/01/1995\tWed.\tDentist             \t    \tMeeting       \t-1",
+         "03/01/1995, Wednesday, Dentist, Meeting, 1 day ago"},
         // Not of the form: its fields.
         {"odd\t line ", "odd, line"},
     };
