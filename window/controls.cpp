@@ -51,7 +51,9 @@ class TypingBound : public QValidator {
 public:
     TypingBound(QLineEdit* edit, int most, const QValidator* inner)
         : QValidator(edit), most_(most), inner_(inner), before_(edit->text()) {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& now) { before_ = now; });
+        // The edit's text, not the signal's: a change refused after the fact (text from the
+        // accessibility bus) is told before the text put back, and ends after it.
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { before_ = edit->text(); });
     }
     State validate(QString& input, int& pos) const override {
         const State state = inner_ ? inner_->validate(input, pos) : Acceptable;

@@ -170,6 +170,16 @@ TEST_F(AccessibleControlsTest, TextSetThroughTheBusPassesTheEditsCheck) {
     EXPECT_EQ(dialog.name->GetText(), "Caf\xe9 \x80");
     name->setText(QAccessible::Value, "Zo\u00eb");
     EXPECT_EQ(dialog.name->GetText(), "Zo\xeb");
+    // A refused text leaves the typing bound as it was: three characters here.
+    dialog.code->LimitTyping(4);
+    dialog.code->SetText("XYZ");
+    QAccessibleInterface* code = Face(Widget<QLineEdit>(102));
+    code->editableTextInterface()->replaceText(0, 3, "ABCDE\t");
+    EXPECT_EQ(dialog.code->GetText(), "XYZ");
+    Widget<QLineEdit>(102)->setFocus();
+    Widget<QLineEdit>(102)->end(false);
+    QTest::keyClicks(Widget<QLineEdit>(102), "w");
+    EXPECT_EQ(dialog.code->GetText(), "XYZ");
     // The program itself may set any text it holds.
     dialog.name->SetText("A\tB");
     EXPECT_EQ(dialog.name->GetText(), "A\tB");
