@@ -122,12 +122,22 @@ class Program:
                    XDG_STATE_HOME=os.path.join(self.dir, "state"))
         self.process = subprocess.Popen([executable], cwd=self.dir, env=env)
         session.processes.append(self.process)
-        self.app = wait_for(self._find_app, "the program on the bus")
+        try:
+            # A start on a loaded machine may take a while; still bounded.
+            self.app = wait_for(self._find_app, "the program on the bus", 3 * POLL_SECONDS)
+        except BusError:
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            desktop.clear_cache()
+            seen = [(a.name, a.get_process_id()) for a in desktop if a is not None]
+            raise BusError("program %d not on the bus; there: %s" % (self.process.pid, seen))
 
     def _find_app(self):
         if self.process.poll() is not None:
             raise BusError("the program ended")
         desktop = self.pyatspi.Registry.getDesktop(0)
+        # The client keeps what it has read and learns of changes only in a main loop,
+        # which this one does not run: each look reads the tree afresh.
+        desktop.clear_cache()
         for app in desktop:
             if app is not None and app.get_process_id() == self.process.pid:
                 return app
@@ -159,6 +169,7 @@ class Program:
 
     def find(self, role, name=None, root=None, showing=None, what=None):
         def search():
+            (root or self.app).clear_cache()
             for node in self.all(root):
                 if node.getRoleName() != role:
                     continue
