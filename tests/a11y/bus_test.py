@@ -91,6 +91,10 @@ class BusTest(unittest.TestCase):
             edit = p.find("text", field, entry)
             edit.queryEditableText().setTextContents(text)
             self.assertEqual(edit.queryText().getText(0, -1), text)
+        # Inserted as typed, and refused as typing refuses it.
+        name.queryEditableText().insertText(4, "\t", 1)
+        name.queryEditableText().insertText(4, "\u65e5", 1)
+        self.assertEqual(name.queryText().getText(0, -1), "Caf\u00e9 Zo\u00eb")
         self.press(p, "OK", entry)
         wait_for(lambda: p.gone(entry), "the entry to close")
         self.press(p, "Exit", setup)
