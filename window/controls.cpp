@@ -51,8 +51,9 @@ class TypingBound : public QValidator {
 public:
     TypingBound(QLineEdit* edit, int most, const QValidator* inner)
         : QValidator(edit), most_(most), inner_(inner), before_(edit->text()) {
-        // The edit's text, not the signal's: a change refused after the fact (text from the
-        // accessibility bus) is told before the text put back, and ends after it.
+        // The edit's text, not the signal's: where a change is refused after the fact (text
+        // from the accessibility bus), the text put back is told first and the refused one
+        // last.
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { before_ = edit->text(); });
     }
     State validate(QString& input, int& pos) const override {
