@@ -83,6 +83,8 @@ def wait_for(condition, what, seconds=POLL_SECONDS):
     while True:
         try:
             value = condition()
+        except BusError:
+            raise
         except Exception:  # an object can go away while it is read
             value = None
         if value:
@@ -120,7 +122,11 @@ class Program:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
                    XDG_STATE_HOME=os.path.join(self.dir, "state"))
-        self.process = subprocess.Popen([executable], cwd=self.dir, env=env)
+        try:
+            self.process = subprocess.Popen([executable], cwd=self.dir, env=env)
+        except OSError:
+            self.close()
+            raise
         session.processes.append(self.process)
         try:
             # A start on a loaded machine may take a while; still bounded.
@@ -129,6 +135,7 @@ class Program:
             desktop = self.pyatspi.Registry.getDesktop(0)
             desktop.clear_cache()
             seen = [(a.name, a.get_process_id()) for a in desktop if a is not None]
+            self.close()  # a failed start leaves nothing behind either
             raise BusError("program %d not on the bus; there: %s" % (self.process.pid, seen))
 
     def _find_app(self):
@@ -144,7 +151,7 @@ class Program:
         return None
 
     def stop(self):
-        if self.process.poll() is None:
+        if getattr(self, "process", None) is not None and self.process.poll() is None:
             self.process.terminate()
             self.process.wait(10)
 
