@@ -69,6 +69,11 @@ public:
     const std::vector<int>& GetTabStops() const { return tab_stops_; }
 
     void SetObserver(Observer* observer) { observer_ = observer; }
+    // How screen readers read a line, for a list whose columns say more than their text;
+    // without one a view reads the fields.
+    using LineReader = std::string (*)(std::string_view line);
+    void SetLineReader(LineReader reader) { reader_ = reader; }
+    LineReader GetLineReader() const { return reader_; }
 
 private:
     void Inserted(int index, int count);
@@ -79,6 +84,7 @@ private:
     int top_ = 0;
     std::vector<int> tab_stops_;
     Observer* observer_ = nullptr;
+    LineReader reader_ = nullptr;
 };
 
 // What a dialog transfer gives a list box: its lines and which of them are selected.

@@ -3,6 +3,7 @@
 #include "core/crt.h"
 #include "dialogs/common_commands.h"
 #include "holidays/holidays.h"
+#include "reminders/spoken_lines.h"
 #include "services/help/help.h"
 #include "window/controls.h"
 
@@ -35,6 +36,7 @@ constexpr unsigned kTabUnits[2] = {52, 64};
 THolidayDlg::THolidayDlg(TWindow* Wparent, const char* title, HolidayClass* H)
     : TDialog(Wparent, title), H_Holidays(H) {
     holiday_listbox = MakeListBox(kHolidayList);
+    holiday_listbox->SetLineReader(&SpokenHolidaySetupLine);
     Transfer(holiday_listbox, &holidaytransfer.lboxdata);
     enabled_checkbox = MakeCheckBox(kEnabledCheck);
     Transfer(enabled_checkbox, &holidaytransfer.enabled);

@@ -8,6 +8,7 @@
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
+#include "reminders/spoken_lines.h"
 #include "services/autostart.h"
 #include "services/help/help.h"
 #include "settings/settings.h"
@@ -53,6 +54,7 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     : TDialog(nullptr, name), inittransfer(transfer), events(event_list), Init_Holidays(H),
       ConfigData(config) {
     initlistbox = MakeListBox(kReminderList);
+    initlistbox->SetLineReader(&SpokenReminderLine);
     Transfer(initlistbox, &inittransfer->lboxdata);
     curdateedit = MakeEdit(kDateEdit, 60);
     Transfer(curdateedit, inittransfer->cur_date_text);

@@ -1,7 +1,7 @@
 #include "window/control_names.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "window/accessible_controls.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -74,37 +74,19 @@ std::vector<const ControlTemplate*> Above(const DialogTemplate& d, const Box& bo
     return found;
 }
 
-constexpr char kRoleProperty[] = "quillane_accessible_role";
-
-// Our frames are plain frames to Qt; this tells screen readers what they stand for.
-QAccessibleInterface* RoleFromProperty(const QString&, QObject* object) {
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    const QVariant role = object->property(kRoleProperty);
-    if (!role.isValid())
-        return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object),
-                                 static_cast<QAccessible::Role>(role.toInt()));
-}
-
 } // namespace
 
 void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::size_t index) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&RoleFromProperty);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleFaces();
     const ControlTemplate& c = dialog.controls[index];
+    if (c.kind == ControlKind::kStatic &&
+        (c.x >= dialog.cx || c.y >= dialog.cy || c.x + c.cx <= 0 || c.y + c.cy <= 0))
+        ShowOnlyWhereShown(widget, QAccessible::StaticText);
     if (c.kind == ControlKind::kRecessedFrame || c.kind == ControlKind::kHorizontalLine ||
         c.kind == ControlKind::kVerticalLine) {
         const QAccessible::Role role =
             c.kind == ControlKind::kRecessedFrame ? QAccessible::Grouping : QAccessible::Separator;
-        widget->setProperty(kRoleProperty, static_cast<int>(role));
-        // Qt may have made the frame's interface already, while it was a plain frame.
-        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget);
-            known && known->role() != role)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+        SetAccessibleRole(widget, role);
     }
     if (const std::string label = LabelFor(dialog, index); !label.empty())
         widget->setAccessibleName(QString::fromStdString(label));

@@ -1,5 +1,6 @@
 #include "window/controls.h"
 
+#include "window/accessible_controls.h"
 #include "window/qt_support.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,10 @@ class TypingBound : public QValidator {
 public:
     TypingBound(QLineEdit* edit, int most, const QValidator* inner)
         : QValidator(edit), most_(most), inner_(inner), before_(edit->text()) {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& now) { before_ = now; });
+        // The edit's text, not the signal's: where a change is refused after the fact (text
+        // from the accessibility bus), the text put back is told first and the refused one
+        // last.
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { before_ = edit->text(); });
     }
     State validate(QString& input, int& pos) const override {
         const State state = inner_ ? inner_->validate(input, pos) : Acceptable;
@@ -76,6 +80,7 @@ private:
 } // namespace
 
 void TStatic::SetText(const std::string& cp1252) {
+    ProgramChange program;
     QString text = ToQt(Limited(cp1252, limit_));
     if (auto* edit = As<QLineEdit>()) {
         if (const auto* bound = dynamic_cast<const TypingBound*>(edit->validator()))
@@ -107,11 +112,13 @@ std::string TStatic::GetText() const {
 }
 
 void TEdit::Clear() {
+    ProgramChange program;
     if (auto* edit = As<QLineEdit>())
         edit->clear();
 }
 
 void TEdit::Insert(const std::string& cp1252) {
+    ProgramChange program;
     if (auto* edit = As<QLineEdit>())
         edit->insert(ToQt(cp1252));
 }
@@ -186,6 +193,7 @@ void TCheckBox::SetCheck(unsigned state) {
     auto* button = As<QAbstractButton>();
     if (!button)
         return;
+    ProgramChange program;
     bool checked = state == BF_CHECKED;
     QButtonGroup* group = button->group();
     if (!checked && group && group->exclusive() && button->isChecked()) {
@@ -204,6 +212,7 @@ std::string TComboBox::GetText() const {
 }
 
 void TComboBox::SetText(const std::string& cp1252) {
+    ProgramChange program;
     if (auto* combo = As<QComboBox>())
         combo->setEditText(ToQt(Limited(cp1252, limit_)));
 }
@@ -212,6 +221,7 @@ void TComboBox::SetData(const TComboBoxData& data) {
     auto* combo = As<QComboBox>();
     if (!combo)
         return;
+    ProgramChange program;
     combo->clear();
     for (const std::string& s : data.GetStrings())
         combo->addItem(ToQt(s));

@@ -1,6 +1,7 @@
 #include "window/frame_window.h"
 
 #include "core/resource_set.h"
+#include "window/accessible_controls.h"
 #include "window/dialog_look.h"
 #include "window/qt_support.h"
 #include "window/resource_registry.h"
@@ -118,6 +119,9 @@ bool TFrameWindow::Create() {
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     frame->setWindowTitle(ToQt(title_));
+    // A plain widget is a filler to screen readers; this one is the program's window.
+    SetAccessibleRole(frame, QAccessible::Window);
+    InstallAccessibleFaces();
     if (!icon_.empty())
         frame->setWindowIcon(ResourceRegistry::Image(QString::fromStdString(icon_)));
     SetWidget(frame);

@@ -77,9 +77,20 @@ int ListBoxModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !list_ || !index.isValid() || index.row() >= rows_)
+    if ((role != Qt::DisplayRole && role != Qt::AccessibleTextRole) || !list_ || !index.isValid() ||
+        index.row() >= rows_)
         return QVariant();
-    return ToQt(list_->GetString(index.row()));
+    const std::string& line = list_->GetString(index.row());
+    if (role == Qt::DisplayRole)
+        return ToQt(line);
+    // Read as its columns, not as the tabs and padding that place them.
+    if (TListBox::LineReader reader = list_->GetLineReader())
+        return ToQt(reader(line));
+    QStringList words;
+    for (const QString& field : ToQt(line).split(QLatin1Char('\t')))
+        if (const QString word = field.trimmed(); !word.isEmpty())
+            words << word;
+    return words.join(QStringLiteral(", "));
 }
 
 void ListBoxModel::Inserted(int index, int count) {
@@ -133,6 +144,16 @@ ListBoxView::ListBoxView(TListBox* list, TWindow* owner, int id, bool notify, QW
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { UserMovedTo(current.row()); });
+    // A screen reader selects a line without making it current: the line it selects becomes
+    // the current one, and so the list's selection.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!list_ || model_->Changing() || selected.indexes().isEmpty())
+                    return;
+                const QModelIndex chosen = selected.indexes().constLast();
+                if (chosen != currentIndex())
+                    setCurrentIndex(chosen);
+            });
     connect(this, &QListView::doubleClicked, this, [this] {
         if (notify_ && owner_)
             owner_->Notify(id_, LBN_DBLCLK);

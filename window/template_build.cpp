@@ -1,5 +1,6 @@
 #include "window/template_build.h"
 
+#include "window/accessible_controls.h"
 #include "window/control_names.h"
 #include "window/dialog_look.h"
 #include "window/drawn_controls.h"
@@ -130,6 +131,8 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         }
         radios->current->addButton(radio);
         if (id != -1)
+            NotifyOutsideToggles(radio, [owner, id] { owner->Command(id); });
+        if (id != -1)
             QObject::connect(radio, &QRadioButton::clicked, radio,
                              [owner, id] { owner->Command(id); });
         made.widget = radio;
@@ -138,6 +141,8 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
     }
     case ControlKind::kCheckBox: {
         auto* check = new QCheckBox(caption, surface);
+        if (id != -1)
+            NotifyOutsideToggles(check, [owner, id] { owner->Command(id); });
         if (id != -1)
             QObject::connect(check, &QCheckBox::clicked, check,
                              [owner, id] { owner->Command(id); });
@@ -165,6 +170,7 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         // "Wedding".
         combo->setCompleter(nullptr);
         combo->lineEdit()->setValidator(new Cp1252Validator(combo, c.style & kUpperCase));
+        CheckOutsideText(combo->lineEdit());
         // The template's height includes the drop-down list.
         r.setHeight(combo->sizeHint().height());
         made.widget = combo;
@@ -177,6 +183,7 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         edit->setFrame(c.style & kBorder);
         edit->setReadOnly(c.style & kReadOnly);
         edit->setValidator(new Cp1252Validator(edit, c.style & kUpperCase));
+        CheckOutsideText(edit);
         if (id != -1)
             edit->installEventFilter(new KillFocusFilter(
                 [owner, id, running = context.running] {

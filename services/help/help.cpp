@@ -2,6 +2,8 @@
 
 #include "core/regular_file.h"
 #include "services/help/help_file.h"
+#include "window/accessible_controls.h"
+#include "window/accessible_document.h"
 #include "window/dialog_look.h"
 #include "window/window.h"
 
@@ -152,6 +154,8 @@ public:
         // The help stays beside the program; closing the program's last window still ends it.
         setAttribute(Qt::WA_QuitOnClose, false);
         setWindowTitle(QStringLiteral("Quillane Help"));
+        // A plain widget is a filler to screen readers; this is a window of its own.
+        SetAccessibleRole(this, QAccessible::Window);
 
         contents_ = MakeButton(QStringLiteral("&Contents"), QStringLiteral("contents"),
                                QStringLiteral("Shows the list of all help topics"));
@@ -180,6 +184,8 @@ public:
         browser_ = new TopicBrowser(this);
         browser_->setObjectName(QStringLiteral("topic"));
         browser_->setAccessibleName(QStringLiteral("Help topic"));
+        // A page to read and links to follow, not a label.
+        ShowAsDocument(browser_);
         browser_->setOpenLinks(false);
         browser_->setOpenExternalLinks(false);
         browser_->setTabChangesFocus(false);

@@ -1,0 +1,215 @@
+"""The program on a display and an accessibility bus of its own, driven through the bus.
+
+Run under dbus-run-session (a private session bus): starts Xvfb on a free display and the
+accessibility bus on the session bus, then the program in a scratch data directory with Qt's
+accessibility always on. A missing display, bus or program is an error, never a skip.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+
+POLL_SECONDS = 10.0
+
+
+class BusError(Exception):
+    pass
+
+
+def _start_display():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    deadline = time.monotonic() + POLL_SECONDS
+    os.set_blocking(read_fd, False)
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline or xvfb.poll() is not None:
+            xvfb.kill()
+            raise BusError("Xvfb did not start")
+        try:
+            chunk = os.read(read_fd, 16)
+        except BlockingIOError:
+            time.sleep(0.02)
+            continue
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return xvfb, ":" + number.decode().strip()
+
+
+class Session:
+    """One display, one accessibility bus and the processes started on them."""
+
+    def __init__(self):
+        if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+            raise BusError("no session bus: run under dbus-run-session")
+        self.processes = []
+        self.xvfb, display = _start_display()
+        os.environ["DISPLAY"] = display
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    stdout=subprocess.DEVNULL)
+        self.processes.append(launcher)
+        # The bus launcher answers on the session bus once the accessibility bus is up.
+        wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0, "the accessibility bus")
+        import pyatspi  # connects to the bus found above
+        self.pyatspi = pyatspi
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+def wait_for(condition, what, seconds=POLL_SECONDS):
+    """Polls condition until it returns something true; that is returned."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            value = condition()
+        except BusError:
+            raise
+        except Exception:  # an object can go away while it is read
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise BusError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def event_record(month, day, year, name, kind, notify_days=7, yearly=False, monthly=False,
+                 once=False, disabled=False):
+    """One record of events.dat (112 bytes, little-endian), written out field by field."""
+    return struct.pack("<HHHh21s15sHHHHH56sh", month, day, year, notify_days,
+                       name.encode("cp1252"), kind.encode("cp1252"), int(disabled),
+                       int(monthly), int(yearly), 0, int(once), b"", 1)
+
+
+class Program:
+    """The program in a scratch data directory, seen through the bus."""
+
+    def __init__(self, session, executable, holidays=None, events=b"", data_dir=None):
+        """Starts the program on new data (holidays, events) or again on data_dir."""
+        self.session = session
+        self.pyatspi = session.pyatspi
+        self.owns_dir = data_dir is None
+        if self.owns_dir:
+            self.dir = tempfile.mkdtemp(prefix="quillane-a11y-")
+            shutil.copy(holidays, os.path.join(self.dir, "holidays.dat"))
+            with open(os.path.join(self.dir, "events.dat"), "wb") as f:
+                f.write(events)
+        else:
+            self.dir = data_dir
+        runtime = os.path.join(self.dir, "run")
+        os.makedirs(runtime, 0o700, exist_ok=True)
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                   XDG_STATE_HOME=os.path.join(self.dir, "state"))
+        try:
+            self.process = subprocess.Popen([executable], cwd=self.dir, env=env)
+        except OSError:
+            self.close()
+            raise
+        session.processes.append(self.process)
+        try:
+            # A start on a loaded machine may take a while; still bounded.
+            self.app = wait_for(self._find_app, "the program on the bus", 3 * POLL_SECONDS)
+        except BusError:
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            desktop.clear_cache()
+            seen = [(a.name, a.get_process_id()) for a in desktop if a is not None]
+            self.close()  # a failed start leaves nothing behind either
+            raise BusError("program %d not on the bus; there: %s" % (self.process.pid, seen))
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise BusError("the program ended")
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        # The client keeps what it has read and learns of changes only in a main loop,
+        # which this one does not run: each look reads the tree afresh.
+        desktop.clear_cache()
+        for app in desktop:
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def stop(self):
+        if getattr(self, "process", None) is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+    def close(self):
+        self.stop()
+        if self.owns_dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    # Finding objects.
+    def all(self, root=None):
+        stack = [root or self.app]
+        while stack:
+            node = stack.pop()
+            if node is None:
+                continue
+            yield node
+            stack.extend(reversed([c for c in node]))
+
+    def find(self, role, name=None, root=None, showing=None, what=None):
+        def search():
+            (root or self.app).clear_cache()
+            for node in self.all(root):
+                if node.getRoleName() != role:
+                    continue
+                if name is not None and not (name(node.name) if callable(name)
+                                             else node.name == name):
+                    continue
+                if showing is not None and self.showing(node) != showing:
+                    continue
+                return node
+            return None
+        return wait_for(search, what or "%s %r" % (role, name))
+
+    def window(self, title):
+        return self.find("frame" if title.endswith("Main Window") else "dialog", title,
+                         root=self.app)
+
+    def showing(self, node):
+        states = node.getState()
+        return (states.contains(self.pyatspi.STATE_VISIBLE) and
+                states.contains(self.pyatspi.STATE_SHOWING))
+
+    def checked(self, node):
+        return node.getState().contains(self.pyatspi.STATE_CHECKED)
+
+    def do(self, node, action):
+        actions = node.queryAction()
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        if action not in names:
+            raise BusError("%r has no action %s (only %s)" % (node.name, action, names))
+        return actions.doAction(names.index(action))
+
+    def gone(self, node):
+        try:
+            return node.getRoleName() in ("", "invalid") or not self.showing(node)
+        except Exception:
+            return True

@@ -1,0 +1,173 @@
+"""The program driven only through the accessibility bus, as a screen reader drives it.
+
+Usage (under dbus-run-session): bus_test.py PROGRAM HOLIDAYS_DAT [TEST_NAME ...]
+"""
+
+import datetime
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bus_support import Program, Session, event_record, wait_for  # noqa: E402
+
+PROGRAM = HOLIDAYS = None
+MAIN = "Quillane - Main Window"
+
+
+class BusTest(unittest.TestCase):
+    # One display and bus for the process: the bus client stays with the bus it first found.
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def start(self, **kw):
+        if "data_dir" not in kw:
+            kw["holidays"] = HOLIDAYS
+        program = Program(self.session, PROGRAM, **kw)
+        self.addCleanup(program.close)
+        return program
+
+    def press(self, p, name, root):
+        p.do(p.find("push button", name, root), "Press")
+
+    def line(self, p, lst, name):
+        return p.find("list item", name, root=lst)
+
+    def test_a_line_selected_through_the_bus_is_the_one_modify_opens(self):
+        p = self.start(events=event_record(3, 20, 1960, "Ann", "Birthday", yearly=True) +
+                       event_record(5, 2, 1970, "Bob", "Anniversary", yearly=True))
+        self.press(p, "Events", p.window(MAIN))
+        setup = p.window("Quillane - Event Setup")
+        lst = p.find("list", "Date, Name, Notify, Old?, Event", setup)
+        # By the line's own action, then by the list's selection.
+        for select, name in ((lambda: p.do(self.line(p, lst, "05/02/1970, Bob, Yearly, Anniversary"),
+                                           "Toggle"), "Bob"),
+                             (lambda: lst.queryTable().addRowSelection(0), "Ann")):
+            select()
+            self.press(p, "Modify", setup)
+            entry = p.window("Event Entry")
+            self.assertEqual(p.find("text", "Name", entry).queryText().getText(0, -1), name)
+            self.press(p, "Cancel", entry)
+            wait_for(lambda: p.gone(entry), "the entry to close")
+
+    def test_the_enabled_check_box_toggled_through_the_bus_is_saved_on(self):
+        p = self.start()
+        before = p.file("holidays.dat")
+        self.press(p, "Holidays", p.window(MAIN))
+        setup = p.window("Quillane - Holiday Setup")
+        lst = p.find("list", "Holiday Name, Days, Enabled", setup)
+        p.do(self.line(p, lst, "Epiphany, 3 days, disabled"), "Toggle")
+        check = p.find("check box", "Enabled", setup)
+        wait_for(lambda: not p.checked(check), "Epiphany's state shown")
+        p.do(check, "Toggle")
+        self.line(p, lst, "Epiphany, 3 days, enabled")  # the list follows the check
+        self.press(p, "OK", setup)
+        wait_for(lambda: p.file("holidays.dat") != before, "the table saved")
+        p.stop()
+        again = self.start(data_dir=p.dir)
+        self.press(again, "Holidays", again.window(MAIN))
+        setup = again.window("Quillane - Holiday Setup")
+        self.line(again, again.find("list", "Holiday Name, Days, Enabled", setup),
+                  "Epiphany, 3 days, enabled")
+
+    def test_text_set_through_the_bus_passes_the_edits_check(self):
+        p = self.start()
+        self.press(p, "Events", p.window(MAIN))
+        setup = p.window("Quillane - Event Setup")
+        self.press(p, "Add", setup)
+        entry = p.window("Event Entry")
+        name = p.find("text", "Name", entry)
+        for refused in ("Bob\tSmith", "\u65e5\u672c Caf\u00e9"):
+            name.queryEditableText().setTextContents(refused)
+            self.assertEqual(name.queryText().getText(0, -1), "", refused)
+        for field, text in (("Month", "3"), ("Day", "20"), ("Year", "1960"),
+                            ("Name", "Caf\u00e9 Zo\u00eb")):
+            edit = p.find("text", field, entry)
+            edit.queryEditableText().setTextContents(text)
+            self.assertEqual(edit.queryText().getText(0, -1), text)
+        # Inserted as typed, and refused as typing refuses it.
+        name.queryEditableText().insertText(4, "\t", 1)
+        name.queryEditableText().insertText(4, "\u65e5", 1)
+        self.assertEqual(name.queryText().getText(0, -1), "Caf\u00e9 Zo\u00eb")
+        self.press(p, "OK", entry)
+        wait_for(lambda: p.gone(entry), "the entry to close")
+        self.press(p, "Exit", setup)
+        record = wait_for(lambda: p.file("events.dat"), "the event saved")
+        self.assertEqual(len(record), 112)
+        self.assertEqual(record[8:29].rstrip(b"\0"), "Caf\u00e9 Zo\u00eb".encode("cp1252"))
+
+    def test_a_menu_command_that_opens_a_dialog_answers_the_bus_first(self):
+        p = self.start()
+        main = p.window(MAIN)
+        bar = p.find("menu bar", root=main)
+        for item, title, close in (
+                (lambda: p.find("menu item", "Options", bar), "Quillane Options", "Cancel"),
+                (lambda: p.find("menu item", "About...", bar, what="About..."), "About Quillane",
+                 "OK")):
+            started = time.monotonic()
+            p.do(item(), "Press")
+            # Answered at once, while the dialog is still to come and stays open.
+            self.assertLess(time.monotonic() - started, 2.0, title)
+            dialog = p.window(title)
+            self.assertTrue(p.showing(dialog))
+            self.press(p, close, dialog)
+            wait_for(lambda: p.gone(dialog), title + " to close")
+
+    def test_list_lines_are_read_as_their_columns(self):
+        p = self.start()
+        main = p.window(MAIN)
+        lst = p.find("list", "Date, Name, Age, Type, Days Left", main)
+        today = datetime.date.today()
+        self.line(p, lst, today.strftime("%m/%d/%Y, ") + today.strftime("%A") + ", current date")
+        for item in lst:
+            self.assertNotIn("\t", item.name)
+        self.press(p, "Holidays", main)
+        setup = p.window("Quillane - Holiday Setup")
+        lst = p.find("list", "Holiday Name, Days, Enabled", setup)
+        self.line(p, lst, "Epiphany, 3 days, disabled")
+        self.line(p, lst, "New Year's Day, 7 days, enabled")
+        self.press(p, "Cancel", setup)
+
+    def test_roles_names_and_what_is_showing(self):
+        p = self.start(events=event_record(3, 20, 1960, "Ann", "Birthday", yearly=True))
+        main = p.window(MAIN)
+        self.assertEqual(main.getRoleName(), "frame")
+        for role, name in (("label", "Current Date"), ("text", "Current Date"),
+                           ("push button", "About"), ("label", "Setup")):
+            self.assertFalse(p.showing(p.find(role, name, main)), name)
+        self.assertTrue(p.showing(p.find("push button", "Events", main)))
+
+        self.press(p, "Events", main)
+        setup = p.window("Quillane - Event Setup")
+        p.do(self.line(p, p.find("list", root=setup), "03/20/1960, Ann, Yearly, Birthday"), "Toggle")
+        self.press(p, "Modify", setup)
+        entry = p.window("Event Entry")
+        combo = p.find("combo box", "Event", entry)
+        self.assertTrue(p.showing(combo))
+        self.press(p, "Cancel", entry)
+        wait_for(lambda: p.gone(entry), "the entry to close")
+
+        self.press(p, "Help", setup)
+        help_window = p.find("frame", lambda title: title.startswith("Quillane Help - "), p.app,
+                             what="the help window")
+        self.assertTrue(p.showing(help_window))
+        # The page is a document to read, and its links are links to follow.
+        page = p.find("document frame", "Help topic", help_window)
+        topic = help_window.name[len("Quillane Help - "):]
+        self.assertTrue(page.queryText().getText(0, -1).startswith(topic + "\n"))
+        link = p.find("link", lambda name: name != "", page, what="a link on the page")
+        p.do(link, "Press")
+        wait_for(lambda: help_window.name != "Quillane Help - " + topic, "the linked topic")
+        self.assertTrue(page.queryText().getText(0, -1).startswith(
+            help_window.name[len("Quillane Help - "):] + "\n"))
+
+
+if __name__ == "__main__":
+    PROGRAM, HOLIDAYS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + ["BusTest." + n for n in sys.argv[3:]], verbosity=2)

@@ -1,0 +1,312 @@
+#include "window/accessible_controls.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRadioButton>
+#include <QValidator>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr char kRoleProperty[] = "quillane_accessible_role";
+constexpr char kPlacedProperty[] = "quillane_accessible_placed";
+
+// A control that its template may put outside its window: only where the window shows it is
+// it showing to screen readers.
+class PlacedFace : public QAccessibleWidget {
+public:
+    PlacedFace(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QWidget* w = widget();
+        if (const QWidget* parent = w->parentWidget();
+            parent && !parent->rect().intersects(w->geometry()))
+            s.invisible = s.offscreen = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (const auto* label = qobject_cast<const QLabel*>(widget()))
+                return label->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A menu item (a QAction in a menu or the menu bar) as Qt's own item shows it, except that
+// its press is posted: a command that opens a modal dialog would otherwise hold the bus's
+// call until the dialog closes, and the screen reader would wait its time-out.
+class MenuItemFace : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemFace(QWidget* owner, QAction* action) : owner_(owner), action_(action) {}
+
+    bool isValid() const override { return owner_ && action_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return owner_ ? QAccessible::queryAccessibleInterface(owner_) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override {
+        QMenu* menu = action_ ? action_->menu() : nullptr;
+        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    int childCount() const override { return action_ && action_->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && action_ && action_->menu() && child->object() == action_->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* menu = child(0);
+        return menu && menu->rect().contains(x, y) ? menu : nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (!action_)
+            return {};
+        if (t == QAccessible::Name) {
+            // "&&" stands for "&"; a single "&" marks the mnemonic.
+            const QString raw = action_->text();
+            QString name;
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '&' && i + 1 < raw.size())
+                    ++i;
+                else if (raw[i] == '&')
+                    continue;
+                name += raw[i];
+            }
+            return name;
+        }
+        if (t == QAccessible::Accelerator)
+            return action_->shortcut().toString(QKeySequence::NativeText);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!owner_ || !action_)
+            return {};
+        QRect r;
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_))
+            r = bar->actionGeometry(action_);
+        else if (auto* menu = qobject_cast<QMenu*>(owner_))
+            r = menu->actionGeometry(action_);
+        return r.translated(owner_->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override {
+        return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!owner_ || !action_) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = true;
+        s.disabled = !action_->isEnabled();
+        s.invisible = !action_->isVisible() || !owner_->isVisible();
+        s.checkable = action_->isCheckable();
+        s.checked = action_->isChecked();
+        s.hasPopup = action_->menu() != nullptr;
+        QAction* active = nullptr;
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_))
+            active = bar->activeAction();
+        else if (auto* menu = qobject_cast<QMenu*>(owner_))
+            active = menu->activeAction();
+        s.focused = s.selected = active == action_;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!action_ || action_->isSeparator())
+            return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!action_ || !owner_ || !action_->isEnabled())
+            return;
+        if (name == pressAction() && !action_->menu()) {
+            QMetaObject::invokeMethod(
+                action_,
+                [action = QPointer<QAction>(action_)] {
+                    if (action && action->isEnabled())
+                        action->trigger();
+                },
+                Qt::QueuedConnection);
+        } else if (name == showMenuAction() || name == pressAction()) {
+            if (action_->menu() && action_->menu()->isVisible())
+                action_->menu()->hide();
+            else if (auto* bar = qobject_cast<QMenuBar*>(owner_))
+                bar->setActiveAction(action_);
+            else if (auto* menu = qobject_cast<QMenu*>(owner_))
+                menu->setActiveAction(action_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QWidget> owner_;
+    QPointer<QAction> action_;
+};
+
+// A combo box named by its label, as the other controls are: Qt's own reads its value as its
+// name on this desktop.
+class ComboFace : public QAccessibleWidget {
+public:
+    explicit ComboFace(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return Combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // Its drop-down list, then its edit line, as Qt's own has them.
+    int childCount() const override { return Combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        QObject* part = index == 0   ? static_cast<QObject*>(Combo()->view())
+                        : index == 1 ? static_cast<QObject*>(Combo()->lineEdit())
+                                     : nullptr;
+        return part ? QAccessible::queryAccessibleInterface(part) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        if (child->object() == Combo()->view())
+            return 0;
+        return child->object() && child->object() == Combo()->lineEdit() ? 1 : -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return Combo()->lineEdit() && Combo()->lineEdit()->hasFocus() ? child(1) : nullptr;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name != showMenuAction() && name != pressAction())
+            return QAccessibleWidget::doAction(name);
+        if (Combo()->view()->isVisible())
+            Combo()->hidePopup();
+        else
+            Combo()->showPopup();
+    }
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(object()); }
+};
+
+QWidget* MenuOwnerOf(QAction* action) {
+    for (QObject* o : action->associatedObjects()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if ((qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o)) &&
+            w->actions().contains(action))
+            return w;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* OurFaces(const QString& class_name, QObject* object) {
+    if (!object)
+        return nullptr;
+    if (object->isWidgetType()) {
+        if (class_name == QLatin1String("QComboBox"))
+            if (auto* combo = qobject_cast<QComboBox*>(object); combo && combo->isEditable())
+                return new ComboFace(combo);
+        auto* widget = static_cast<QWidget*>(object);
+        const QVariant placed = object->property(kPlacedProperty);
+        if (placed.isValid())
+            return new PlacedFace(widget, static_cast<QAccessible::Role>(placed.toInt()));
+        const QVariant role = object->property(kRoleProperty);
+        if (!role.isValid())
+            return nullptr;
+        return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+    }
+    if (class_name == QLatin1String("QAction"))
+        if (auto* action = qobject_cast<QAction*>(object))
+            if (QWidget* owner = MenuOwnerOf(action))
+                return new MenuItemFace(owner, action);
+    return nullptr;
+}
+
+void InstallFaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&OurFaces);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
+void SetAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    InstallFaces();
+    widget->setProperty(kRoleProperty, static_cast<int>(role));
+    // Qt may have made the widget's interface already, under the role of its class.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget);
+        known && known->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+}
+
+void InstallAccessibleFaces() {
+    InstallFaces();
+}
+
+void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role) {
+    InstallFaces();
+    widget->setProperty(kPlacedProperty, static_cast<int>(role));
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+}
+
+void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify) {
+    // A click toggles the button and then tells of the click: the toggle waits for that.
+    auto pending = std::make_shared<bool>(false);
+    QObject::connect(button, &QAbstractButton::clicked, button, [pending] { *pending = false; });
+    QObject::connect(button, &QAbstractButton::toggled, button,
+                     [button, pending, notify = std::move(notify)](bool on) {
+                         // A radio button is cleared by the one chosen, which tells.
+                         if (ProgramChange::Active() ||
+                             (!on && qobject_cast<QRadioButton*>(button)))
+                             return;
+                         *pending = true;
+                         QMetaObject::invokeMethod(
+                             button,
+                             [pending, notify] {
+                                 if (!*pending)
+                                     return;
+                                 *pending = false;
+                                 notify();
+                             },
+                             Qt::QueuedConnection);
+                     });
+}
+
+void CheckOutsideText(QLineEdit* edit) {
+    auto kept = std::make_shared<QString>(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, kept](const QString& now) {
+        if (ProgramChange::Active() || now == *kept) {
+            *kept = now;
+            return;
+        }
+        // Typing has been through the validator already and passes again.
+        QString text = now;
+        int pos = static_cast<int>(text.size());
+        const QValidator* validator = edit->validator();
+        const bool takes = !edit->isReadOnly() &&
+                           (!validator || validator->validate(text, pos) != QValidator::Invalid);
+        if (!takes || text != now) {
+            ProgramChange program;
+            edit->setText(takes ? text : *kept);
+        }
+        *kept = edit->text();
+    });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// What screen readers and other tools on the accessibility bus see of the controls, and what
+// they may do with them: the same as the user, through the same checks and notifications.
+// Framework-internal.
+
+#include <QAccessible>
+
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+
+// While one lives, the program itself is changing a control (its text, its check): such a
+// change is no user's and sends no notification.
+class ProgramChange {
+public:
+    ProgramChange() { ++depth_; }
+    ~ProgramChange() { --depth_; }
+    ProgramChange(const ProgramChange&) = delete;
+    ProgramChange& operator=(const ProgramChange&) = delete;
+    static bool Active() { return depth_ > 0; }
+
+private:
+    static inline int depth_ = 0;
+};
+
+// Screen readers know the widget by this role instead of the one Qt gives its class.
+void SetAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+// A check box or radio button checked by other means than a click (the accessibility bus
+// toggles it without clicking) sends notify, as the click would, once the change is done.
+// Call before connecting the button's click.
+void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify);
+
+// Text put into the edit by other means than typing or the program (the accessibility bus
+// sets it whole) passes the edit's validator as typed text does; refused, the edit keeps
+// the text it had.
+void CheckOutsideText(QLineEdit* edit);
+
+// A control that may lie outside its window (as a template may place it): showing to screen
+// readers only while some of it lies inside.
+void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role);
+
+// Our own faces for what Qt's would show wrongly: menu items that answer the bus before their
+// command runs (a modal dialog would hold the call), combo boxes named by their labels.
+// Installed once; harmless to call again.
+void InstallAccessibleFaces();
