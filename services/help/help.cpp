@@ -3,6 +3,7 @@
 #include "core/regular_file.h"
 #include "services/help/help_file.h"
 #include "window/dialog_look.h"
+#include "window/screen_fit.h"
 #include "window/window.h"
 
 #include <QApplication>
@@ -467,23 +468,26 @@ void FollowModalWindow(HelpViewer* viewer) {
         own->setTransientParent(modal);
 }
 
-// Beside the window that asked, on its screen, when there is room; else where it was.
+// Sized to fit the screen of the window that asked, and placed where it covers that window,
+// and its buttons most of all, least.
 void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
-    if (!asking)
+    const QRect room = AvailableArea(asking ? asking : viewer);
+    if (room.isEmpty())
         return;
-    const QRect by = asking->window()->frameGeometry();
-    QScreen* screen = asking->screen();
-    if (!screen)
+    const QSize frame = OuterSize(viewer) - viewer->size();
+    const QSize most = (room.size() - frame).expandedTo(viewer->minimumSize());
+    viewer->resize(viewer->size().boundedTo(most));
+    const QSize size = viewer->size() + frame;
+    if (!asking) {
+        viewer->move(KeptOnScreen(QRect(viewer->pos(), size), room));
         return;
-    const QRect room = screen->availableGeometry();
-    const QSize size = viewer->frameGeometry().size();
-    int left = by.right() + 1;
-    if (left + size.width() > room.right() + 1)
-        left = by.left() - size.width();
-    if (left < room.left())
-        return;
-    const int top = std::max(room.top(), std::min(by.top(), room.bottom() + 1 - size.height()));
-    viewer->move(left, top);
+    }
+    QWidget* window = asking->window();
+    std::vector<QRect> buttons;
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisibleTo(window))
+            buttons.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
+    viewer->move(LeastCovering(size, window->frameGeometry(), buttons, room));
 }
 
 void Serve() {
@@ -519,7 +523,7 @@ void Serve() {
         key = kUsingHelpKey;
     viewer->Open(request.file, key);
     if (first)
-        PlaceBeside(viewer, request.asking);
+        PlaceBeside(viewer, request.asking.data());
     if (viewer->isMinimized())
         viewer->showNormal();
     viewer->show();
