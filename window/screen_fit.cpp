@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 QSize FrameAllowance() {
     // Before the window manager frames a window its frame is not known: a title bar of about
@@ -49,23 +50,25 @@ long long Area(const QRect& r) {
 
 } // namespace
 
-QPoint LeastCovering(QSize size, const QRect& by, const std::vector<QRect>& keep_clear,
-                     const QRect& room) {
+namespace {
+
+// Where a window of the given size covers `by` least, and its buttons least of all.
+std::pair<QPoint, long long> LeastCostly(QSize size, const QRect& by,
+                                         const std::vector<QRect>& keep_clear, const QRect& room) {
     // Covering a button costs more than covering the same area of the rest: the user's next
     // click is likely there.
     constexpr long long kButtonWeight = 8;
-    const int right = by.right() + 1, below = by.bottom() + 1;
     const QPoint tries[] = {
-        {right, by.top()},
+        {by.right() + 1, by.top()},
         {by.left() - size.width(), by.top()},
-        {by.left(), below},
+        {by.left(), by.bottom() + 1},
         {by.left(), by.top() - size.height()},
         room.topRight() - QPoint(size.width() - 1, 0),
         room.topLeft(),
         room.bottomRight() - QPoint(size.width() - 1, size.height() - 1),
         room.bottomLeft() - QPoint(0, size.height() - 1),
     };
-    QPoint best = KeptOnScreen(QRect(tries[0], size), room);
+    QPoint best;
     long long least = std::numeric_limits<long long>::max();
     for (const QPoint& at : tries) {
         const QRect place(KeptOnScreen(QRect(at, size), room), size);
@@ -77,7 +80,49 @@ QPoint LeastCovering(QSize size, const QRect& by, const std::vector<QRect>& keep
             best = place.topLeft();
         }
     }
-    return best;
+    return {best, least};
+}
+
+} // namespace
+
+QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
+                    const std::vector<QRect>& keep_clear, const QRect& room) {
+    preferred = preferred.boundedTo(room.size());
+    smallest = smallest.boundedTo(preferred);
+    // The free strips beside it, right, left, below and above: the largest window that one
+    // of them holds, not smaller than the smallest, covers nothing.
+    struct Strip {
+        QRect area;
+        bool horizontal; // beside it to the left or right
+        bool before;     // to the left or above
+    };
+    const Strip strips[] = {
+        {QRect(QPoint(by.right() + 1, room.top()), room.bottomRight()), true, false},
+        {QRect(room.topLeft(), QPoint(by.left() - 1, room.bottom())), true, true},
+        {QRect(QPoint(room.left(), by.bottom() + 1), room.bottomRight()), false, false},
+        {QRect(room.topLeft(), QPoint(room.right(), by.top() - 1)), false, true},
+    };
+    QRect best;
+    for (const Strip& strip : strips) {
+        const QRect& a = strip.area;
+        if (a.width() < smallest.width() || a.height() < smallest.height())
+            continue;
+        const QSize size = preferred.boundedTo(a.size());
+        if (Area(QRect(QPoint(), size)) <= Area(best))
+            continue;
+        QPoint at;
+        if (strip.horizontal)
+            at = QPoint(strip.before ? a.right() + 1 - size.width() : a.left(), by.top());
+        else
+            at = QPoint(by.left(), strip.before ? a.bottom() + 1 - size.height() : a.top());
+        best = QRect(KeptOnScreen(QRect(at, size), a), size);
+    }
+    if (!best.isEmpty())
+        return best;
+    // No strip holds it: at its own size or its smallest, wherever it hides the least.
+    const auto [at, cost] = LeastCostly(preferred, by, keep_clear, room);
+    const auto [small_at, small_cost] = LeastCostly(smallest, by, keep_clear, room);
+    return small_cost < cost ? QRect(small_at, smallest) : QRect(at, preferred);
 }
 
 int TitleBarWidth(const QString& title) {

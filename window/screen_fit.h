@@ -25,12 +25,13 @@ QRect AvailableArea(const QWidget* near);
 // larger than room keeps its top left corner in it.
 QPoint KeptOnScreen(const QRect& frame, const QRect& room);
 
-// Where a window of outer size `size` goes within room so that it covers `by` least, and the
-// parts of it that matter most (its buttons, `keep_clear`) least of all: beside it to the
-// right, the left, below or above when there is room, else in the corner or at the side
-// that hides the least.
-QPoint LeastCovering(QSize size, const QRect& by, const std::vector<QRect>& keep_clear,
-                     const QRect& room);
+// Where a window goes within room, and how large it is (its outer rectangle, between
+// smallest and preferred), so that it covers `by` least, and the parts of it that matter
+// most (its buttons, `keep_clear`) least of all: beside it to the right, the left, below or
+// above when a free strip there holds it, else in the corner or at the side that hides
+// the least.
+QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
+                    const std::vector<QRect>& keep_clear, const QRect& room);
 
 // The width a window needs for the window manager to show its title whole: the title in a
 // title bar's bold face, the window's icon and the title bar's buttons.

@@ -245,9 +245,9 @@ bool LiesBeneath(ControlKind kind) {
     }
 }
 
-// A check box's or radio button's label shows whole, as a label's does: one that outgrows
-// its place grows to the right, up to the next control on its line, the frame around it or
-// the dialog's edge, whichever comes first.
+// A check box's, radio button's or text's label shows whole, as a text set later does: one
+// that outgrows its place grows to the right, up to the next control on its line, the frame around
+// it or the dialog's edge, whichever comes first.
 void GrowToShowLabel(std::vector<BuiltControl>& built, const DialogTemplate& dialog, std::size_t at,
                      int surface_width) {
     QWidget* w = built[at].widget;
@@ -319,7 +319,9 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
         first_list->setFocus(Qt::OtherFocusReason);
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlKind kind = dialog.controls[i].kind;
-        if (kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton)
+        const bool plain_text =
+            kind == ControlKind::kStatic && !(dialog.controls[i].style & kCentered);
+        if (kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton || plain_text)
             GrowToShowLabel(built, dialog, i, context.surface->width());
     }
     for (std::size_t i = 0; i < dialog.controls.size(); ++i)

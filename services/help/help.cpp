@@ -469,16 +469,17 @@ void FollowModalWindow(HelpViewer* viewer) {
 }
 
 // Sized to fit the screen of the window that asked, and placed where it covers that window,
-// and its buttons most of all, least.
+// and its buttons most of all, least; smaller, down to half its size, where that leaves the
+// window uncovered.
 void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
     const QRect room = AvailableArea(asking ? asking : viewer);
     if (room.isEmpty())
         return;
     const QSize frame = OuterSize(viewer) - viewer->size();
-    const QSize most = (room.size() - frame).expandedTo(viewer->minimumSize());
-    viewer->resize(viewer->size().boundedTo(most));
-    const QSize size = viewer->size() + frame;
+    const QSize least = viewer->minimumSizeHint().expandedTo(viewer->size() / 2) + frame;
     if (!asking) {
+        const QSize size = (viewer->size() + frame).boundedTo(room.size());
+        viewer->resize(size - frame);
         viewer->move(KeptOnScreen(QRect(viewer->pos(), size), room));
         return;
     }
@@ -487,7 +488,10 @@ void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
     for (const QPushButton* button : window->findChildren<QPushButton*>())
         if (button->isVisibleTo(window))
             buttons.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
-    viewer->move(LeastCovering(size, window->frameGeometry(), buttons, room));
+    const QRect place =
+        LeastCovering(viewer->size() + frame, least, window->frameGeometry(), buttons, room);
+    viewer->resize(place.size() - frame);
+    viewer->move(place.topLeft());
 }
 
 void Serve() {
