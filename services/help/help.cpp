@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -160,7 +161,8 @@ public:
                            QStringLiteral("Goes back to the topic shown before (Alt+Left)"));
         forward_ = MakeButton(QStringLiteral("&Forward"), QStringLiteral("forward"),
                               QStringLiteral("Goes forward again (Alt+Right)"));
-        auto* find_label = new QLabel(QStringLiteral("F&ind:"), this);
+        find_label_ = new QLabel(QStringLiteral("F&ind:"), this);
+        QLabel* find_label = find_label_;
         find_ = new QLineEdit(this);
         find_->setObjectName(QStringLiteral("find"));
         find_->setAccessibleName(QStringLiteral("Find in topic"));
@@ -186,7 +188,8 @@ public:
         browser_->setTabChangesFocus(false);
         browser_->installEventFilter(this);
 
-        auto* bar = new QHBoxLayout;
+        bar_ = new QHBoxLayout;
+        QHBoxLayout* bar = bar_;
         bar->addWidget(contents_);
         bar->addWidget(back_);
         bar->addWidget(forward_);
@@ -196,7 +199,8 @@ public:
         bar->addWidget(next_);
         bar->addWidget(previous_);
         bar->addWidget(status_);
-        auto* layout = new QVBoxLayout(this);
+        layout_ = new QVBoxLayout(this);
+        QVBoxLayout* layout = layout_;
         layout->addLayout(bar);
         layout->addWidget(browser_, 1);
 
@@ -231,6 +235,23 @@ public:
 
         resize(680, 560);
         UpdateButtons();
+    }
+
+    // On a screen narrower than its bar of buttons, the find field and its buttons go to a
+    // line of their own.
+    void FitWidth(int most) {
+        if (find_line_ || minimumSizeHint().width() <= most)
+            return;
+        find_line_ = new QHBoxLayout;
+        for (QWidget* w : {static_cast<QWidget*>(find_label_), static_cast<QWidget*>(find_),
+                           static_cast<QWidget*>(next_), static_cast<QWidget*>(previous_),
+                           static_cast<QWidget*>(status_)}) {
+            bar_->removeWidget(w);
+            find_line_->addWidget(w, w == find_ ? 1 : 0);
+        }
+        bar_->addStretch(1);
+        layout_->insertLayout(1, find_line_);
+        layout_->activate();
     }
 
     // Shows a topic of a file, as a request asks: the file is read again, and the topic
@@ -419,6 +440,10 @@ private:
     QPushButton* back_;
     QPushButton* forward_;
     QLineEdit* find_;
+    QLabel* find_label_;
+    QHBoxLayout* bar_;
+    QVBoxLayout* layout_;
+    QHBoxLayout* find_line_ = nullptr;
     QPushButton* next_;
     QPushButton* previous_;
     QLabel* status_;
@@ -475,7 +500,12 @@ void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
     const QRect room = AvailableArea(asking ? asking : viewer);
     if (room.isEmpty())
         return;
+    // Its layout sets its least size once activated, else only when shown.
+    viewer->ensurePolished();
+    if (QLayout* layout = viewer->layout())
+        layout->activate();
     const QSize frame = OuterSize(viewer) - viewer->size();
+    viewer->FitWidth(room.width() - frame.width());
     const QSize least = viewer->minimumSizeHint().expandedTo(viewer->size() / 2) + frame;
     if (!asking) {
         const QSize size = (viewer->size() + frame).boundedTo(room.size());
@@ -490,8 +520,9 @@ void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
             buttons.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
     const QRect place =
         LeastCovering(viewer->size() + frame, least, window->frameGeometry(), buttons, room);
+    // Its layout may hold it larger than asked.
     viewer->resize(place.size() - frame);
-    viewer->move(place.topLeft());
+    viewer->move(KeptOnScreen(QRect(place.topLeft(), viewer->size() + frame), room));
 }
 
 void Serve() {

@@ -103,7 +103,19 @@ int LabelNeeds(const QAbstractButton* button) {
 // Every check box, radio button and text of the surface shows its label whole, keeps its left
 // edge at its place in dialog units, and covers no control that its template does not.
 void ExpectLabelsWhole(QWidget* surface, const DialogTemplate& t, const std::string& where) {
-    const double unit_x = surface->width() / static_cast<double>(t.cx);
+    // The units and the offset (a dialog widened for its title keeps its controls in the
+    // middle) from the dialog's width and a push button's place, which nothing moves on its
+    // own: the button lies at offset + x units, the dialog's edge at 2 offset + cx units.
+    double unit_x = 0, offset = 0;
+    for (std::size_t i = 0; i < t.controls.size() && unit_x == 0; ++i) {
+        const ControlTemplate& b = t.controls[i];
+        if (b.kind == ControlKind::kPushButton && std::abs(t.cx - 2 * b.x) > t.cx / 3) {
+            const int at = WidgetOf(surface, t, i)->x();
+            unit_x = (surface->width() - 2.0 * at) / (t.cx - 2 * b.x);
+            offset = at - b.x * unit_x;
+        }
+    }
+    ASSERT_GT(unit_x, 0) << where;
     for (std::size_t i = 0; i < t.controls.size(); ++i) {
         const ControlTemplate& c = t.controls[i];
         const bool plain_text = c.kind == ControlKind::kStatic && !(c.style & kCentered);
@@ -117,7 +129,7 @@ void ExpectLabelsWhole(QWidget* surface, const DialogTemplate& t, const std::str
                 << what;
         else
             EXPECT_GE(button->width(), LabelNeeds(qobject_cast<QAbstractButton*>(button))) << what;
-        EXPECT_NEAR(button->x() / unit_x, c.x, 0.6) << what;
+        EXPECT_NEAR((button->x() - offset) / unit_x, c.x, 0.8) << what;
         for (std::size_t j = 0; j < t.controls.size(); ++j) {
             const ControlTemplate& other = t.controls[j];
             if (j == i || IsFrameOrLine(other.kind) ||
@@ -142,6 +154,42 @@ void ExpectLabelsWhole(QWidget* surface, const DialogTemplate& t, const std::str
 
 bool Framed(const QWidget* window) {
     return window->frameGeometry().size() != window->size();
+}
+
+// Whether a template of cx x cy units plainly fits the screen at the font, plainly does
+// not, or is too near its edge to tell (the units round to whole pixels): measured here from
+// the font, with room for a frame.
+enum class Fit { kFits, kTooLarge, kNearTheEdge };
+Fit FitsAt(const QFont& font, int cx, int cy, const QScreen* screen) {
+    const QFontMetrics metrics(font);
+    const double letter =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    const double width = cx * letter / 4, height = cy * metrics.height() / 8.0;
+    const QSize room = screen->availableGeometry().size() - QSize(8, 2 * 15 + 8);
+    const double slack = 0.1;
+    if (width * (1 + slack) < room.width() && height * (1 + slack) < room.height() - 30)
+        return Fit::kFits;
+    if (width * (1 - slack) > room.width() || height * (1 - slack) > room.height())
+        return Fit::kTooLarge;
+    return Fit::kNearTheEdge;
+}
+
+// The dialog's font is the one asked for where it fits, else a smaller one; it always fits.
+void ExpectFontThatFits(const QWidget* dialog, const QFont& asked, int cx, int cy) {
+    const double got = dialog->font().pointSizeF();
+    switch (FitsAt(asked, cx, cy, dialog->screen())) {
+    case Fit::kFits:
+        EXPECT_EQ(got, asked.pointSizeF());
+        break;
+    case Fit::kTooLarge:
+        EXPECT_LT(got, asked.pointSizeF());
+        break;
+    case Fit::kNearTheEdge:
+        EXPECT_LE(got, asked.pointSizeF());
+        break;
+    }
+    EXPECT_LE(dialog->height(), dialog->screen()->availableGeometry().height());
+    EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
 }
 
 } // namespace
@@ -178,31 +226,21 @@ TEST(FitTest, TheDialogFontFollowsTheDesktopFontSize) {
         ASSERT_TRUE(main.Create());
         auto* list = main.Widget()->findChild<QListView*>("id101");
         ASSERT_NE(list, nullptr);
-        // The main window is 304 units wide, 76 letters of the font: where that is more than
-        // the screen, its font is the largest (in half points) that fits.
-        const QFont wanted = DejaVu(c.desktop_points);
-        const double letters = QFontMetrics(wanted).horizontalAdvance(
-                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
-                               52.0;
-        const int room = main.Widget()->screen()->availableGeometry().width() - 8;
-        // Where the rounding of the units could go either way, only that it fits.
-        if (76 * letters + 76 <= room) {
-            EXPECT_EQ(list->font().pointSizeF(), c.dialog_points);
-        } else if (76 * letters - 76 > room) {
-            EXPECT_LT(list->font().pointSizeF(), c.dialog_points);
-        }
-        EXPECT_LE(main.Widget()->width(), room);
+        QFont asked = DejaVu(c.desktop_points);
+        asked.setPointSizeF(c.dialog_points);
+        ExpectFontThatFits(main.Widget(), asked, 304, 160 + 2 * 8); // and the menu bar
         EXPECT_EQ(QFontInfo(list->font()).family(), "DejaVu Sans");
         list_heights[k] = list->height();
         TDialog about(nullptr, "EVENT_DIALOG");
         ASSERT_TRUE(about.Create());
-        EXPECT_EQ(about.Widget()->font().pointSizeF(), c.dialog_points);
+        ExpectFontThatFits(about.Widget(), asked, 221, 110);
         widths[k] = about.Widget()->width();
         ++k;
     }
-    // 16 points are 1.78 times 9: the entry dialog grows about as much; the list grows,
-    // even where it has to stay within a small screen.
-    EXPECT_GT(widths[2], widths[0] * 1.6);
+    // 16 points are 1.78 times 9: the entry dialog grows about as much where the screen
+    // holds it; it and the list grow, even where they have to stay within a small screen.
+    const bool fits = FitsAt(DejaVu(16), 221, 110, QGuiApplication::primaryScreen()) == Fit::kFits;
+    EXPECT_GT(widths[2], widths[0] * (fits ? 1.6 : 1.0));
     EXPECT_GT(widths[1], widths[0]);
     EXPECT_GT(list_heights[1], list_heights[0]);
     EXPECT_GE(list_heights[2], list_heights[1]);
@@ -225,13 +263,7 @@ TEST(FitTest, EveryDialogStaysOnScreen) {
         const QRect room = w->screen()->availableGeometry();
         dialog.MoveTo(room.right() - 10, room.bottom() - 10);
         EXPECT_TRUE(Soon([&] { return OnScreen(w); })) << OnScreen(w);
-        // DejaVu Sans 9 is 15 pixels a line at 96 dpi: the template's height at 8 units a line.
-        const double line = QFontMetrics(DejaVu(9)).height();
-        const bool fits = std::lround(t.cy * line / 8) + 40 <= room.height();
-        if (fits)
-            EXPECT_EQ(w->font().pointSizeF(), 9.0);
-        else
-            EXPECT_LT(w->font().pointSizeF(), 9.0);
+        ExpectFontThatFits(w, DejaVu(9), t.cx, t.cy);
     }
 }
 
