@@ -7,9 +7,10 @@ set -euo pipefail
 build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev)
 # The encoders make the sound tests' compressed files from the WAV files the tests write;
 # desktop-file-validate checks the desktop entries the program writes and installs, and GLib
-# (libglib2.0-dev, found with pkg-config) reads the autostart entry back as desktops do.
+# (libglib2.0-dev, found with pkg-config) reads the autostart entry back as desktops do; the
+# GUI tests lay the windows out in DejaVu Sans, a fresh Debian desktop's font.
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
-    desktop-file-utils libglib2.0-dev pkg-config)
+    desktop-file-utils libglib2.0-dev pkg-config fonts-dejavu-core)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.
