@@ -11,10 +11,11 @@ build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-
 # notification tests run on a private session bus (dbus), once beside a real notification
 # server (dunst) on a virtual X display (xvfb, whose xvfb-run needs xauth); the
 # accessibility tests drive the program on an X server of their own through the
-# accessibility bus (at-spi2-core) with Debian's AT-SPI client for Python (python3-pyatspi).
+# accessibility bus (at-spi2-core) with Debian's AT-SPI client for Python (python3-pyatspi);
+# the GUI tests lay the windows out in DejaVu Sans, a fresh Debian desktop's font.
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
     desktop-file-utils libglib2.0-dev pkg-config dbus dunst xvfb xauth at-spi2-core
-    python3-pyatspi)
+    python3-pyatspi fonts-dejavu-core)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.

@@ -1,6 +1,7 @@
 #include "window/application.h"
 
 #include "services/day_watch.h"
+#include "window/dialog_look.h"
 #include "window/frame_window.h"
 #include "window/modal_scope.h"
 #include "window/qt_support.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -89,7 +91,8 @@ TApplication* TApplication::Current() {
 namespace {
 
 // The style of the program's windows: the platform's own, with two pictures left out that
-// would load the image plugins (and the SVG library with them) at every start.
+// would load the image plugins (and the SVG library with them) at every start, and marks
+// that stand out in a dark palette.
 // - The menu bar's overflow button gets none. The frame is fixed and its menu always fits,
 //   so the button never shows, and its picture comes from the icon theme.
 // - Fusion draws a group's frame from a picture file; here it is drawn as the same rounded
@@ -101,14 +104,38 @@ public:
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
-        if (which == SP_ToolBarHorizontalExtensionButton ||
-            which == SP_ToolBarVerticalExtensionButton)
+        switch (which) {
+        case SP_ToolBarHorizontalExtensionButton:
+        case SP_ToolBarVerticalExtensionButton:
             return QIcon();
-        return QProxyStyle::standardIcon(which, option, widget);
+        // A message box's OK and Cancel have the faces of the dialogs' own, drawn in colours
+        // that stand out on a light and a dark button alike; an icon theme's are often
+        // grey symbols that vanish on a dark one.
+        case SP_DialogOkButton:
+        case SP_DialogYesButton:
+            return LoadImage(QStringLiteral("ok"));
+        case SP_DialogCancelButton:
+        case SP_DialogNoButton:
+            return LoadImage(QStringLiteral("cancel"));
+        default:
+            return QProxyStyle::standardIcon(which, option, widget);
+        }
+    }
+
+    // A message box's buttons carry their pictures on every desktop, as the dialogs' own do.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        if (element == PE_IndicatorRadioButton || element == PE_IndicatorCheckBox) {
+            DrawIndicator(element == PE_IndicatorRadioButton, option, painter);
+            return;
+        }
         if (element != PE_FrameGroupBox || !fusion_) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
@@ -135,6 +162,56 @@ public:
     }
 
 private:
+    // A radio button's circle or a check box's square, and its mark, in colours that stand
+    // out from the dialog as any mark should (3 : 1), in a light and a dark palette: the
+    // desktop styles draw the outline a shade darker than the window, which vanishes on a
+    // dark one.
+    static void DrawIndicator(bool radio, const QStyleOption* option, QPainter* painter) {
+        const QPalette& p = option->palette;
+        const QPalette::ColorGroup group =
+            (option->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+        const QColor ground = p.color(group, QPalette::Window);
+        const QColor fill = p.color(group, QPalette::Base);
+        // A thin round line is drawn blended with what it lies on: its colour is set to
+        // stand out more than the 3 : 1 it must keep.
+        const QColor outline = StandingOut(p.color(group, QPalette::Dark), ground, 4.5);
+        const QColor mark = StandingOut(p.color(group, QPalette::Text), fill, 4.5);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal side = std::min(box.width(), box.height());
+        const QRectF square(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(outline, 1));
+        painter->setBrush(fill);
+        if (radio) {
+            painter->drawEllipse(square);
+            if (option->state & State_On) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(mark);
+                const qreal dot = side * 0.25;
+                painter->drawEllipse(square.adjusted(dot, dot, -dot, -dot));
+            }
+        } else {
+            painter->drawRoundedRect(square, 1.5, 1.5);
+            QPen pen(mark, std::max<qreal>(1.5, side / 7));
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(pen);
+            if (option->state & State_On) {
+                const qreal s = side;
+                const QPointF at = square.topLeft();
+                const QPointF tick[] = {at + QPointF(0.22 * s, 0.52 * s),
+                                        at + QPointF(0.42 * s, 0.72 * s),
+                                        at + QPointF(0.78 * s, 0.30 * s)};
+                painter->drawPolyline(tick, 3);
+            } else if (option->state & State_NoChange) {
+                painter->drawLine(square.topLeft() + QPointF(0.25 * side, 0.5 * side),
+                                  square.topLeft() + QPointF(0.75 * side, 0.5 * side));
+            }
+        }
+        painter->restore();
+    }
+
     bool fusion_;
 };
 

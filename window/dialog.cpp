@@ -9,10 +9,12 @@
 #include "window/modal_scope.h"
 #include "window/qt_support.h"
 #include "window/resource_registry.h"
+#include "window/screen_fit.h"
 #include "window/template_build.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
@@ -28,6 +30,16 @@ QRect ScreenRect(const QWidget* w) {
     if (w->isWindow())
         return w->frameGeometry();
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// The room a dialog's surface has on the screen: a top-level one without its frame, a
+// frame's client without the frame and its menu bar.
+QSize SurfaceRoom(const QWidget* surface) {
+    const QWidget* near = surface->parentWidget() ? surface->parentWidget() : surface;
+    QSize room = AvailableArea(near).size() - FrameAllowance();
+    if (!surface->isWindow())
+        room.rheight() -= 2 * QFontMetrics(QApplication::font()).height();
+    return room;
 }
 
 } // namespace
@@ -152,7 +164,7 @@ int TDialog::Execute() {
 }
 
 void TDialog::SetUpSurface(QWidget* surface) {
-    impl_->metrics = MetricsFor(*template_);
+    impl_->metrics = MetricsFor(*template_, SurfaceRoom(surface));
     const DialogMetrics& m = impl_->metrics;
     surface->setObjectName(QString::fromStdString(template_->name));
     surface->setFont(m.font);
@@ -173,6 +185,17 @@ void TDialog::SetUpSurface(QWidget* surface) {
                          },
                          &impl_->running};
     const std::vector<BuiltControl> built = BuildControls(context, &impl_->views);
+    // A window manager cuts a title longer than its bar has room for: a window of its own
+    // is at least as wide as its title needs, its controls kept in the middle.
+    if (surface->isWindow()) {
+        const int wanted =
+            TitleBarWidth(surface->windowTitle()) - FrameAllowance().width() - surface->width();
+        if (wanted > 0) {
+            surface->setFixedSize(surface->width() + wanted, surface->height());
+            for (const BuiltControl& b : built)
+                b.widget->move(b.widget->pos() + QPoint(wanted / 2, 0));
+        }
+    }
 
     // Each control object takes the first widget with its id.
     for (const Impl::Made& made : impl_->made) {
@@ -271,7 +294,7 @@ TDialog::Rect TDialog::WindowRect() const {
 void TDialog::MoveTo(int left, int top) {
     if (QWidget* w = Widget()) {
         if (w->isWindow())
-            w->move(left, top);
+            w->move(KeptOnScreen(QRect(QPoint(left, top), OuterSize(w)), AvailableArea(w)));
         else
             w->move(w->parentWidget()->mapFromGlobal(QPoint(left, top)));
     }

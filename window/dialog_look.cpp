@@ -209,6 +209,10 @@ double ContrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor StandingOut(const QColor& colour, const QColor& ground, double least) {
+    return Readable(colour, ground, least);
+}
+
 QPalette DialogPalette(const QPalette& desktop, bool grey) {
     QPalette p = desktop;
     constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive,

@@ -20,6 +20,9 @@ QString MnemonicText(const std::string& utf8, int mnemonic);
 
 // The contrast ratio of two colours as WCAG 2 defines it: 1 (none) to 21 (black on white).
 double ContrastRatio(const QColor& a, const QColor& b);
+// The colour itself when it contrasts with ground by least, else that colour moved toward
+// black or white, whichever stands out more, until it does.
+QColor StandingOut(const QColor& colour, const QColor& ground, double least);
 
 // The palette of a dialog on a desktop with the given palette. A grey dialog gets the grey of
 // the custom controls (the light one, or in a dark palette a grey as dark as the desktop's

@@ -5,6 +5,7 @@
 #include "window/dialog_look.h"
 #include "window/qt_support.h"
 #include "window/resource_registry.h"
+#include "window/screen_fit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,8 +244,10 @@ TFrameWindow::Rect TFrameWindow::GetWindowRect() const {
 }
 
 void TFrameWindow::MoveWindow(int left, int top) {
-    if (QWidget* w = Widget())
-        w->move(left, top);
+    QWidget* w = Widget();
+    if (!w)
+        return;
+    w->move(KeptOnScreen(QRect(QPoint(left, top), OuterSize(w)), AvailableArea(w)));
 }
 
 void TFrameWindow::CloseWindow(int /*retval*/) {

@@ -12,7 +12,10 @@
 #include <QPicture>
 #include <QWidget>
 
+#include <QFontInfo>
 #include <QFontMetrics>
+
+#include <algorithm>
 
 QString ToQt(std::string_view cp1252) {
     return QString::fromStdString(Cp1252ToUtf8(cp1252));
@@ -62,12 +65,42 @@ int AverageLetterWidth(const QFont& font) {
     return (width / 26 + 1) / 2;
 }
 
-DialogMetrics MetricsFor(const DialogTemplate& dialog) {
+namespace {
+
+// The desktop's general font in points, whether it was given in points or in pixels.
+double DesktopPoints() {
+    const QFont desktop = QApplication::font();
+    const double points =
+        desktop.pointSizeF() > 0 ? desktop.pointSizeF() : QFontInfo(desktop).pointSizeF();
+    return points > 0 ? points : kDesktopStandardPoints;
+}
+
+DialogMetrics MetricsAt(const QString& family, double points) {
     DialogMetrics m;
-    m.font = QFont(QApplication::font().family());
-    m.font.setPointSize((dialog.font_points > 0 ? dialog.font_points : 8) + 1);
+    m.font = QFont(family);
+    m.font.setPointSizeF(points);
     m.base_x = AverageLetterWidth(m.font);
     m.base_y = QFontMetrics(m.font).height();
+    return m;
+}
+
+} // namespace
+
+DialogMetrics MetricsFor(const DialogTemplate& dialog, QSize room) {
+    const double template_points = (dialog.font_points > 0 ? dialog.font_points : 8) + 1;
+    const double points = DesktopPoints() * template_points / kDesktopStandardPoints;
+    const QString family = QApplication::font().family();
+    DialogMetrics m = MetricsAt(family, points);
+    if (room.isEmpty())
+        return m;
+    // Too large for the screen: a smaller font, in half points, keeps every control in
+    // proportion, down to a size still legible.
+    constexpr double kSmallest = 6.0;
+    const auto fits = [&](const DialogMetrics& at) {
+        return at.ToPixelsX(dialog.cx) <= room.width() && at.ToPixelsY(dialog.cy) <= room.height();
+    };
+    for (double smaller = points - 0.5; !fits(m) && smaller >= kSmallest; smaller -= 0.5)
+        m = MetricsAt(family, smaller);
     return m;
 }
 

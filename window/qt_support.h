@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QValidator>
 
@@ -48,9 +49,15 @@ struct DialogMetrics {
     QRect ToPixels(int x, int y, int cx, int cy) const;
 };
 
-// The font stands in for the template's: the desktop's sans family at one point more than the
-// template asks for, as the old bitmap face looked larger than its size.
-DialogMetrics MetricsFor(const DialogTemplate& dialog);
+// The desktop font size the dialog fonts are set for: at it, a dialog's font is one point
+// more than its template asks for.
+inline constexpr double kDesktopStandardPoints = 9.0;
+
+// The font stands in for the template's: the desktop's family at one point more than the
+// template asks for, as the old bitmap face looked larger than its size, and grown or shrunk
+// with the desktop's general font from its standard size. Given a room, a dialog that would
+// not fit in it gets a smaller font, so that it still fits whole.
+DialogMetrics MetricsFor(const DialogTemplate& dialog, QSize room = QSize());
 // The average width of the 52 letters of the font, rounded, in pixels.
 int AverageLetterWidth(const QFont& font);
 

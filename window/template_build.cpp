@@ -252,6 +252,36 @@ bool LiesBeneath(ControlKind kind) {
     }
 }
 
+// A check box's, radio button's or text's label shows whole, as a text set later does: one
+// that outgrows its place grows to the right, up to the next control on its line, the frame around
+// it or the dialog's edge, whichever comes first.
+void GrowToShowLabel(std::vector<BuiltControl>& built, const DialogTemplate& dialog, std::size_t at,
+                     int surface_width) {
+    QWidget* w = built[at].widget;
+    const QRect r = w->geometry();
+    const int wanted = w->sizeHint().width();
+    if (wanted <= r.width())
+        return;
+    // A frame's line lies a little inside its rectangle.
+    constexpr int kFrameInset = 2;
+    int limit = surface_width;
+    for (std::size_t j = 0; j < built.size(); ++j) {
+        const QRect other = built[j].widget->geometry();
+        if (j == at || other.bottom() < r.top() || other.top() > r.bottom())
+            continue;
+        const ControlKind kind = dialog.controls[j].kind;
+        if (kind == ControlKind::kGroupBox || kind == ControlKind::kRecessedFrame) {
+            if (other.left() <= r.left() && other.right() >= r.right())
+                limit = std::min(limit, other.right() + 1 - kFrameInset);
+        } else if (!LiesBeneath(kind) && other.left() > r.left()) {
+            limit = std::min(limit, other.left());
+        }
+    }
+    const int width = std::min(wanted, limit - r.left());
+    if (width > r.width())
+        w->resize(width, r.height());
+}
+
 } // namespace
 
 QString ControlObjectName(const DialogTemplate& dialog, std::size_t position) {
@@ -294,6 +324,13 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
     // on a button that a stray Space would press; others on their first tab stop.
     if (first_list)
         first_list->setFocus(Qt::OtherFocusReason);
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlKind kind = dialog.controls[i].kind;
+        const bool plain_text =
+            kind == ControlKind::kStatic && !(dialog.controls[i].style & kCentered);
+        if (kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton || plain_text)
+            GrowToShowLabel(built, dialog, i, context.surface->width());
+    }
     for (std::size_t i = 0; i < dialog.controls.size(); ++i)
         if (LiesBeneath(dialog.controls[i].kind)) {
             built[i].widget->lower();

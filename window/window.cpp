@@ -2,6 +2,7 @@
 
 #include "window/modal_scope.h"
 #include "window/qt_support.h"
+#include "window/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,6 +124,7 @@ int TWindow::MessageBox(const char* text, const char* caption, unsigned type) {
         box.setEscapeButton(QMessageBox::Ok);
         break;
     }
+    WideEnoughForTitle(&box);
     {
         ModalScope modal;
         box.exec();

@@ -5,6 +5,7 @@
 #include "window/accessible_controls.h"
 #include "window/accessible_document.h"
 #include "window/dialog_look.h"
+#include "window/screen_fit.h"
 #include "window/window.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -163,7 +165,8 @@ public:
                            QStringLiteral("Goes back to the topic shown before (Alt+Left)"));
         forward_ = MakeButton(QStringLiteral("&Forward"), QStringLiteral("forward"),
                               QStringLiteral("Goes forward again (Alt+Right)"));
-        auto* find_label = new QLabel(QStringLiteral("F&ind:"), this);
+        find_label_ = new QLabel(QStringLiteral("F&ind:"), this);
+        QLabel* find_label = find_label_;
         find_ = new QLineEdit(this);
         find_->setObjectName(QStringLiteral("find"));
         find_->setAccessibleName(QStringLiteral("Find in topic"));
@@ -191,7 +194,8 @@ public:
         browser_->setTabChangesFocus(false);
         browser_->installEventFilter(this);
 
-        auto* bar = new QHBoxLayout;
+        bar_ = new QHBoxLayout;
+        QHBoxLayout* bar = bar_;
         bar->addWidget(contents_);
         bar->addWidget(back_);
         bar->addWidget(forward_);
@@ -201,7 +205,8 @@ public:
         bar->addWidget(next_);
         bar->addWidget(previous_);
         bar->addWidget(status_);
-        auto* layout = new QVBoxLayout(this);
+        layout_ = new QVBoxLayout(this);
+        QVBoxLayout* layout = layout_;
         layout->addLayout(bar);
         layout->addWidget(browser_, 1);
 
@@ -236,6 +241,23 @@ public:
 
         resize(680, 560);
         UpdateButtons();
+    }
+
+    // On a screen narrower than its bar of buttons, the find field and its buttons go to a
+    // line of their own.
+    void FitWidth(int most) {
+        if (find_line_ || minimumSizeHint().width() <= most)
+            return;
+        find_line_ = new QHBoxLayout;
+        for (QWidget* w : {static_cast<QWidget*>(find_label_), static_cast<QWidget*>(find_),
+                           static_cast<QWidget*>(next_), static_cast<QWidget*>(previous_),
+                           static_cast<QWidget*>(status_)}) {
+            bar_->removeWidget(w);
+            find_line_->addWidget(w, w == find_ ? 1 : 0);
+        }
+        bar_->addStretch(1);
+        layout_->insertLayout(1, find_line_);
+        layout_->activate();
     }
 
     // Shows a topic of a file, as a request asks: the file is read again, and the topic
@@ -424,6 +446,10 @@ private:
     QPushButton* back_;
     QPushButton* forward_;
     QLineEdit* find_;
+    QLabel* find_label_;
+    QHBoxLayout* bar_;
+    QVBoxLayout* layout_;
+    QHBoxLayout* find_line_ = nullptr;
     QPushButton* next_;
     QPushButton* previous_;
     QLabel* status_;
@@ -473,23 +499,36 @@ void FollowModalWindow(HelpViewer* viewer) {
         own->setTransientParent(modal);
 }
 
-// Beside the window that asked, on its screen, when there is room; else where it was.
+// Sized to fit the screen of the window that asked, and placed where it covers that window,
+// and its buttons most of all, least; smaller, down to half its size, where that leaves the
+// window uncovered.
 void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
-    if (!asking)
+    const QRect room = AvailableArea(asking ? asking : viewer);
+    if (room.isEmpty())
         return;
-    const QRect by = asking->window()->frameGeometry();
-    QScreen* screen = asking->screen();
-    if (!screen)
+    // Its layout sets its least size once activated, else only when shown.
+    viewer->ensurePolished();
+    if (QLayout* layout = viewer->layout())
+        layout->activate();
+    const QSize frame = OuterSize(viewer) - viewer->size();
+    viewer->FitWidth(room.width() - frame.width());
+    const QSize least = viewer->minimumSizeHint().expandedTo(viewer->size() / 2) + frame;
+    if (!asking) {
+        const QSize size = (viewer->size() + frame).boundedTo(room.size());
+        viewer->resize(size - frame);
+        viewer->move(KeptOnScreen(QRect(viewer->pos(), size), room));
         return;
-    const QRect room = screen->availableGeometry();
-    const QSize size = viewer->frameGeometry().size();
-    int left = by.right() + 1;
-    if (left + size.width() > room.right() + 1)
-        left = by.left() - size.width();
-    if (left < room.left())
-        return;
-    const int top = std::max(room.top(), std::min(by.top(), room.bottom() + 1 - size.height()));
-    viewer->move(left, top);
+    }
+    QWidget* window = asking->window();
+    std::vector<QRect> buttons;
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisibleTo(window))
+            buttons.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect place =
+        LeastCovering(viewer->size() + frame, least, window->frameGeometry(), buttons, room);
+    // Its layout may hold it larger than asked.
+    viewer->resize(place.size() - frame);
+    viewer->move(KeptOnScreen(QRect(place.topLeft(), viewer->size() + frame), room));
 }
 
 void Serve() {
@@ -525,7 +564,7 @@ void Serve() {
         key = kUsingHelpKey;
     viewer->Open(request.file, key);
     if (first)
-        PlaceBeside(viewer, request.asking);
+        PlaceBeside(viewer, request.asking.data());
     if (viewer->isMinimized())
         viewer->showNormal();
     viewer->show();

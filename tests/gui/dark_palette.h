@@ -39,14 +39,24 @@ inline QPalette DarkPalette() {
     return p;
 }
 
+// The build's screenshot folder; a run on another screen (the test command's run at twice
+// the scale, say) names a folder of its own in it with QUILLANE_SCREENSHOT_SET.
+inline QString ScreenshotDir() {
+    QString out = QString(QUILLANE_SCREENSHOT_DIR);
+    const QString set = qEnvironmentVariable("QUILLANE_SCREENSHOT_SET");
+    if (!set.isEmpty())
+        out += QLatin1Char('/') + set;
+    QDir().mkpath(out);
+    return out;
+}
+
 // Runs act with the application in the style's light palette and then in the dark one, with
 // the look's name ("light", "dark") and the build's screenshot folder, made if need be; the
 // application's palette is put back after.
 inline void InLightAndDark(
     const std::function<void(const char* look, const QPalette& palette, const QString& out)>& act) {
     const QPalette saved = QApplication::palette();
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
+    const QString out = ScreenshotDir();
     const std::pair<const char*, QPalette> palettes[] = {
         {"light", QApplication::style()->standardPalette()},
         {"dark", DarkPalette()},

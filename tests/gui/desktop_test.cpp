@@ -185,8 +185,7 @@ TEST_F(DesktopTest, EveryTextIsReadableInALightAndADarkPalette) {
         {"light", QApplication::style()->standardPalette()},
         {"dark", DarkPalette()},
     };
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
+    const QString out = ScreenshotDir();
     for (const auto& [name, palette] : palettes) {
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);

@@ -26,6 +26,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
@@ -359,6 +360,43 @@ TEST_F(HelpTest, TheSetupAndEntryHelpButtonsOpenTheirTopicsBesideTheModalDialog)
     ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(HelpWindow()->isVisible()); // help outlives the dialog that asked
+}
+
+// Asked from Event Entry, the help window fits the screen's available area and lies where it
+// covers the entry least: never over its OK button, and not over the entry at all where a
+// strip of the screen beside it holds the help window at half its size.
+TEST_F(HelpTest, TheHelpWindowStaysOnScreenAndOffTheEntrysOkButton) {
+    bool ran = false;
+    AnswerNextModal([&](QWidget* setup) {
+        AnswerNextModal([&](QWidget* entry) {
+            ran = true;
+            EXPECT_EQ(entry->windowTitle(), "Event Entry");
+            ASSERT_TRUE(Soon([&] { return entry->frameGeometry().size() != entry->size(); }));
+            HelpButton(entry)->click();
+            ASSERT_TRUE(Shows("7"));
+            QWidget* help = HelpWindow();
+            ASSERT_TRUE(Soon([&] { return help->frameGeometry().size() != help->size(); }));
+            const QRect room = help->screen()->availableGeometry();
+            const QRect shown = help->frameGeometry();
+            EXPECT_TRUE(room.contains(shown))
+                << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+            const QWidget* ok = entry->findChild<QWidget*>("id1");
+            ASSERT_NE(ok, nullptr);
+            EXPECT_FALSE(shown.intersects(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+            // Half of 680 x 560, with a frame's room.
+            const QRect by = entry->frameGeometry();
+            const int w = 340 + 40, h = 280 + 60;
+            if (room.right() - by.right() >= w || by.left() - room.left() >= w ||
+                room.bottom() - by.bottom() >= h || by.top() - room.top() >= h) {
+                EXPECT_FALSE(shown.intersects(by));
+            }
+            ClickButton(entry, "Cancel");
+        });
+        ASSERT_TRUE(ClickButton(setup, "Add"));
+        ClickButton(setup, "Exit");
+    });
+    ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
+    EXPECT_TRUE(ran);
 }
 
 // The holiday setup's Help opens topic 9 and the options' topic 4, each beside its dialog.

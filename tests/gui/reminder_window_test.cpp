@@ -1,5 +1,6 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
+#include "gui/dark_palette.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
@@ -261,8 +262,7 @@ TEST_F(ReminderWindowTest, TheMenuBarHoldsTheProgramsMenus) {
 
 // Screenshots of the window with the sample data, for anyone to look at.
 TEST_F(ReminderWindowTest, Screenshots) {
-    const QString out = QString(QUILLANE_SCREENSHOT_DIR);
-    QDir().mkpath(out);
+    const QString out = ScreenshotDir();
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-upcoming.png"));
     Click("Show All");
     EXPECT_TRUE(Frame()->grab().save(out + "/main-window-all.png"));

@@ -1,0 +1,40 @@
+#pragma once
+
+// Windows kept within the screen: where a window goes so that its frame lies in the
+// screen's available area, and where a window beside another covers it least.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class QMessageBox;
+class QString;
+class QWidget;
+
+// What a window manager's frame likely adds to a window before it is known.
+QSize FrameAllowance();
+// A window's outer size: its frame's once the window manager has put one around it, else
+// the likely one.
+QSize OuterSize(const QWidget* window);
+// The available area (without panels) of the screen a widget is on, else of the primary one.
+QRect AvailableArea(const QWidget* near);
+
+// Where a window's frame goes to lie within room, as near as can be to where it is; a frame
+// larger than room keeps its top left corner in it.
+QPoint KeptOnScreen(const QRect& frame, const QRect& room);
+
+// Where a window goes within room, and how large it is (its outer rectangle, between
+// smallest and preferred), so that it covers `by` least, and the parts of it that matter
+// most (its buttons, `keep_clear`) least of all: beside it to the right, the left, below or
+// above when a free strip there holds it, else in the corner or at the side that hides
+// the least.
+QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
+                    const std::vector<QRect>& keep_clear, const QRect& room);
+
+// The width a window needs for the window manager to show its title whole: the title in a
+// title bar's bold face, the window's icon and the title bar's buttons.
+int TitleBarWidth(const QString& title);
+// Makes a message box at least as wide as its title bar needs.
+void WideEnoughForTitle(QMessageBox* box);
