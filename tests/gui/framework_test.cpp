@@ -36,6 +36,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -669,6 +671,56 @@ TEST_F(FrameworkTest, CommandsNotificationsAndMessagesFindTheirHandler) {
     EXPECT_EQ(dialog_runs, 1);
     EXPECT_EQ(dialog.SendMessage(200, 3, 4), 7);
     EXPECT_EQ(dialog.SendMessage(201, 3, 4), 0);
+}
+
+// A control's click and notifications belong to the dialog that holds it, even where a
+// window below has a command or notification of the same number; a menu command still goes
+// down to the frame.
+TEST_F(FrameworkTest, AControlsClickAndNotificationsStayInItsDialogAndMenuCommandsGoDown) {
+    auto* client = new TDialog(nullptr, "Pane");
+    TFrameWindow frame(nullptr, "Frame", client, true);
+    frame.SetMenuResource("BAR");
+    ASSERT_TRUE(frame.Create());
+    frame.Widget()->show();
+    std::vector<std::string> ran;
+    auto note = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+    // The ids of the sample's edit, check box and push button.
+    for (int id : {101, 102, 120})
+        client->OnCommand(id, note("client command " + std::to_string(id)));
+    frame.OnCommand(103, note("frame command 103"));
+    frame.OnCommand(102, note("frame command 102"));
+    client->OnNotify(101, EN_KILLFOCUS, note("client kill focus 101"));
+    client->OnNotify(105, LBN_SELCHANGE, note("client select 105"));
+    client->OnNotify(105, LBN_DBLCLK, note("client double click 105"));
+
+    Buffer buffer = FilledBuffer();
+    SampleDlg dialog(client, &buffer);
+    dialog.OnCommand(103, note("dialog command 103"));
+    AnswerNextModal([&](QWidget* w) {
+        QTest::mouseClick(Find<QAbstractButton>(w, "Check"), Qt::LeftButton);
+        QTest::mouseClick(Find<QAbstractButton>(w, "One"), Qt::LeftButton);
+        QTest::mouseClick(Find<QAbstractButton>(w, "Run"), Qt::LeftButton);
+        auto* list = w->findChild<QListView*>();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        emit list->doubleClicked(list->model()->index(1, 0));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w->findChild<QLineEdit*>(), &out);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.Execute(), IDCANCEL);
+    EXPECT_EQ(ran, std::vector<std::string>{"dialog command 103"});
+
+    ran.clear();
+    QMenu* file = nullptr;
+    for (QAction* a : frame.Widget()->findChild<QMenuBar*>()->actions())
+        if (a->text() == "File")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QAction* exit = file->actions()[0];
+    EXPECT_TRUE(exit->isEnabled());
+    exit->trigger();
+    EXPECT_EQ(ran, std::vector<std::string>{"frame command 103"});
 }
 
 TEST_F(FrameworkTest, DialogCentresOverItsParentTruncatingHalves) {
