@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
@@ -23,6 +24,22 @@
 #include <vector>
 
 namespace {
+
+// An edit that the dialog itself gives the focus, as it opens or as it becomes the active
+// window again (after a message box over it sends the user back), has its whole text
+// selected, as Tab selects it: what the user types then replaces it. A click or a closing
+// completion list places the caret as usual.
+class SelectWhenDialogFocuses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                edit->selectAll();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QRect ScreenRect(const QWidget* w) {
     if (w->isWindow())
@@ -173,6 +190,10 @@ void TDialog::SetUpSurface(QWidget* surface) {
                          },
                          &impl_->running};
     const std::vector<BuiltControl> built = BuildControls(context, &impl_->views);
+
+    for (const BuiltControl& b : built)
+        if (b.text_entry)
+            b.text_entry->installEventFilter(new SelectWhenDialogFocuses(b.text_entry));
 
     // Each control object takes the first widget with its id.
     for (const Impl::Made& made : impl_->made) {

@@ -64,6 +64,14 @@ DIALOG Sample
   CONTROL 120 pushbutton  "Run"       110  92  37  25  tabstop custom
   CONTROL  -1 hline       ""            0  88 200   1  custom
 END
+DIALOG Ask
+  CAPTION "Ask"
+  RECT 10 10 100 40
+  FONT 8 "MS Sans Serif"
+  STYLE popup caption modalframe
+  CONTROL 101 edit       ""   4  4 60 12 tabstop border
+  CONTROL 102 pushbutton "Go" 4 20 30 14 tabstop
+END
 DIALOG Pane
   RECT 0 0 100 50
   FONT 8 "MS Sans Serif"
@@ -420,6 +428,37 @@ TEST_F(FrameworkTest, RadioButtonsSwitchWithinTheirGroupAndClicksAreCommands) {
     EXPECT_FALSE(three->isChecked());
     QTest::mouseClick(Find<QAbstractButton>(w, "Run"), Qt::LeftButton);
     EXPECT_EQ(commands, (std::vector<int>{103, 104, 110, 111, 120}));
+}
+
+// The edit the dialog gives the focus, as it opens or once a message box over it has closed,
+// is selected whole; one the user clicks into is not.
+TEST_F(FrameworkTest, TheEditTheDialogFocusesIsSelectedWhole) {
+    struct AskDlg : TDialog {
+        AskDlg() : TDialog(nullptr, "Ask") { Transfer(MakeEdit(101, 6), name); }
+        char name[6] = "Ann";
+    } dialog;
+    std::string opened, clicked, after_message;
+    AnswerNextModal([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        // A window of its own, without a parent: made active as the user's click would.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 3000));
+        opened = edit->selectedText().toStdString();
+        QTest::mouseClick(Find<QAbstractButton>(w, "Go"), Qt::LeftButton);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        clicked = edit->selectedText().toStdString();
+        AnswerNextMessageBox(IDOK);
+        dialog.MessageBox("Too long", "Error");
+        // Without a window manager nothing hands the activation back.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 3000));
+        after_message = edit->selectedText().toStdString();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.Execute(), IDCANCEL);
+    EXPECT_EQ(opened, "Ann");
+    EXPECT_EQ(clicked, "");
+    EXPECT_EQ(after_message, "Ann");
 }
 
 TEST_F(FrameworkTest, EditsKeepTheirLimitAndRefuseWhatCp1252CannotHold) {

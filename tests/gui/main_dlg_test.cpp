@@ -300,6 +300,50 @@ TEST_F(EventSetupTest, AnInvalidDateReopensTheEntryWithWhatWasTyped) {
     EXPECT_EQ(ReadBytes("events.dat").size(), before.size() + 112);
 }
 
+// Typing at once into the field that has the focus replaces its text, in Modify and after
+// "Invalid Date" sent the user back.
+TEST_F(EventSetupTest, TypingAtOnceReplacesTheFocusedFieldInModifyAndAfterAnInvalidDate) {
+    InSetup([&](SetupView& s) {
+        s.Select(2); // Anna, 20 March
+        ASSERT_EQ(s.Names().value(s.Selected()), "Anna");
+        s.Enter("Modify", [](EntryFields& f) {
+            EXPECT_EQ(f.month->text(), "3");
+            EXPECT_TRUE(TypeAtFocus(f.month, "5"));
+            EXPECT_EQ(f.month->text(), "5");
+            ClickButton(f.name->window(), "OK");
+        });
+
+        MessageBoxSeen invalid;
+        AnswerNextModal([](QWidget* entry) {
+            EntryFields f(entry);
+            TypeOver(f.month, "2");
+            TypeOver(f.day, "30");
+            TypeOver(f.name, "Spring");
+            ClickButton(entry, "OK");
+        });
+        AnswerNextMessageBox(IDOK, &invalid);
+        AnswerNextModal([](QWidget* entry) {
+            EntryFields f(entry);
+            EXPECT_TRUE(TypeAtFocus(f.month, "3"));
+            EXPECT_EQ(f.month->text(), "3");
+            ClickButton(entry, "OK");
+        });
+        s.Press("Add");
+        EXPECT_EQ(invalid.text, "Invalid Date");
+        EXPECT_EQ(s.Label(155), "5");
+    });
+    ASSERT_EQ(app->events->GetItemsInContainer(), 5);
+    const Event* modified = (*app->events)[3]; // a modified event moves to the end
+    EXPECT_EQ(modified->name, std::string("Anna"));
+    EXPECT_EQ(modified->Month, 5);
+    EXPECT_EQ(modified->Day, 20);
+    const Event* added = (*app->events)[4];
+    EXPECT_EQ(added->name, std::string("Spring"));
+    EXPECT_EQ(added->Month, 3);
+    EXPECT_EQ(added->Day, 30);
+    EXPECT_EQ(ReadBytes("events.dat"), Encoded());
+}
+
 TEST_F(EventSetupTest, CancelInAddOrModifyChangesNothing) {
     const std::string before = ReadBytes("events.dat");
     InSetup([&](SetupView& s) {
