@@ -11,16 +11,19 @@
 #include "window/resource_registry.h"
 #include "window/template_build.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -194,6 +197,26 @@ void TDialog::SetUpSurface(QWidget* surface) {
     for (const BuiltControl& b : built)
         if (b.text_entry)
             b.text_entry->installEventFilter(new SelectWhenDialogFocuses(b.text_entry));
+    // F1 asks for the dialog's help as its Help button does; a dialog without one has no help
+    // of its own. Only in a dialog that is a window of its own: a frame's client leaves F1 to
+    // the frame's accelerators.
+    if (surface->isWindow())
+        for (const BuiltControl& b : built) {
+            auto* const* button = std::get_if<QAbstractButton*>(&b.face);
+            const bool help =
+                std::any_of(template_->controls.begin(), template_->controls.end(),
+                            [&](const ControlTemplate& c) {
+                                return c.id == b.id && c.kind == ControlKind::kHelpButton;
+                            });
+            if (!button || !help)
+                continue;
+            auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), surface);
+            QObject::connect(f1, &QShortcut::activated, *button, [face = *button] {
+                if (face->isEnabled())
+                    face->click();
+            });
+            break;
+        }
 
     // Each control object takes the first widget with its id.
     for (const Impl::Made& made : impl_->made) {
