@@ -49,8 +49,8 @@ public:
     bool Notify(int id, unsigned code);
     // What the controls send: a click (the command of the control's id) and a notification
     // run only this window's own handler. A control's id means something only to the window
-    // that holds it; the same number may be another command of a window below (a check box
-    // 108 in a dialog is not the main window's menu command 108). False when none.
+    // that holds it; the same number may be another command of a window below (the entry
+    // dialog's check box 108 is not the reminder window's Show Upcoming, 108). False when none.
     bool ControlCommand(int id);
     bool ControlNotify(int id, unsigned code);
     // Delivers a message synchronously to this window's handler; 0 when it has none.
