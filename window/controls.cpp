@@ -4,6 +4,8 @@
 #include "window/qt_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCompleter>
@@ -11,8 +13,11 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QValidator>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -163,6 +168,64 @@ private:
     mutable bool relative_ = false;
 };
 
+// A press outside the open completion list closes the list, as ever, and is then the press
+// it was meant to be: the control under the pointer in the edit's window gets it, and the
+// moves and the release that follow (which the closed list would leave to nobody), so that a
+// click on a button acts at once instead of only closing the list.
+class PassPressOnFromList : public QObject {
+public:
+    PassPressOnFromList(QWidget* list, QLineEdit* edit) : QObject(list), list_(list), edit_(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == list_ && event->type() == QEvent::MouseButtonPress)
+            return PressOnList(static_cast<QMouseEvent*>(event));
+        if (watched == window_ &&
+            (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease))
+            return Follow(static_cast<QMouseEvent*>(event));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool PressOnList(const QMouseEvent* press) {
+        if (list_->rect().contains(press->position().toPoint()))
+            return false;
+        list_->hide();
+        QWidget* window = edit_->window();
+        QWidget* target = window->childAt(window->mapFromGlobal(press->globalPosition().toPoint()));
+        if (!target || !target->isEnabled() || !window->windowHandle())
+            return true;
+        if (target->focusPolicy() & Qt::ClickFocus)
+            target->setFocus(Qt::MouseFocusReason);
+        pressed_ = target;
+        window_ = window->windowHandle();
+        window_->installEventFilter(this);
+        Send(press);
+        return true;
+    }
+    bool Follow(const QMouseEvent* event) {
+        if (event->type() == QEvent::MouseButtonRelease || !pressed_) {
+            window_->removeEventFilter(this);
+            window_ = nullptr;
+        }
+        if (!pressed_)
+            return false;
+        Send(event);
+        if (!window_)
+            pressed_ = nullptr;
+        return true;
+    }
+    void Send(const QMouseEvent* event) {
+        QMouseEvent again(event->type(), pressed_->mapFromGlobal(event->globalPosition()),
+                          event->globalPosition(), event->button(), event->buttons(),
+                          event->modifiers());
+        QApplication::sendEvent(pressed_, &again);
+    }
+
+    QWidget* list_;
+    QLineEdit* edit_;
+    QPointer<QWidget> pressed_;
+    QPointer<QWindow> window_;
+};
+
 } // namespace
 
 void TEdit::CompleteFileNames() {
@@ -175,6 +238,9 @@ void TEdit::CompleteFileNames() {
     auto* completer = new FileNameCompleter(model, edit);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     edit->setCompleter(completer);
+    // Installed after the completer's own filter, so that it runs first: the completer's would
+    // swallow the press.
+    completer->popup()->installEventFilter(new PassPressOnFromList(completer->popup(), edit));
 }
 
 void TEdit::LimitTyping(int text_limit) {

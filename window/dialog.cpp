@@ -12,19 +12,39 @@
 #include "window/screen_fit.h"
 #include "window/template_build.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace {
+
+// An edit that the dialog itself gives the focus, as it opens or as it becomes the active
+// window again (after a message box over it sends the user back), has its whole text
+// selected, as Tab selects it: what the user types then replaces it. A click or a closing
+// completion list places the caret as usual.
+class SelectWhenDialogFocuses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                edit->selectAll();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QRect ScreenRect(const QWidget* w) {
     if (w->isWindow())
@@ -196,6 +216,30 @@ void TDialog::SetUpSurface(QWidget* surface) {
                 b.widget->move(b.widget->pos() + QPoint(wanted / 2, 0));
         }
     }
+
+    for (const BuiltControl& b : built)
+        if (b.text_entry)
+            b.text_entry->installEventFilter(new SelectWhenDialogFocuses(b.text_entry));
+    // F1 asks for the dialog's help as its Help button does; a dialog without one has no help
+    // of its own. Only in a dialog that is a window of its own: a frame's client leaves F1 to
+    // the frame's accelerators.
+    if (surface->isWindow())
+        for (const BuiltControl& b : built) {
+            auto* const* button = std::get_if<QAbstractButton*>(&b.face);
+            const bool help =
+                std::any_of(template_->controls.begin(), template_->controls.end(),
+                            [&](const ControlTemplate& c) {
+                                return c.id == b.id && c.kind == ControlKind::kHelpButton;
+                            });
+            if (!button || !help)
+                continue;
+            auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), surface);
+            QObject::connect(f1, &QShortcut::activated, *button, [face = *button] {
+                if (face->isEnabled())
+                    face->click();
+            });
+            break;
+        }
 
     // Each control object takes the first widget with its id.
     for (const Impl::Made& made : impl_->made) {

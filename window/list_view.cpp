@@ -156,7 +156,7 @@ ListBoxView::ListBoxView(TListBox* list, TWindow* owner, int id, bool notify, QW
             });
     connect(this, &QListView::doubleClicked, this, [this] {
         if (notify_ && owner_)
-            owner_->Notify(id_, LBN_DBLCLK);
+            owner_->ControlNotify(id_, LBN_DBLCLK);
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { UserScrolledTo(value); });
@@ -182,7 +182,7 @@ void ListBoxView::UserMovedTo(int row) {
         return;
     list_->SetSelIndex(row);
     if (notify_ && owner_)
-        owner_->Notify(id_, LBN_SELCHANGE);
+        owner_->ControlNotify(id_, LBN_SELCHANGE);
 }
 
 // Likewise the top line: the view scrolled where the list does not say is the user's (or the

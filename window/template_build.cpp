@@ -116,7 +116,7 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         auto* button = new FaceButton(FaceText(c), normal, pressed, surface);
         if (id != -1)
             QObject::connect(button, &QPushButton::clicked, button,
-                             [owner, id] { owner->Command(id); });
+                             [owner, id] { owner->ControlCommand(id); });
         made.widget = button;
         made.face = static_cast<QAbstractButton*>(button);
         break;
@@ -134,7 +134,7 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
             NotifyOutsideToggles(radio, [owner, id] { owner->Command(id); });
         if (id != -1)
             QObject::connect(radio, &QRadioButton::clicked, radio,
-                             [owner, id] { owner->Command(id); });
+                             [owner, id] { owner->ControlCommand(id); });
         made.widget = radio;
         made.face = static_cast<QAbstractButton*>(radio);
         break;
@@ -145,7 +145,7 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
             NotifyOutsideToggles(check, [owner, id] { owner->Command(id); });
         if (id != -1)
             QObject::connect(check, &QCheckBox::clicked, check,
-                             [owner, id] { owner->Command(id); });
+                             [owner, id] { owner->ControlCommand(id); });
         made.widget = check;
         made.face = static_cast<QAbstractButton*>(check);
         break;
@@ -188,7 +188,7 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
             edit->installEventFilter(new KillFocusFilter(
                 [owner, id, running = context.running] {
                     if (*running)
-                        owner->Notify(id, EN_KILLFOCUS);
+                        owner->ControlNotify(id, EN_KILLFOCUS);
                 },
                 edit));
         made.widget = edit;

@@ -88,6 +88,24 @@ bool TWindow::Notify(int id, unsigned code) {
     return false;
 }
 
+bool TWindow::ControlCommand(int id) {
+    auto it = commands_.find(id);
+    if (it == commands_.end())
+        return false;
+    CommandHandler handler = it->second;
+    handler();
+    return true;
+}
+
+bool TWindow::ControlNotify(int id, unsigned code) {
+    auto it = notifications_.find({id, code});
+    if (it == notifications_.end())
+        return false;
+    CommandHandler handler = it->second;
+    handler();
+    return true;
+}
+
 long TWindow::SendMessage(unsigned message, unsigned wparam, long lparam) {
     auto it = messages_.find(message);
     if (it != messages_.end()) {

@@ -28,7 +28,8 @@ public:
     using MessageHandler = std::function<long(unsigned wparam, long lparam)>;
 
     // Response table entries. A command id answers a menu item, an accelerator and a click
-    // of the child control with that id alike.
+    // of the child control with that id alike; but only a menu item's or an accelerator's
+    // command travels on to the windows below (see Command and ControlCommand).
     void OnCommand(int id, CommandHandler handler);
     void OnMessage(unsigned message, MessageHandler handler);
     // A notification (LBN_SELCHANGE, ...) from the child control with the given id.
@@ -46,6 +47,12 @@ public:
     std::optional<bool> CheckState(int id) const;
     // Runs the handler of a control's notification, here or in a parent; false if none.
     bool Notify(int id, unsigned code);
+    // What the controls send: a click (the command of the control's id) and a notification
+    // run only this window's own handler. A control's id means something only to the window
+    // that holds it; the same number may be another command of a window below (the entry
+    // dialog's check box 108 is not the reminder window's Show Upcoming, 108). False when none.
+    bool ControlCommand(int id);
+    bool ControlNotify(int id, unsigned code);
     // Delivers a message synchronously to this window's handler; 0 when it has none.
     long SendMessage(unsigned message, unsigned wparam = 0, long lparam = 0);
 

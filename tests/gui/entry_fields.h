@@ -42,6 +42,14 @@ inline void TypeOver(QLineEdit* edit, const QString& text) {
     Type(edit, text);
 }
 
+// Types into field once the dialog has given it the focus, as a user who types at once.
+[[nodiscard]] inline bool TypeAtFocus(QLineEdit* field, const QString& text) {
+    if (!QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }, 3000))
+        return false;
+    QTest::keyClicks(field, text);
+    return true;
+}
+
 inline void Paste(QLineEdit* edit, const QString& text) {
     QApplication::clipboard()->setText(text);
     edit->setFocus();

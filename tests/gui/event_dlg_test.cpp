@@ -288,6 +288,23 @@ TEST_F(EventDlgTest, ARunAfterARefusedDateFollowsTheBuffersRecurrence) {
     EXPECT_EQ(monthly->CheckDateValid(), 1);
 }
 
+// The field that has the focus as the dialog opens has its whole text selected, as Tab
+// selects it: typing replaces it.
+TEST_F(EventDlgTest, TheFieldWithTheFocusAsTheDialogOpensIsSelectedWhole) {
+    FixedToday december{1, 12, 1995};
+    Event event(&buffer);
+    TEventDlg dialog(&parent, "EVENT_DIALOG", &event);
+    EXPECT_EQ(Run(dialog,
+                  [](Fields& f) {
+                      EXPECT_EQ(f.month->text(), "12");
+                      EXPECT_TRUE(TypeAtFocus(f.month, "3"));
+                      EXPECT_EQ(f.month->text(), "3");
+                      ClickButton(f.name->window(), "OK");
+                  }),
+              IDOK);
+    EXPECT_STREQ(buffer.month_edit, "3");
+}
+
 // Each field takes no more than its buffer holds, counted in characters as stored (one byte
 // each), whatever is typed or pasted.
 TEST_F(EventDlgTest, FieldsTakeAtMostWhatTheirBufferFieldHolds) {

@@ -36,6 +36,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,14 @@ DIALOG Sample
   CONTROL   2 pushbutton  ""           60  92  37  25  tabstop custom cancelface
   CONTROL 120 pushbutton  "Run"       110  92  37  25  tabstop custom
   CONTROL  -1 hline       ""            0  88 200   1  custom
+END
+DIALOG Ask
+  CAPTION "Ask"
+  RECT 10 10 100 40
+  FONT 8 "MS Sans Serif"
+  STYLE popup caption modalframe
+  CONTROL 101 edit       ""   4  4 60 12 tabstop border
+  CONTROL 102 pushbutton "Go" 4 20 30 14 tabstop
 END
 DIALOG Pane
   RECT 0 0 100 50
@@ -420,6 +430,37 @@ TEST_F(FrameworkTest, RadioButtonsSwitchWithinTheirGroupAndClicksAreCommands) {
     EXPECT_EQ(commands, (std::vector<int>{103, 104, 110, 111, 120}));
 }
 
+// The edit the dialog gives the focus, as it opens or once a message box over it has closed,
+// is selected whole; one the user clicks into is not.
+TEST_F(FrameworkTest, TheEditTheDialogFocusesIsSelectedWhole) {
+    struct AskDlg : TDialog {
+        AskDlg() : TDialog(nullptr, "Ask") { Transfer(MakeEdit(101, 6), name); }
+        char name[6] = "Ann";
+    } dialog;
+    std::string opened, clicked, after_message;
+    AnswerNextModal([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        // A window of its own, without a parent: made active as the user's click would.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 3000));
+        opened = edit->selectedText().toStdString();
+        QTest::mouseClick(Find<QAbstractButton>(w, "Go"), Qt::LeftButton);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        clicked = edit->selectedText().toStdString();
+        AnswerNextMessageBox(IDOK);
+        dialog.MessageBox("Too long", "Error");
+        // Without a window manager nothing hands the activation back.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 3000));
+        after_message = edit->selectedText().toStdString();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.Execute(), IDCANCEL);
+    EXPECT_EQ(opened, "Ann");
+    EXPECT_EQ(clicked, "");
+    EXPECT_EQ(after_message, "Ann");
+}
+
 TEST_F(FrameworkTest, EditsKeepTheirLimitAndRefuseWhatCp1252CannotHold) {
     TDialog dialog(nullptr, "Sample");
     TEdit* edit = dialog.MakeEdit(101, 6); // five characters
@@ -669,6 +710,56 @@ TEST_F(FrameworkTest, CommandsNotificationsAndMessagesFindTheirHandler) {
     EXPECT_EQ(dialog_runs, 1);
     EXPECT_EQ(dialog.SendMessage(200, 3, 4), 7);
     EXPECT_EQ(dialog.SendMessage(201, 3, 4), 0);
+}
+
+// A control's click and notifications belong to the dialog that holds it, even where a
+// window below has a command or notification of the same number; a menu command still goes
+// down to the frame.
+TEST_F(FrameworkTest, AControlsClickAndNotificationsStayInItsDialogAndMenuCommandsGoDown) {
+    auto* client = new TDialog(nullptr, "Pane");
+    TFrameWindow frame(nullptr, "Frame", client, true);
+    frame.SetMenuResource("BAR");
+    ASSERT_TRUE(frame.Create());
+    frame.Widget()->show();
+    std::vector<std::string> ran;
+    auto note = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+    // The ids of the sample's edit, check box and push button.
+    for (int id : {101, 102, 120})
+        client->OnCommand(id, note("client command " + std::to_string(id)));
+    frame.OnCommand(103, note("frame command 103"));
+    frame.OnCommand(102, note("frame command 102"));
+    client->OnNotify(101, EN_KILLFOCUS, note("client kill focus 101"));
+    client->OnNotify(105, LBN_SELCHANGE, note("client select 105"));
+    client->OnNotify(105, LBN_DBLCLK, note("client double click 105"));
+
+    Buffer buffer = FilledBuffer();
+    SampleDlg dialog(client, &buffer);
+    dialog.OnCommand(103, note("dialog command 103"));
+    AnswerNextModal([&](QWidget* w) {
+        QTest::mouseClick(Find<QAbstractButton>(w, "Check"), Qt::LeftButton);
+        QTest::mouseClick(Find<QAbstractButton>(w, "One"), Qt::LeftButton);
+        QTest::mouseClick(Find<QAbstractButton>(w, "Run"), Qt::LeftButton);
+        auto* list = w->findChild<QListView*>();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        emit list->doubleClicked(list->model()->index(1, 0));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w->findChild<QLineEdit*>(), &out);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.Execute(), IDCANCEL);
+    EXPECT_EQ(ran, std::vector<std::string>{"dialog command 103"});
+
+    ran.clear();
+    QMenu* file = nullptr;
+    for (QAction* a : frame.Widget()->findChild<QMenuBar*>()->actions())
+        if (a->text() == "File")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QAction* exit = file->actions()[0];
+    EXPECT_TRUE(exit->isEnabled());
+    exit->trigger();
+    EXPECT_EQ(ran, std::vector<std::string>{"frame command 103"});
 }
 
 TEST_F(FrameworkTest, DialogCentresOverItsParentTruncatingHalves) {

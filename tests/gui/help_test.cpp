@@ -435,6 +435,73 @@ TEST_F(HelpTest, TheHolidayAndOptionsHelpButtonsOpenTheirTopics) {
     }
 }
 
+// F1 in a dialog opens its topic as its Help button does, wherever the focus is in it; the
+// About box, which has no Help button, opens no help.
+TEST_F(HelpTest, F1InADialogOpensItsTopicAsItsHelpButtonDoes) {
+    QAction* options = nullptr;
+    for (QAction* a : Frame()->findChild<QMenuBar*>()->actions())
+        if (a->text().remove('&') == "Options")
+            options = a;
+    ASSERT_NE(options, nullptr);
+    const auto f1 = [](QWidget* dialog) {
+        // Keys reach the active window only, as they reach the user's.
+        EXPECT_TRUE(Soon([&] { return QApplication::activeWindow() == dialog; }));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_F1);
+    };
+
+    bool about_ran = false;
+    AnswerNextModal([&](QWidget* about) {
+        about_ran = true;
+        f1(about);
+        QTest::qWait(50);
+        EXPECT_EQ(HelpWindow(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), about);
+        ClickButton(about, "OK");
+    });
+    Window()->Command(24346);
+    EXPECT_TRUE(about_ran);
+
+    bool setup_ran = false;
+    AnswerNextModal([&](QWidget* setup) {
+        setup_ran = true;
+        f1(setup);
+        EXPECT_TRUE(Shows("6"));
+        AnswerNextModal([&](QWidget* entry) {
+            auto* month = entry->findChild<QLineEdit*>("id102");
+            f1(entry);
+            EXPECT_EQ(QApplication::focusWidget(), month);
+            EXPECT_TRUE(Shows("7"));
+            EXPECT_EQ(QApplication::activeModalWidget(), entry);
+            ClickButton(entry, "Cancel");
+        });
+        ASSERT_TRUE(ClickButton(setup, "Add"));
+        ClickButton(setup, "Exit");
+    });
+    ASSERT_TRUE(ClickButton(Window()->Widget(), "Events"));
+    EXPECT_TRUE(setup_ran);
+
+    const struct {
+        const char* topic;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"9", [&] { ASSERT_TRUE(ClickButton(Window()->Widget(), "Holidays")); }},
+        {"4", [&] { options->trigger(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.topic);
+        bool ran = false;
+        AnswerNextModal([&](QWidget* dialog) {
+            ran = true;
+            f1(dialog);
+            EXPECT_TRUE(Shows(d.topic));
+            dialog->close();
+        });
+        d.open();
+        EXPECT_TRUE(ran);
+    }
+}
+
 // Help opened from the reminder window stays usable when a modal dialog opens afterwards.
 TEST_F(HelpTest, OpenHelpStaysUsableWhenAModalDialogOpens) {
     Window()->CmHelp();

@@ -300,6 +300,50 @@ TEST_F(EventSetupTest, AnInvalidDateReopensTheEntryWithWhatWasTyped) {
     EXPECT_EQ(ReadBytes("events.dat").size(), before.size() + 112);
 }
 
+// Typing at once into the field that has the focus replaces its text, in Modify and after
+// "Invalid Date" sent the user back.
+TEST_F(EventSetupTest, TypingAtOnceReplacesTheFocusedFieldInModifyAndAfterAnInvalidDate) {
+    InSetup([&](SetupView& s) {
+        s.Select(2); // Anna, 20 March
+        ASSERT_EQ(s.Names().value(s.Selected()), "Anna");
+        s.Enter("Modify", [](EntryFields& f) {
+            EXPECT_EQ(f.month->text(), "3");
+            EXPECT_TRUE(TypeAtFocus(f.month, "5"));
+            EXPECT_EQ(f.month->text(), "5");
+            ClickButton(f.name->window(), "OK");
+        });
+
+        MessageBoxSeen invalid;
+        AnswerNextModal([](QWidget* entry) {
+            EntryFields f(entry);
+            TypeOver(f.month, "2");
+            TypeOver(f.day, "30");
+            TypeOver(f.name, "Spring");
+            ClickButton(entry, "OK");
+        });
+        AnswerNextMessageBox(IDOK, &invalid);
+        AnswerNextModal([](QWidget* entry) {
+            EntryFields f(entry);
+            EXPECT_TRUE(TypeAtFocus(f.month, "3"));
+            EXPECT_EQ(f.month->text(), "3");
+            ClickButton(entry, "OK");
+        });
+        s.Press("Add");
+        EXPECT_EQ(invalid.text, "Invalid Date");
+        EXPECT_EQ(s.Label(155), "5");
+    });
+    ASSERT_EQ(app->events->GetItemsInContainer(), 5);
+    const Event* modified = (*app->events)[3]; // a modified event moves to the end
+    EXPECT_EQ(modified->name, std::string("Anna"));
+    EXPECT_EQ(modified->Month, 5);
+    EXPECT_EQ(modified->Day, 20);
+    const Event* added = (*app->events)[4];
+    EXPECT_EQ(added->name, std::string("Spring"));
+    EXPECT_EQ(added->Month, 3);
+    EXPECT_EQ(added->Day, 30);
+    EXPECT_EQ(ReadBytes("events.dat"), Encoded());
+}
+
 TEST_F(EventSetupTest, CancelInAddOrModifyChangesNothing) {
     const std::string before = ReadBytes("events.dat");
     InSetup([&](SetupView& s) {
@@ -471,6 +515,38 @@ TEST_F(EventSetupTest, TheReminderListFollowsHoweverTheSetupIsClosed) {
         EXPECT_TRUE(ReminderLines().join("\n").contains(name)) << name.toStdString();
         ++day;
     }
+}
+
+// The entry dialog's Disabled box and notice days share their ids with the reminder window's
+// Show Upcoming and Show All: ticking or typing there must not recompute the events behind
+// the modal dialogs, which would store a new monthly event with its next month and year.
+TEST_F(EventSetupTest, EntryControlsDoNotRunTheReminderWindowsCommands) {
+    const std::string before = ReminderLines().join("\n").toStdString();
+    InSetup([&](SetupView& s) {
+        s.Enter("Add", Typed("3", "17", "1995", "Gym", &EntryFields::monthly));
+        s.Enter("Add", [&](EntryFields& f) {
+            Click(f.disabled);
+            f.days->setFocus();
+            TypeOver(f.days, "3");
+            TypeOver(f.name, "Off");
+            f.name->setFocus();
+            ClickButton(f.name->window(), "OK");
+        });
+        EXPECT_EQ(s.Label(155), "6");
+        EXPECT_EQ(ReminderLines().join("\n").toStdString(), before)
+            << "refilled while the setup was open";
+    });
+    const std::string bytes = ReadBytes("events.dat");
+    ASSERT_EQ(bytes.size(), 6u * 112);
+    // The monthly event: month 0, day 17, year 0, 5 days, then the disabled one (14 days
+    // typed over with 3).
+    EXPECT_EQ(bytes.substr(4 * 112, 8), std::string("\x00\x00\x11\x00\x00\x00\x05\x00", 8));
+    EXPECT_EQ(bytes.substr(4 * 112 + 8, 4), std::string("Gym\0", 4));
+    EXPECT_EQ(bytes.substr(5 * 112 + 6, 2), std::string("\x03\x00", 2));
+    EXPECT_EQ(bytes.substr(5 * 112 + 8, 4), std::string("Off\0", 4));
+    EXPECT_EQ(bytes.substr(5 * 112 + 44, 2), std::string("\x01\x00", 2)); // disabled
+    // Refilled once the setup closed: the monthly event is due in two days.
+    EXPECT_TRUE(ReminderLines().join("\n").contains("Gym"));
 }
 
 // A hundred random commands: after each, every event knows its own line, so the next

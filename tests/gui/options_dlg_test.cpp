@@ -302,6 +302,46 @@ TEST_F(OptionsTest, TheNameCompletesFromTheWorkingDirectoryButNeverToANameItCann
     });
 }
 
+// While the completion list is open, the first click on Test tests: the press that closes
+// the list also reaches the button (a name that cannot be played, so that the message shows).
+TEST_F(OptionsTest, AClickOnTestWhileTheCompletionListIsOpenTestsAtOnce) {
+    WriteBytes("chime.wav", ""); // the one name offered: a list of one line, above Test
+    InOptions([&](OptionsView& v) {
+        QCompleter* completer = v.name->completer();
+        ASSERT_NE(completer, nullptr);
+        v.w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.w));
+        v.name->setFocus();
+        // Typed as a user types, so that the list comes up itself once the directory is read.
+        const auto list_open = [&] {
+            if (!completer->popup()->isVisible()) {
+                TypeOver(v.name, "c");
+                QTest::keyClicks(v.name, "h");
+            }
+            return completer->popup()->isVisible() && completer->popup()->model()->rowCount() == 1;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(list_open, 5000));
+        ASSERT_EQ(v.name->text(), "ch");
+
+        auto* test = v.w->findChild<QAbstractButton*>("id103");
+        ASSERT_NE(test, nullptr);
+        // Where the list does not cover the button: a click there is meant for the button.
+        const QPoint at = test->rect().center();
+        ASSERT_FALSE(completer->popup()->geometry().contains(test->mapToGlobal(at)));
+        MessageBoxSeen seen;
+        AnswerNextMessageBox(IDOK, &seen);
+        // Through the window system, as the mouse does: a popup takes the press first.
+        QTest::mouseClick(v.w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          test->mapTo(v.w, at));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.shown; }, 2000));
+        EXPECT_EQ(seen.text, "Error Playing Sound file");
+        EXPECT_FALSE(completer->popup()->isVisible());
+        EXPECT_EQ(v.name->text(), "ch");
+        if (!seen.shown)
+            ClearModalAnswers();
+    });
+}
+
 // Screenshots in a light and a dark palette, for anyone to look at.
 TEST_F(OptionsTest, ScreenshotsInLightAndDark) {
     InLightAndDark([&](const char* look, const QPalette&, const QString& folder) {
