@@ -4,12 +4,14 @@
 # Installs nothing already there.
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev)
+# libical (found with pkg-config) reads and writes the iCalendar and vCard files.
+build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev libical-dev pkg-config)
 # The encoders make the sound tests' compressed files from the WAV files the tests write;
 # desktop-file-validate checks the desktop entries the program writes and installs, and GLib
 # (libglib2.0-dev, found with pkg-config) reads the autostart entry back as desktops do.
+# python3-icalendar reads the exported calendar back as another program would.
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
-    desktop-file-utils libglib2.0-dev pkg-config)
+    desktop-file-utils libglib2.0-dev pkg-config python3-icalendar)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.
