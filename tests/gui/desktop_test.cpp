@@ -523,7 +523,7 @@ TEST_F(DesktopTest, TheMenusAndTheirItemsAreOnTheAccessibilityTree) {
         seen[entry->text(QAccessible::Name)] = items;
     }
     const std::map<QString, QStringList> expected = {
-        {"File", {"Exit"}},
+        {"File", {"Import Calendar...", "Export Calendar...", "", "Exit"}},
         {"Setup", {"Events", "Holidays", "", "Start at Login"}},
         {"Options", {}},
         {"Help", {"Index", "Using help", "", "About..."}},
