@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -18,8 +19,8 @@ constexpr int kYearlyNoticeDays = 14;
 constexpr int kOtherNoticeDays = 5;
 // The notice days field holds two digits.
 constexpr int kMaxNoticeDays = 99;
-// The year field holds four digits.
-constexpr int kMaxYear = 9999;
+// libical holds dates up to the year 3000; a later year could not be exported again.
+constexpr int kMaxYear = 3000;
 constexpr std::size_t kNameBytes = sizeof Event::name - 1;
 
 // The base letters of Latin Extended-A (U+0100 to U+017F), for the letters cp1252 lacks:
@@ -119,22 +120,19 @@ unsigned FullYear(unsigned year) {
     return year <= 99 ? year + 1900 : year;
 }
 
-// Whether two events are one: the same recurrence, name and date.
-bool SameEvent(const Event& a, const Event& b) {
-    if (a.Kind() != b.Kind() || TextOf(a.name) != TextOf(b.name) || a.Day != b.Day)
-        return false;
-    switch (a.Kind()) {
-    case Event::Recurrence::kMonthly:
-        return true;
-    case Event::Recurrence::kOnce:
-        return a.Month == b.Month && FullYear(a.Year) == FullYear(b.Year);
-    case Event::Recurrence::kYearly:
-        return a.Month == b.Month && (a.year_blank != 0) == (b.year_blank != 0) &&
-               (a.year_blank || FullYear(a.Year) == FullYear(b.Year));
-    case Event::Recurrence::kNone:
-        return true;
+// What makes two events one: the same recurrence, name and date (a monthly event's date is
+// its day; a yearly one's includes whether it has a year).
+std::string IdentityOf(const Event& e) {
+    const Event::Recurrence kind = e.Kind();
+    unsigned month = 0, year = 0;
+    if (kind == Event::Recurrence::kOnce || kind == Event::Recurrence::kYearly) {
+        month = e.Month;
+        year = kind == Event::Recurrence::kYearly && e.year_blank ? 0 : FullYear(e.Year);
     }
-    return true;
+    char date[48];
+    std::snprintf(date, sizeof date, "%d/%u/%u/%u/%d/", static_cast<int>(kind), e.Day, month, year,
+                  kind == Event::Recurrence::kYearly && e.year_blank ? 1 : 0);
+    return date + std::string(TextOf(e.name));
 }
 
 std::string TypeFor(const std::vector<std::string>& categories, Event::Recurrence kind) {
@@ -161,8 +159,10 @@ std::string TypeFor(const std::vector<std::string>& categories, Event::Recurrenc
 // Collects what an import finds, item by item.
 class Collector {
 public:
-    Collector(const Events& existing, ImportResult* result)
-        : existing_(existing), result_(result) {}
+    Collector(const Events& existing, ImportResult* result) : result_(result) {
+        for (const auto& event : existing)
+            seen_.insert(IdentityOf(*event));
+    }
 
     void Skip(const std::string& item, std::string reason) {
         result_->skipped.push_back({item.empty() ? "(no name)" : item, std::move(reason)});
@@ -176,23 +176,19 @@ public:
             Skip(utf8_name, reason);
             return;
         }
-        for (const auto& other : existing_)
-            if (SameEvent(*other, *event)) {
-                ++result_->duplicates;
-                return;
-            }
-        for (const auto& other : result_->added)
-            if (SameEvent(*other, *event)) {
-                ++result_->duplicates;
-                return;
-            }
+        // A set of the events' identities: an address book of thousands against a list of
+        // thousands stays well under a second.
+        if (!seen_.insert(IdentityOf(*event)).second) {
+            ++result_->duplicates;
+            return;
+        }
         if (named == NameResult::kChanged)
             result_->changed.push_back({utf8_name, reason});
         result_->added.push_back(std::move(event));
     }
 
 private:
-    const Events& existing_;
+    std::unordered_set<std::string> seen_;
     ImportResult* result_;
 };
 
@@ -443,7 +439,8 @@ std::optional<CardDate> ParseCardDate(std::string_view text) {
         date.day > TDate::DaysInMonth(date.month, 2000))
         return std::nullopt;
     if (date.year != 0 &&
-        (date.year < TDate::kMinYear || !TDate(date.day, date.month, date.year).IsValid()))
+        (date.year < TDate::kMinYear || date.year > static_cast<unsigned>(kMaxYear) ||
+         !TDate(date.day, date.month, date.year).IsValid()))
         return std::nullopt;
     return date;
 }
