@@ -32,12 +32,11 @@ std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
 }
 
 // The UID of a record from its identifying text; the n-th copy of the same text gets its own.
-std::string MakeUid(const std::string& identity, std::map<std::string, int>* seen,
-                    const char* kind) {
+std::string MakeUid(const std::string& identity, std::map<std::string, int>* seen, bool holiday) {
     const int copy = (*seen)[identity]++;
     char uid[80];
-    std::snprintf(uid, sizeof uid, "%016llx-%d-%s@quillane",
-                  static_cast<unsigned long long>(Fnv1a(identity)), copy, kind);
+    std::snprintf(uid, sizeof uid, "%016llx-%d%s", static_cast<unsigned long long>(Fnv1a(identity)),
+                  copy, holiday ? kHolidayUidEnd : "-event@quillane");
     return uid;
 }
 
@@ -138,7 +137,7 @@ bool AddEvent(icalcomponent* calendar, const Event& e, TDate today, const icalti
     if (!start.IsValid())
         return false;
 
-    icalcomponent* event = NewEvent(MakeUid(identity, seen, "event"), stamp, start, name, type);
+    icalcomponent* event = NewEvent(MakeUid(identity, seen, false), stamp, start, name, type);
     if (rule.freq != ICAL_NO_RECURRENCE)
         icalcomponent_add_property(event, icalproperty_new_rrule(rule));
     if (year_less) {
@@ -204,7 +203,7 @@ void AddHoliday(icalcomponent* calendar, HolidayClass& holidays, int index, TDat
         return;
 
     icalcomponent* event =
-        NewEvent(MakeUid(identity, seen, "holiday"), stamp, dates.front(), name, "Holiday");
+        NewEvent(MakeUid(identity, seen, true), stamp, dates.front(), name, "Holiday");
     if (rule.freq != ICAL_NO_RECURRENCE)
         icalcomponent_add_property(event, icalproperty_new_rrule(rule));
     for (std::size_t i = 1; i < dates.size(); ++i) {

@@ -327,6 +327,9 @@ bool HasXProperty(icalcomponent* component, std::string_view name) {
 void ImportVevent(icalcomponent* vevent, Collector* collect) {
     const char* summary_text = icalcomponent_get_summary(vevent);
     const std::string summary = summary_text ? summary_text : "";
+    const char* uid = icalcomponent_get_uid(vevent);
+    if (uid && std::string_view(uid).ends_with(kHolidayUidEnd))
+        return collect->Skip(summary, "it is a holiday of Quillane's own table");
     if (icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY))
         return collect->Skip(summary, "it changes one date of another item");
     const icaltimetype dtstart = icalcomponent_get_dtstart(vevent);

@@ -10,6 +10,10 @@
 // Marks a yearly event exported without a year: its start is only a date of the export's year.
 inline constexpr char kNoYearProperty[] = "X-QUILLANE-NO-YEAR";
 
+// The end of the UID of an exported holiday: the holiday table is the program's own, and its
+// holidays are not taken back as events.
+inline constexpr char kHolidayUidEnd[] = "-holiday@quillane";
+
 struct IcalComponentFree {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
 };

@@ -593,21 +593,23 @@ TEST_F(CalendarExchange, OwnExportReadsBackAsTheSameEvents) {
     Events none;
     ImportResult result = ImportCalendar(text, none);
     ASSERT_EQ(result.error, "");
-    std::vector<std::unique_ptr<Event>> own(result.added.size());
-    std::move(result.added.begin(), result.added.end(), own.begin());
-    own.resize(7); // the holidays follow the events
-    ExpectEvents(own, {
-                          {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "Jane"},
-                          {Kind::kYearly, 29, 2, 2000, 10, "Birthday", "Leap Baby"},
-                          {Kind::kYearly, 31, 12, 0, 3, "Aniversary", "No Year"},
-                          {Kind::kYearly, 29, 2, 0, 3, "Birthday", "Leap No Year"},
-                          {Kind::kMonthly, 31, 0, 0, 5, "Bill", "Rent"},
-                          {Kind::kMonthly, 15, 0, 0, 5, "Bill", "Phone"},
-                          {Kind::kOnce, 1, 6, 2027, 5, "Meeting", "Dentist"},
-                      });
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "Jane"},
+                                   {Kind::kYearly, 29, 2, 2000, 10, "Birthday", "Leap Baby"},
+                                   {Kind::kYearly, 31, 12, 0, 3, "Aniversary", "No Year"},
+                                   {Kind::kYearly, 29, 2, 0, 3, "Birthday", "Leap No Year"},
+                                   {Kind::kMonthly, 31, 0, 0, 5, "Bill", "Rent"},
+                                   {Kind::kMonthly, 15, 0, 0, 5, "Bill", "Phone"},
+                                   {Kind::kOnce, 1, 6, 2027, 5, "Meeting", "Dentist"},
+                               });
+    // The holidays are the table's, not events.
+    ASSERT_EQ(result.skipped.size(), 10u);
+    EXPECT_EQ(result.skipped[0].item, "Christmas");
+    EXPECT_EQ(result.skipped[0].reason, "it is a holiday of Quillane's own table");
     // Importing it over the same events adds none of them again.
     const ImportResult again = ImportCalendar(text, events);
-    EXPECT_GE(again.duplicates, 6);
+    EXPECT_TRUE(again.added.empty());
+    EXPECT_EQ(again.duplicates, 7);
 }
 
 TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
