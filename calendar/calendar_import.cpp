@@ -95,8 +95,7 @@ NameResult StoredName(std::string_view utf8, char (&name)[sizeof Event::name],
     }
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
-    out.erase(0, out.find_first_not_of(' ') == std::string::npos ? out.size()
-                                                                 : out.find_first_not_of(' '));
+    out.erase(0, std::min(out.find_first_not_of(' '), out.size()));
     if (out.empty()) {
         *reason = "it has no name";
         return NameResult::kRefused;
