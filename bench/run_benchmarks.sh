@@ -23,6 +23,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 benches=(
     events_bench
     holidays_bench
+    calendar_bench
     window_bench
     setup_dialog_bench
     sound_bench

@@ -1,6 +1,7 @@
 #include "dialogs/init_dlg.h"
 
 #include "core/crt.h"
+#include "dialogs/calendar_commands.h"
 #include "dialogs/common_commands.h"
 #include "dialogs/holiday_dlg.h"
 #include "dialogs/main_dlg.h"
@@ -42,6 +43,8 @@ enum : int {
     kAboutMenu = 24346,
     kAboutButton = 109, // hidden
     kStartAtLoginMenu = 110,
+    kImportCalendarMenu = 120,
+    kExportCalendarMenu = 121,
 };
 
 // The help topic of this window.
@@ -81,6 +84,8 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
     OnCommand(kAboutButton, [this] { CmAbout(); });
     OnCommand(kStartAtLoginMenu, [this] { CmStartAtLogin(); });
     OnCheckState(kStartAtLoginMenu, [] { return StartsAtLogin(); });
+    OnCommand(kImportCalendarMenu, [this] { CmImportCalendar(); });
+    OnCommand(kExportCalendarMenu, [this] { CmExportCalendar(); });
     // Enter and Escape close the window as Quit does.
     OnCommand(IDOK, [this] { CmQuitButton(); });
     OnCommand(IDCANCEL, [this] { CmQuitButton(); });
@@ -184,6 +189,17 @@ void TInitDlg::CmMainHolidays() {
         }
     }
     HolidayDialog = nullptr;
+}
+
+void TInitDlg::CmImportCalendar() {
+    if (!ImportCalendarCommand(this, events))
+        return;
+    Recompute(false);
+    FillInitListBox();
+}
+
+void TInitDlg::CmExportCalendar() {
+    ExportCalendarCommand(this, *events, Init_Holidays);
 }
 
 void TInitDlg::CmDeleteOld() {

@@ -35,6 +35,9 @@ public:
     void CmMainHolidays();
     void CmDeleteOld();
     void CmOptions();
+    // File, Import Calendar and File, Export Calendar.
+    void CmImportCalendar();
+    void CmExportCalendar();
     void CmQuitButton();
     // Help on this window, the help's contents (also F1), how to use help, and the About box.
     void CmHelp();

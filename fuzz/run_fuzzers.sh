@@ -28,11 +28,12 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The longest input each fuzzer tries. libFuzzer would stay at 4,096 bytes (36 events);
 # the binary files get room for several hundred records: 600 events, 300 holidays (of which
-# the table keeps 100).
+# the table keeps 100); calendars get room for a few hundred items.
 max_len_of() {
     case $1 in
     events_file) echo $((600 * 112)) ;;
     holidays_file) echo $((300 * 133)) ;;
+    calendar_import) echo 65536 ;;
     *) echo 4096 ;;
     esac
 }

@@ -1,8 +1,10 @@
 // quillane-list: prints, from a terminal, the reminder list that the program's window shows.
 
+#include "calendar/calendar_exchange.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/cp1252.h"
+#include "core/crt.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <pwd.h>
 #include <string>
 #include <string_view>
@@ -22,6 +26,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
+    "       quillane-list --ics [--years N] [--date YYYY-MM-DD] [--dir DIR]\n"
+    "       quillane-list --import FILE [--write] [--dir DIR]\n"
     "Prints the reminder list of the events and holidays in DIR (default: the working\n"
     "directory, or the launcher's $XDG_DATA_HOME/quillane when the working directory\n"
     "holds none of the data files): on a terminal in the window's columns, else\n"
@@ -29,6 +35,10 @@ const char kUsage[] =
     "  --all              list every enabled item, as Show All does\n"
     "  --date YYYY-MM-DD  compute as if that day were today\n"
     "  --dir DIR          read the data files in DIR\n"
+    "  --ics              print the events and holidays as an iCalendar file\n"
+    "  --years N          list movable holidays for N years (default 10)\n"
+    "  --import FILE      show what an iCalendar (.ics) or vCard (.vcf) file would add\n"
+    "  --write            add it to events.dat\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -66,6 +76,21 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+bool ParseYears(std::string_view text, int* years) {
+    if (text.empty() || text.size() > 3)
+        return false;
+    int n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > kMaxExportYears)
+        return false;
+    *years = n;
+    return true;
+}
+
 // YYYY-MM-DD with a year the date type holds; false for anything else.
 bool ParseDate(std::string_view text, TDate* out) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
@@ -84,12 +109,100 @@ bool ParseDate(std::string_view text, TDate* out) {
     return out->IsValid();
 }
 
+// What the calendar options ask for.
+struct CalendarRequest {
+    bool ics = false;
+    int years = kDefaultExportYears;
+    bool years_given = false;
+    std::string import_path; // absolute: --dir changes the working directory
+    bool write = false;
+};
+
+int ExportIcs(const CalendarRequest& request) {
+    const StartupData data = LoadStartupData();
+    const std::string text = ExportCalendar(*data.events, *data.H, TDate(), request.years);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// Prints what the file would add; with --write adds it and saves events.dat once.
+int ImportFile(const CalendarRequest& request) {
+    const StartupData data = LoadStartupData();
+    ImportResult result = ImportCalendarFile(request.import_path.c_str(), *data.events);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "quillane-list: %s: %s\n", request.import_path.c_str(),
+                     result.error.c_str());
+        return 1;
+    }
+    std::string out = ImportSummary(result);
+    for (const auto& event : result.added) {
+        char line[96];
+        const char* kind = event->once ? "once" : event->monthly ? "monthly" : "yearly";
+        if (event->monthly)
+            std::snprintf(line, sizeof line, "add\t--/%02u/----\t%s\t", event->Day, kind);
+        else if (event->year_blank)
+            std::snprintf(line, sizeof line, "add\t%02u/%02u/----\t%s\t", event->Month, event->Day,
+                          kind);
+        else
+            std::snprintf(line, sizeof line, "add\t%02u/%02u/%04u\t%s\t", event->Month, event->Day,
+                          event->Year, kind);
+        out += line + Cp1252ToUtf8(TextOf(event->type)) + '\t' + Cp1252ToUtf8(TextOf(event->name)) +
+               '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!request.write || result.added.empty())
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+
+    EventsFile& file = *data.eventsfile;
+    if (SaveWasInterrupted("events.dat"))
+        return Fail("a save of events.dat was cut short; start quillane once to complete it "
+                    "before adding to it");
+    if (file.write_refused)
+        return Fail("events.dat is there but cannot be read, so it is not changed");
+    const int added = AddImported(&result, data.events.get());
+    if (!file.WriteFile(data.events.get()))
+        return Fail(std::string("events.dat was not changed: ") +
+                    (file.write_error ? std::strerror(file.write_error) : "the save failed"));
+    std::fprintf(stdout, "%d event%s added to events.dat\n", added, added == 1 ? "" : "s");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// The calendar options, apart from the list's: true when arg was one of them (or its value
+// was missing or bad, with *status set).
+bool TakeCalendarOption(std::string_view arg, bool inline_value,
+                        const std::function<bool()>& take_value, std::string_view* value,
+                        CalendarRequest* request, int* status) {
+    if ((arg == "--ics" || arg == "--write") && inline_value)
+        return false;
+    if (arg == "--ics") {
+        request->ics = true;
+    } else if (arg == "--write") {
+        request->write = true;
+    } else if (arg == "--years") {
+        if (!take_value())
+            *status = Fail("--years needs a number of years");
+        else if (!ParseYears(*value, &request->years))
+            *status = Fail("not a number of years (1 to 100): " + std::string(*value));
+        request->years_given = true;
+    } else if (arg == "--import") {
+        if (!take_value() || value->empty())
+            *status = Fail("--import needs a file");
+        else
+            request->import_path = std::filesystem::absolute(std::string(*value)).string();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     int showall = 0;
     const char* dir = nullptr;
+    CalendarRequest calendar;
+    int status = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -126,10 +239,19 @@ int main(int argc, char** argv) {
             if (!take_value())
                 return Fail("--dir needs a directory");
             dir = value.data();
+        } else if (TakeCalendarOption(arg, inline_value, take_value, &value, &calendar, &status)) {
+            if (status != 0)
+                return status;
         } else {
             return Fail("unknown option: " + std::string(argv[i]) + " (see --help)");
         }
     }
+    if (calendar.ics && !calendar.import_path.empty())
+        return Fail("--ics and --import do not go together");
+    if (calendar.years_given && !calendar.ics)
+        return Fail("--years goes with --ics");
+    if (calendar.write && calendar.import_path.empty())
+        return Fail("--write goes with --import");
     if (dir && ::chdir(dir) != 0)
         return Fail(std::string("cannot use directory ") + dir + ": " + std::strerror(errno));
     // Run from elsewhere, it lists the data directory the window is started in; a list of
@@ -160,6 +282,10 @@ int main(int argc, char** argv) {
                          "quillane-list: a save of %s was cut short; listing it as it is "
                          "(the window completes the save at its next start)\n",
                          file);
+    if (calendar.ics)
+        return ExportIcs(calendar);
+    if (!calendar.import_path.empty())
+        return ImportFile(calendar);
 
     // What the program does at start-up, without writing anything.
     const StartupData data = LoadStartupData();

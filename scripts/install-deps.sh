@@ -4,7 +4,8 @@
 # Installs nothing already there.
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev)
+# libical (found with pkg-config) reads and writes the iCalendar and vCard files.
+build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-dev libical-dev pkg-config)
 # The encoders make the sound tests' compressed files from the WAV files the tests write;
 # desktop-file-validate checks the desktop entries the program writes and installs, and GLib
 # (libglib2.0-dev, found with pkg-config) reads the autostart entry back as desktops do. The
@@ -12,10 +13,11 @@ build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-
 # server (dunst) on a virtual X display (xvfb, whose xvfb-run needs xauth); the
 # accessibility tests drive the program on an X server of their own through the
 # accessibility bus (at-spi2-core) with Debian's AT-SPI client for Python (python3-pyatspi);
-# the GUI tests lay the windows out in DejaVu Sans, a fresh Debian desktop's font.
+# the GUI tests lay the windows out in DejaVu Sans, a fresh Debian desktop's font;
+# python3-icalendar reads the exported calendar back as another program would.
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
     desktop-file-utils libglib2.0-dev pkg-config dbus dunst xvfb xauth at-spi2-core
-    python3-pyatspi fonts-dejavu-core)
+    python3-pyatspi fonts-dejavu-core python3-icalendar)
 bench=("${build[@]}" libbenchmark-dev remind hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.

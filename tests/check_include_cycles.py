@@ -9,7 +9,7 @@ import pathlib
 import re
 import sys
 
-FOLDERS = ("core", "events", "holidays", "settings", "reminders", "services", "window",
+FOLDERS = ("core", "events", "holidays", "settings", "reminders", "calendar", "services", "window",
            "dialogs", "shell")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -36,7 +36,7 @@ has() {
 }
 # libqt6gui6 carries the X11 and offscreen platform plugins.
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libsdl2-2.0-0 \
-    libsdl2-mixer-2.0-0; do
+    libsdl2-mixer-2.0-0 libical3; do
     has "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 # The program plays its pictures back without the SVG library.

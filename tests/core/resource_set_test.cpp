@@ -264,10 +264,16 @@ TEST(ResourceScript, MainMenu) {
     EXPECT_EQ(file.text, "File");
     EXPECT_EQ(file.command, 0);
     EXPECT_FALSE(file.right_justified);
-    ASSERT_EQ(file.items.size(), 1u);
-    EXPECT_EQ(file.items[0].text, "Exit");
-    EXPECT_EQ(file.items[0].command, 103);
-    EXPECT_TRUE(file.items[0].disabled);
+    ASSERT_EQ(file.items.size(), 4u);
+    EXPECT_EQ(file.items[0].text, "Import Calendar...");
+    EXPECT_EQ(file.items[0].command, 120);
+    EXPECT_EQ(file.items[1].text, "Export Calendar...");
+    EXPECT_EQ(file.items[1].command, 121);
+    EXPECT_FALSE(file.items[0].disabled || file.items[1].disabled);
+    EXPECT_TRUE(file.items[2].separator);
+    EXPECT_EQ(file.items[3].text, "Exit");
+    EXPECT_EQ(file.items[3].command, 103);
+    EXPECT_TRUE(file.items[3].disabled);
 
     const MenuItem& setup = menu->items[1];
     EXPECT_EQ(setup.text, "Setup");

@@ -522,7 +522,7 @@ TEST_F(DesktopTest, TheMenusAndTheirItemsAreOnTheAccessibilityTree) {
         seen[entry->text(QAccessible::Name)] = items;
     }
     const std::map<QString, QStringList> expected = {
-        {"File", {"Exit"}},
+        {"File", {"Import Calendar...", "Export Calendar...", "", "Exit"}},
         {"Setup", {"Events", "Holidays", "", "Start at Login", "Notify When Due"}},
         {"Options", {}},
         {"Help", {"Index", "Using help", "", "About..."}},

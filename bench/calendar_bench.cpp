@@ -1,0 +1,135 @@
+// The calendar exchange at the sizes users have: exporting 1,000 and 10,000 events (with the
+// installed holiday table) to iCalendar, and importing as many from an iCalendar file and
+// from a vCard file (each new event checked against the others). Goal: under one second each
+// for 10,000.
+
+#include "calendar/calendar_exchange.h"
+#include "core/clock.h"
+#include "core/crt.h"
+#include "events/events.h"
+#include "holidays/holidays.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+const TDate kToday(26, 12, 2026);
+
+// count events: yearly birthdays with and without a year, monthly bills and one-time
+// meetings, each with a name of its own.
+Events MakeEvents(int count) {
+    Events events;
+    events.Reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto e = std::make_unique<Event>();
+        e->Day = static_cast<std::uint16_t>(1 + i % 28);
+        e->Month = static_cast<std::uint16_t>(1 + i % 12);
+        e->Year = static_cast<std::uint16_t>(1940 + i % 80);
+        e->days = 14;
+        char name[21];
+        std::snprintf(name, sizeof name, "Person %05d", i);
+        CopyText(e->name, name);
+        switch (i % 4) {
+        case 0:
+        case 1:
+            e->yearly = 1;
+            e->year_blank = i % 4 == 1;
+            if (e->year_blank)
+                e->Year = 0;
+            CopyText(e->type, "Birthday");
+            break;
+        case 2:
+            e->monthly = 1;
+            e->Month = 0;
+            e->Year = 0;
+            e->year_blank = 1;
+            CopyText(e->type, "Bill");
+            break;
+        default:
+            e->once = 1;
+            e->Year = static_cast<std::uint16_t>(2027 + i % 5);
+            CopyText(e->type, "Meeting");
+            break;
+        }
+        events.Add(std::move(e));
+    }
+    return events;
+}
+
+// The installed holiday table, every holiday of it switched on.
+HolidayClass& Holidays() {
+    static HolidayClass* table = [] {
+        auto* h = new HolidayClass;
+        std::ifstream in(QUILLANE_HOLIDAY_TABLE, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        h->Decode(bytes);
+        for (int i = 0; i < h->num_holidays; ++i)
+            h->Holidays[i].enabled = 1;
+        return h;
+    }();
+    return *table;
+}
+
+std::string Cards(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char card[160];
+        std::snprintf(card, sizeof card,
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Person %05d\r\nBDAY:%04d%02d%02d\r\n"
+                      "END:VCARD\r\n",
+                      i, 1940 + i % 80, 1 + i % 12, 1 + i % 28);
+        text += card;
+    }
+    return text;
+}
+
+void BM_ExportCalendar(benchmark::State& state) {
+    ProgramClock::SetToday(kToday);
+    const Events events = MakeEvents(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = ExportCalendar(events, Holidays(), kToday, kDefaultExportYears);
+        bytes = text.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ExportCalendar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ImportIcalendar(benchmark::State& state) {
+    ProgramClock::SetToday(kToday);
+    const int count = static_cast<int>(state.range(0));
+    const Events events = MakeEvents(count);
+    HolidayClass none;
+    none.num_holidays = 0;
+    const std::string text = ExportCalendar(events, none, kToday, kDefaultExportYears);
+    const Events existing;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (static_cast<int>(result.added.size()) != count)
+            state.SkipWithError("not every event was imported");
+    }
+}
+BENCHMARK(BM_ImportIcalendar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ImportVcard(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string text = Cards(count);
+    const Events existing;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (static_cast<int>(result.added.size()) != count)
+            state.SkipWithError("not every contact was imported");
+    }
+}
+BENCHMARK(BM_ImportVcard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

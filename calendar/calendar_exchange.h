@@ -1,0 +1,62 @@
+#pragma once
+
+// Exchange with calendar and contacts programs: the events and holidays out as iCalendar
+// (RFC 5545), iCalendar and vCard (RFC 6350) files in as events. All parsing and writing of
+// the formats is libical's; this unit maps their items to and from the program's records.
+
+#include "core/tdate.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Event;
+class Events;
+class HolidayClass;
+
+// The years of explicit dates an export lists for a holiday without a yearly rule.
+constexpr int kDefaultExportYears = 10;
+constexpr int kMaxExportYears = 100;
+
+// Every enabled event and every switched-on holiday as one iCalendar object in UTF-8, its
+// lines folded and escaped by libical. Each item's UID depends only on its record, so an
+// unchanged record keeps it from one export to the next. Holidays that move from year to year
+// are listed on their dates from today's year on, for years years.
+std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years);
+
+// One item of an import that was left out or changed, for the summary: what the file called it
+// and why (UTF-8).
+struct ImportNote {
+    std::string item;
+    std::string reason;
+};
+
+struct ImportResult {
+    // Not empty when the input is no calendar or contacts file at all, or could not be read:
+    // the one thing to tell the user; nothing is added then.
+    std::string error;
+    // The events to add, in the file's order, none a copy of an existing or another new one.
+    std::vector<std::unique_ptr<Event>> added;
+    std::vector<ImportNote> skipped;
+    std::vector<ImportNote> changed; // names that had to be shortened or respelled
+    int duplicates = 0;
+};
+
+// An import file is read whole; calendars and address books of people are far smaller.
+constexpr std::size_t kMaxImportBytes = 4 * 1024 * 1024;
+
+// Reads the text of an iCalendar or vCard file (told apart by its first BEGIN line) into
+// events, comparing each with existing and with the items before it.
+ImportResult ImportCalendar(std::string_view text, const Events& existing);
+// The same from a file, read as the data files are: a regular file only, without blocking, at
+// most kMaxImportBytes.
+ImportResult ImportCalendarFile(const char* path, const Events& existing);
+
+// What an import would do, for the user to see before anything is written: one line of
+// totals, then a line for each skipped and each changed item (UTF-8, lines ended by '\n').
+std::string ImportSummary(const ImportResult& result);
+
+// Moves the result's new events to the end of events; returns how many.
+int AddImported(ImportResult* result, Events* events);

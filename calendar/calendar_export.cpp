@@ -1,0 +1,249 @@
+#include "calendar/calendar_exchange.h"
+#include "calendar/ical_support.h"
+
+#include "core/cp1252.h"
+#include "core/crt.h"
+#include "events/event.h"
+#include "holidays/holidays.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// An all-day date as libical holds it.
+icaltimetype DateOf(TDate day) {
+    icaltimetype t = icaltime_null_date();
+    t.year = static_cast<int>(day.Year());
+    t.month = static_cast<int>(day.Month());
+    t.day = static_cast<int>(day.DayOfMonth());
+    return t;
+}
+
+// FNV-1a: a stable hash of a record's fields, so that the UID does not change between exports.
+std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 14695981039346656037ull) {
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The UID of a record from its identifying text; the n-th copy of the same text gets its own.
+std::string MakeUid(const std::string& identity, std::map<std::string, int>* seen, bool holiday) {
+    const int copy = (*seen)[identity]++;
+    char uid[80];
+    std::snprintf(uid, sizeof uid, "%016llx-%d%s", static_cast<unsigned long long>(Fnv1a(identity)),
+                  copy, holiday ? kHolidayUidEnd : "-event@quillane");
+    return uid;
+}
+
+short EncodeWeekday(int monday_based, int position) {
+    // libical counts weekdays from Sunday = 1; the program from Monday = 1.
+    const int weekday = monday_based % 7 + 1;
+    const int encoded = (position < 0 ? -position : position) * 8 + weekday;
+    return static_cast<short>(position < 0 ? -encoded : encoded);
+}
+
+void AddAlarm(icalcomponent* event, int days, const std::string& text) {
+    icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icaltriggertype trigger = {};
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_null_duration();
+    trigger.duration.is_neg = days > 0 ? 1 : 0;
+    trigger.duration.days = static_cast<unsigned>(std::max(days, 0));
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    icalcomponent_add_property(alarm, icalproperty_new_description(text.c_str()));
+    icalcomponent_add_component(event, alarm);
+}
+
+icalcomponent* NewEvent(const std::string& uid, const icaltimetype& stamp, TDate start,
+                        const std::string& summary, const std::string& category) {
+    icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(event, icalproperty_new_dtstart(DateOf(start)));
+    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_categories(category.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    return event;
+}
+
+icalrecurrencetype Rule(icalrecurrencetype_frequency freq) {
+    icalrecurrencetype rule;
+    icalrecurrencetype_clear(&rule);
+    rule.freq = freq;
+    return rule;
+}
+
+unsigned FullYear(unsigned year) {
+    return year <= 99 ? year + 1900 : year;
+}
+
+// The event's first date and rule as the reminder list lists it; false when its record holds
+// no date that any year has.
+bool AddEvent(icalcomponent* calendar, const Event& e, TDate today, const icaltimetype& stamp,
+              std::map<std::string, int>* seen) {
+    const std::string name = Cp1252ToUtf8(TextOf(e.name));
+    const std::string type = Cp1252ToUtf8(TextOf(e.type));
+    const Event::Recurrence kind = e.Kind();
+    char fields[64];
+    std::snprintf(fields, sizeof fields, "%d/%u/%u/%u/%d/", static_cast<int>(kind), e.Day,
+                  kind == Event::Recurrence::kMonthly ? 0u : e.Month,
+                  kind == Event::Recurrence::kMonthly ? 0u : e.Year, e.year_blank);
+    const std::string identity =
+        fields + std::string(TextOf(e.name)) + '/' + std::string(TextOf(e.type));
+
+    TDate start = TDate::FromJulnum(0);
+    icalrecurrencetype rule = Rule(ICAL_NO_RECURRENCE);
+    bool year_less = false;
+    if (kind == Event::Recurrence::kOnce) {
+        start = TDate(e.Day, e.Month, e.Year);
+    } else if (kind == Event::Recurrence::kMonthly) {
+        // Months without the day have no occurrence, as in the list: the rule's own reading
+        // of an invalid day (RFC 5545, 3.3.10) skips them too.
+        if (e.Day < 1 || e.Day > 31)
+            return false;
+        unsigned m = today.Month(), y = today.Year();
+        for (int tries = 0; tries < 12 && !start.IsValid(); ++tries) {
+            start = TDate(e.Day, m, y);
+            if (++m == 13) {
+                m = 1;
+                ++y;
+            }
+        }
+        rule = Rule(ICAL_MONTHLY_RECURRENCE);
+        rule.by_month_day[0] = static_cast<short>(e.Day);
+    } else if (kind == Event::Recurrence::kYearly) {
+        if (e.Day < 1 || e.Day > 31 || e.Month < 1 || e.Month > 12)
+            return false;
+        year_less = e.year_blank != 0;
+        // A day that some years' month lacks (29 February, 31 April of an event without a
+        // year) is listed on that month's last day: so is the rule's.
+        const bool beyond_short_month = e.Day > TDate::DaysInMonth(e.Month, 2001);
+        unsigned year = year_less ? today.Year() : FullYear(e.Year);
+        // Without a year, a leap year's start keeps 29 February for a reader of the file.
+        while (year_less && beyond_short_month && !TDate::IsLeapYear(year))
+            --year;
+        const unsigned last = TDate::DaysInMonth(e.Month, year);
+        start = TDate(std::min<unsigned>(e.Day, last), e.Month, year);
+        rule = Rule(ICAL_YEARLY_RECURRENCE);
+        rule.by_month[0] = static_cast<short>(e.Month);
+        rule.by_month_day[0] = static_cast<short>(beyond_short_month ? -1 : e.Day);
+    }
+    if (!start.IsValid())
+        return false;
+
+    icalcomponent* event = NewEvent(MakeUid(identity, seen, false), stamp, start, name, type);
+    if (rule.freq != ICAL_NO_RECURRENCE)
+        icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+    if (year_less) {
+        // The start is only this year's date: the record has no year, and no age.
+        icalproperty* no_year = icalproperty_new_x("1");
+        icalproperty_set_x_name(no_year, kNoYearProperty);
+        icalcomponent_add_property(event, no_year);
+    }
+    AddAlarm(event, e.days, name);
+    icalcomponent_add_component(calendar, event);
+    return true;
+}
+
+void AddHoliday(icalcomponent* calendar, HolidayClass& holidays, int index, TDate today, int years,
+                const icaltimetype& stamp, std::map<std::string, int>* seen) {
+    const Holiday& h = holidays.Holidays[index];
+    const std::string name = Cp1252ToUtf8(TextOf(h.name));
+    char fields[64];
+    std::snprintf(fields, sizeof fields, "%d/%d/%d/%d/", h.type, h.month, h.day, h.week_of_month);
+    const std::string identity =
+        fields + std::string(TextOf(h.id)) + '/' + std::string(TextOf(h.name));
+    const int first_year = static_cast<int>(today.Year());
+
+    // Fixed dates and the first to fourth or last weekday repeat by a yearly rule; the rest (a
+    // 5th weekday, which the program moves into the next month when the month lacks it, and
+    // the special rules) are listed date by date, computed by the program's own rules.
+    icalrecurrencetype rule = Rule(ICAL_YEARLY_RECURRENCE);
+    std::vector<TDate> dates;
+    const bool by_rule =
+        (h.type == 1 && h.day >= 1 && h.day <= 31) ||
+        (h.type == 2 && h.day >= 1 && h.day <= 7 &&
+         (h.week_of_month == -1 || (h.week_of_month >= 1 && h.week_of_month <= 4)));
+    if (by_rule && h.month >= 1 && h.month <= 12) {
+        rule.by_month[0] = h.month;
+        if (h.type == 1)
+            rule.by_month_day[0] = h.day;
+        else
+            rule.by_day[0] = EncodeWeekday(h.day, h.week_of_month);
+        // The first year that has the date (29 February waits for a leap year).
+        for (int year = first_year; year <= first_year + 8 && dates.empty(); ++year) {
+            TDate date = TDate::FromJulnum(0);
+            if (h.type == 1)
+                date = TDate(static_cast<unsigned>(h.day), static_cast<unsigned>(h.month),
+                             static_cast<unsigned>(year));
+            else
+                holidays.WeekDayCalc(h.week_of_month, h.day, h.month, year, &date);
+            if (date.IsValid())
+                dates.push_back(date);
+        }
+    } else {
+        rule.freq = ICAL_NO_RECURRENCE;
+        for (int year = first_year; year < first_year + years; ++year) {
+            TDate date = TDate::FromJulnum(0);
+            if (h.type == 2)
+                holidays.WeekDayCalc(h.week_of_month, h.day, h.month, year, &date);
+            else if (h.type == 3 && !holidays.CheckSpecial(index, &date, year))
+                date = TDate::FromJulnum(0);
+            if (date.IsValid())
+                dates.push_back(date);
+        }
+    }
+    if (dates.empty())
+        return;
+
+    icalcomponent* event =
+        NewEvent(MakeUid(identity, seen, true), stamp, dates.front(), name, "Holiday");
+    if (rule.freq != ICAL_NO_RECURRENCE)
+        icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+    for (std::size_t i = 1; i < dates.size(); ++i) {
+        icaldatetimeperiodtype rdate = {};
+        rdate.time = DateOf(dates[i]);
+        rdate.period = icalperiodtype_null_period();
+        icalcomponent_add_property(event, icalproperty_new_rdate(rdate));
+    }
+    if (h.description[0] != '\0')
+        icalcomponent_add_property(
+            event, icalproperty_new_description(Cp1252ToUtf8(TextOf(h.description)).c_str()));
+    AddAlarm(event, h.notify_days, name);
+    icalcomponent_add_component(calendar, event);
+}
+
+} // namespace
+
+std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years) {
+    years = std::clamp(years, 1, kMaxExportYears);
+    IcalComponent calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(
+        calendar.get(), icalproperty_new_prodid("-//Quillane//Quillane " QUILLANE_VERSION "//EN"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+
+    // The stamp is the program clock's day, so that an export of the same data on the same
+    // day is the same file.
+    icaltimetype stamp = icaltime_null_time();
+    stamp.year = static_cast<int>(today.Year());
+    stamp.month = static_cast<int>(today.Month());
+    stamp.day = static_cast<int>(today.DayOfMonth());
+    stamp.zone = icaltimezone_get_utc_timezone();
+
+    std::map<std::string, int> seen;
+    for (const auto& event : events)
+        if (!event->disable)
+            AddEvent(calendar.get(), *event, today, stamp, &seen);
+    const int count = std::clamp(holidays.num_holidays, 0, HolidayClass::kCapacity);
+    for (int i = 0; i < count; ++i)
+        if (holidays.Holidays[i].enabled && !holidays.Holidays[i].text_cut)
+            AddHoliday(calendar.get(), holidays, i, today, years, stamp, &seen);
+    return IcalText(calendar.get());
+}

@@ -1,0 +1,697 @@
+#include "calendar/calendar_exchange.h"
+#include "calendar/ical_support.h"
+
+#include "core/cp1252.h"
+#include "core/crt.h"
+#include "core/regular_file.h"
+#include "events/event.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <unordered_set>
+
+namespace {
+
+// Defaults of the entry dialog's notice days, for an item without an alarm.
+constexpr int kYearlyNoticeDays = 14;
+constexpr int kOtherNoticeDays = 5;
+// The notice days field holds two digits.
+constexpr int kMaxNoticeDays = 99;
+// libical holds dates up to the year 3000; a later year could not be exported again.
+constexpr int kMaxYear = 3000;
+constexpr std::size_t kNameBytes = sizeof Event::name - 1;
+
+// The base letters of Latin Extended-A (U+0100 to U+017F), for the letters cp1252 lacks:
+// "ł" is stored as "l", "ő" as "o".
+constexpr char kLatinExtendedA[] = "AaAaAaCcCcCcCcDd"
+                                   "DdEeEeEeEeEeGgGg"
+                                   "GgGgHhHhIiIiIiIi"
+                                   "IiIiJjKkkLlLlLlL"
+                                   "lLlNnNnNnnNnOoOo"
+                                   "OoOoRrRrRrSsSsSs"
+                                   "SsTtTtTtUuUuUuUu"
+                                   "UuUuWwYyYZzZzZzs";
+
+// The closest cp1252 character of one cp1252 lacks: 0 to drop it (a combining accent after
+// its letter), -1 when there is none.
+int ClosestCp1252(char32_t c) {
+    if (c >= 0x100 && c <= 0x17F)
+        return static_cast<unsigned char>(kLatinExtendedA[c - 0x100]);
+    if (c >= 0x300 && c <= 0x36F)
+        return 0;
+    switch (c) {
+    case 0x218:
+        return 'S';
+    case 0x219:
+        return 's';
+    case 0x21A:
+        return 'T';
+    case 0x21B:
+        return 't';
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+        return '-';
+    case 0x2032:
+        return '\'';
+    case 0x2033:
+        return '"';
+    default:
+        return -1;
+    }
+}
+
+enum class NameResult { kSame, kChanged, kRefused };
+
+// An item's UTF-8 name as the name field stores it: cp1252, at most 20 bytes, line breaks and
+// tabs as blanks. Characters cp1252 lacks become their closest letter where there is one.
+NameResult StoredName(std::string_view utf8, char (&name)[sizeof Event::name],
+                      std::string* reason) {
+    std::string out;
+    bool respelled = false;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t c = 0;
+        if (!DecodeUtf8Char(utf8, &pos, &c)) {
+            *reason = "the name is not UTF-8 text";
+            return NameResult::kRefused;
+        }
+        if (c < 0x20 || c == 0x7F)
+            c = ' ';
+        int byte = Cp1252ByteOf(c);
+        if (byte < 0) {
+            byte = ClosestCp1252(c);
+            if (byte < 0) {
+                *reason = "the name has characters that cannot be stored";
+                return NameResult::kRefused;
+            }
+            respelled = true;
+            if (byte == 0)
+                continue;
+        }
+        out += static_cast<char>(byte);
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    out.erase(0, std::min(out.find_first_not_of(' '), out.size()));
+    if (out.empty()) {
+        *reason = "it has no name";
+        return NameResult::kRefused;
+    }
+    const bool cut = out.size() > kNameBytes;
+    if (cut)
+        out.resize(kNameBytes);
+    while (out.back() == ' ')
+        out.pop_back();
+    CopyText(name, out);
+    if (!cut && !respelled)
+        return NameResult::kSame;
+    *reason = respelled && cut ? "name respelled for the file's characters and cut to 20"
+              : cut            ? "name cut to 20 characters"
+                               : "name respelled for the file's characters";
+    *reason += ": " + Cp1252ToUtf8(TextOf(name));
+    return NameResult::kChanged;
+}
+
+unsigned FullYear(unsigned year) {
+    return year <= 99 ? year + 1900 : year;
+}
+
+// What makes two events one: the same recurrence, name and date (a monthly event's date is
+// its day; a yearly one's includes whether it has a year).
+std::string IdentityOf(const Event& e) {
+    const Event::Recurrence kind = e.Kind();
+    unsigned month = 0, year = 0;
+    if (kind == Event::Recurrence::kOnce || kind == Event::Recurrence::kYearly) {
+        month = e.Month;
+        year = kind == Event::Recurrence::kYearly && e.year_blank ? 0 : FullYear(e.Year);
+    }
+    char date[48];
+    std::snprintf(date, sizeof date, "%d/%u/%u/%u/%d/", static_cast<int>(kind), e.Day, month, year,
+                  kind == Event::Recurrence::kYearly && e.year_blank ? 1 : 0);
+    return date + std::string(TextOf(e.name));
+}
+
+std::string TypeFor(const std::vector<std::string>& categories, Event::Recurrence kind) {
+    for (const std::string& category : categories) {
+        std::string lower;
+        for (const char c : category)
+            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower == "anniversary")
+            return "Aniversary";
+        for (const auto& type : Type_Names) {
+            std::string type_lower;
+            for (const char c : std::string_view(type))
+                type_lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (lower == type_lower)
+                return type;
+        }
+    }
+    // Without a fitting category, the type that such an event most often is.
+    return kind == Event::Recurrence::kYearly    ? "Birthday"
+           : kind == Event::Recurrence::kMonthly ? "Bill"
+                                                 : "Meeting";
+}
+
+// Collects what an import finds, item by item.
+class Collector {
+public:
+    Collector(const Events& existing, ImportResult* result) : result_(result) {
+        for (const auto& event : existing)
+            seen_.insert(IdentityOf(*event));
+    }
+
+    void Skip(const std::string& item, std::string reason) {
+        result_->skipped.push_back({item.empty() ? "(no name)" : item, std::move(reason)});
+    }
+
+    // Takes a filled event: names it from utf8_name, and adds it unless it is a duplicate.
+    void Offer(std::unique_ptr<Event> event, const std::string& utf8_name) {
+        std::string reason;
+        const NameResult named = StoredName(utf8_name, event->name, &reason);
+        if (named == NameResult::kRefused) {
+            Skip(utf8_name, reason);
+            return;
+        }
+        // A set of the events' identities: an address book of thousands against a list of
+        // thousands stays well under a second.
+        if (!seen_.insert(IdentityOf(*event)).second) {
+            ++result_->duplicates;
+            return;
+        }
+        if (named == NameResult::kChanged)
+            result_->changed.push_back({utf8_name, reason});
+        result_->added.push_back(std::move(event));
+    }
+
+private:
+    std::unordered_set<std::string> seen_;
+    ImportResult* result_;
+};
+
+std::unique_ptr<Event> NewEvent(Event::Recurrence kind, unsigned day, unsigned month, unsigned year,
+                                bool year_blank, int days, const std::string& type) {
+    auto event = std::make_unique<Event>();
+    event->Day = static_cast<std::uint16_t>(day);
+    event->Month = static_cast<std::uint16_t>(month);
+    event->Year = static_cast<std::uint16_t>(year);
+    event->year_blank = year_blank ? 1 : 0;
+    event->once = kind == Event::Recurrence::kOnce ? 1 : 0;
+    event->monthly = kind == Event::Recurrence::kMonthly ? 1 : 0;
+    event->yearly = kind == Event::Recurrence::kYearly ? 1 : 0;
+    event->days = static_cast<std::int16_t>(std::clamp(days, 0, kMaxNoticeDays));
+    CopyText(event->type, type);
+    return event;
+}
+
+// ---- iCalendar
+
+bool IsSet(const short* by) {
+    return by[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool IsOne(const short* by) {
+    return IsSet(by) && by[1] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// The date an item starts on, as its own calendar shows it: a time in UTC on the local date,
+// a floating time or one in a time zone on the date as written.
+std::optional<TDate> LocalDateOf(icaltimetype t) {
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+        return std::nullopt;
+    if (!t.is_date && icaltime_is_utc(t)) {
+        const std::time_t seconds = icaltime_as_timet(t);
+        std::tm local = {};
+        tzset(); // the zone as the environment names it now
+        if (!localtime_r(&seconds, &local))
+            return std::nullopt;
+        t.year = local.tm_year + 1900;
+        t.month = local.tm_mon + 1;
+        t.day = local.tm_mday;
+    }
+    if (t.year < static_cast<int>(TDate::kMinYear) || t.year > kMaxYear || t.month < 1 || t.day < 1)
+        return std::nullopt;
+    const TDate date(static_cast<unsigned>(t.day), static_cast<unsigned>(t.month),
+                     static_cast<unsigned>(t.year));
+    if (!date.IsValid())
+        return std::nullopt;
+    return date;
+}
+
+// The notice days of an item's alarms: the earliest alarm's days before the start, a part of
+// a day counted as a day; nullopt without an alarm.
+std::optional<int> NoticeDays(icalcomponent* vevent, TDate start) {
+    std::optional<int> days;
+    for (icalcomponent* alarm = icalcomponent_get_first_component(vevent, ICAL_VALARM_COMPONENT);
+         alarm; alarm = icalcomponent_get_next_component(vevent, ICAL_VALARM_COMPONENT)) {
+        icalproperty* property = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        if (!property)
+            continue;
+        const icaltriggertype trigger = icalproperty_get_trigger(property);
+        int before = 0;
+        if (!icaltime_is_null_time(trigger.time)) {
+            if (const std::optional<TDate> at = LocalDateOf(trigger.time))
+                before = static_cast<int>(std::max<long>(start - *at, 0));
+        } else {
+            const int seconds = icaldurationtype_as_int(trigger.duration);
+            before =
+                seconds < 0 ? static_cast<int>((-static_cast<long>(seconds) + 86399) / 86400) : 0;
+        }
+        days = std::max(days.value_or(0), before);
+    }
+    return days;
+}
+
+std::vector<std::string> Categories(icalcomponent* vevent) {
+    std::vector<std::string> out;
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_CATEGORIES_PROPERTY); p;
+         p = icalcomponent_get_next_property(vevent, ICAL_CATEGORIES_PROPERTY)) {
+        const char* text = icalproperty_get_categories(p);
+        std::string_view rest = text ? text : "";
+        while (!rest.empty()) {
+            const std::size_t comma = std::min(rest.find(','), rest.size());
+            out.emplace_back(rest.substr(0, comma));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+    }
+    return out;
+}
+
+// Why a rule cannot be kept as a recurrence of the program; empty when it can.
+std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE)
+        return "repeats weekly";
+    if (rule.freq != ICAL_YEARLY_RECURRENCE && rule.freq != ICAL_MONTHLY_RECURRENCE)
+        return "repeats more often than monthly";
+    if (rule.interval > 1)
+        return rule.freq == ICAL_YEARLY_RECURRENCE ? "repeats only every few years"
+                                                   : "repeats only every few months";
+    if (rule.count > 0 || !icaltime_is_null_time(rule.until))
+        return "its repetition has an end date";
+    if (IsSet(rule.by_day) || IsSet(rule.by_set_pos) || IsSet(rule.by_week_no) ||
+        IsSet(rule.by_year_day))
+        return "repeats on a weekday or week rather than a fixed day";
+    if (IsSet(rule.by_hour) || IsSet(rule.by_minute) || IsSet(rule.by_second))
+        return "repeats at times of the day";
+    if (IsSet(rule.by_month) && (rule.freq == ICAL_MONTHLY_RECURRENCE || !IsOne(rule.by_month) ||
+                                 rule.by_month[0] != static_cast<short>(start.Month())))
+        return "repeats in several months";
+    if (IsSet(rule.by_month_day)) {
+        if (!IsOne(rule.by_month_day))
+            return "repeats on several days";
+        const short day = rule.by_month_day[0];
+        // The last day of a month that starts on it: the start's day, which the list moves to
+        // the month's end in years that lack it.
+        const bool month_end =
+            day == -1 && start.DayOfMonth() == TDate::DaysInMonth(start.Month(), start.Year());
+        if (!(month_end && rule.freq == ICAL_YEARLY_RECURRENCE) &&
+            day != static_cast<short>(start.DayOfMonth()))
+            return day < 0 ? "repeats on the last day of the month" : "repeats on another day";
+    }
+    return {};
+}
+
+bool HasXProperty(icalcomponent* component, std::string_view name) {
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+        const char* x_name = icalproperty_get_x_name(p);
+        if (x_name && name == x_name)
+            return true;
+    }
+    return false;
+}
+
+void ImportVevent(icalcomponent* vevent, Collector* collect) {
+    const char* summary_text = icalcomponent_get_summary(vevent);
+    const std::string summary = summary_text ? summary_text : "";
+    const char* uid = icalcomponent_get_uid(vevent);
+    if (uid && std::string_view(uid).ends_with(kHolidayUidEnd))
+        return collect->Skip(summary, "it is a holiday of Quillane's own table");
+    if (icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY))
+        return collect->Skip(summary, "it changes one date of another item");
+    const icaltimetype dtstart = icalcomponent_get_dtstart(vevent);
+    const std::optional<TDate> start = LocalDateOf(dtstart);
+    if (!start)
+        return collect->Skip(summary, "it has no start date the program can hold");
+
+    const icaltimetype dtend = icalcomponent_get_dtend(vevent);
+    if (!icaltime_is_null_time(dtend)) {
+        const long span = static_cast<long>(icaltime_as_timet_with_zone(dtend, dtend.zone)) -
+                          static_cast<long>(icaltime_as_timet_with_zone(dtstart, dtstart.zone));
+        if (span > 86400)
+            return collect->Skip(summary, "it lasts more than one day");
+    }
+    if (icalcomponent_get_first_property(vevent, ICAL_EXRULE_PROPERTY) ||
+        icalcomponent_get_first_property(vevent, ICAL_EXDATE_PROPERTY))
+        return collect->Skip(summary, "it leaves out some of its dates");
+    if (icalcomponent_get_first_property(vevent, ICAL_RDATE_PROPERTY))
+        return collect->Skip(summary, "it lists several dates");
+
+    Event::Recurrence kind = Event::Recurrence::kOnce;
+    if (icalproperty* rrule = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY)) {
+        if (icalcomponent_get_next_property(vevent, ICAL_RRULE_PROPERTY))
+            return collect->Skip(summary, "it has several repetition rules");
+        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        const std::string problem = RuleProblem(rule, *start);
+        if (!problem.empty())
+            return collect->Skip(summary, problem);
+        kind = rule.freq == ICAL_YEARLY_RECURRENCE ? Event::Recurrence::kYearly
+                                                   : Event::Recurrence::kMonthly;
+    }
+
+    const bool no_year =
+        kind == Event::Recurrence::kYearly && HasXProperty(vevent, kNoYearProperty);
+    const int days =
+        NoticeDays(vevent, *start)
+            .value_or(kind == Event::Recurrence::kYearly ? kYearlyNoticeDays : kOtherNoticeDays);
+    const std::string type = TypeFor(Categories(vevent), kind);
+    auto event = kind == Event::Recurrence::kMonthly
+                     // As the entry dialog keeps a monthly event: the day alone.
+                     ? NewEvent(kind, start->DayOfMonth(), 0, 0, true, days, type)
+                     : NewEvent(kind, start->DayOfMonth(), start->Month(),
+                                no_year ? 0 : start->Year(), no_year, days, type);
+    collect->Offer(std::move(event), summary);
+}
+
+void ImportIcalendar(const std::string& text, Collector* collect, ImportResult* result) {
+    IcalComponent root(icalparser_parse_string(text.c_str()));
+    if (!root) {
+        result->error = "The file is not a calendar (iCalendar) file.";
+        return;
+    }
+    std::vector<icalcomponent*> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        calendars.push_back(root.get());
+    } else {
+        for (icalcomponent* c =
+                 icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
+             c; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.push_back(c);
+    }
+    if (calendars.empty()) {
+        result->error = "The file is not a calendar (iCalendar) file.";
+        return;
+    }
+    for (icalcomponent* calendar : calendars)
+        for (icalcomponent* vevent =
+                 icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+             vevent; vevent = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+            ImportVevent(vevent, collect);
+}
+
+// ---- vCard
+
+struct CardDate {
+    unsigned day = 0, month = 0, year = 0; // year 0: none
+};
+
+unsigned Digits(std::string_view text) {
+    unsigned value = 0;
+    for (const char c : text)
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+// A vCard date: YYYYMMDD, YYYY-MM-DD, or without a year --MMDD or --MM-DD, any time after it
+// ignored; nullopt for other text (a year and month alone, free text).
+std::optional<CardDate> ParseCardDate(std::string_view text) {
+    text = text.substr(0, text.find('T'));
+    std::string digits;
+    bool year_less = text.starts_with("--");
+    for (const char c : year_less ? text.substr(2) : text) {
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c != '-')
+            return std::nullopt;
+    }
+    CardDate date;
+    if (year_less && digits.size() == 4) {
+        date.month = Digits(std::string_view(digits).substr(0, 2));
+        date.day = Digits(std::string_view(digits).substr(2, 2));
+    } else if (!year_less && digits.size() == 8) {
+        date.year = Digits(std::string_view(digits).substr(0, 4));
+        date.month = Digits(std::string_view(digits).substr(4, 2));
+        date.day = Digits(std::string_view(digits).substr(6, 2));
+    } else {
+        return std::nullopt;
+    }
+    if (date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > TDate::DaysInMonth(date.month, 2000))
+        return std::nullopt;
+    if (date.year != 0 &&
+        (date.year < TDate::kMinYear || date.year > static_cast<unsigned>(kMaxYear) ||
+         !TDate(date.day, date.month, date.year).IsValid()))
+        return std::nullopt;
+    return date;
+}
+
+// Hands libical's line reader the text a piece at a time, as fgets would.
+struct TextSource {
+    std::string_view text;
+    std::size_t pos = 0;
+};
+
+char* NextPiece(char* buffer, std::size_t size, void* data) {
+    TextSource& source = *static_cast<TextSource*>(data);
+    if (source.pos >= source.text.size() || size < 2)
+        return nullptr;
+    const std::size_t newline = source.text.find('\n', source.pos);
+    const std::size_t line_end =
+        newline == std::string_view::npos ? source.text.size() : newline + 1;
+    const std::size_t n = std::min(line_end - source.pos, size - 1);
+    source.text.copy(buffer, n, source.pos);
+    buffer[n] = '\0';
+    source.pos += n;
+    return buffer;
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return out;
+}
+
+// One contact's line that matters here, read by libical's property parser as the extension
+// property it would be in a calendar: its value unescaped, dates in their basic form.
+struct CardProperty {
+    icalproperty* property = nullptr;
+    explicit CardProperty(const std::string& line)
+        : property(icalproperty_new_from_string(line.c_str())) {}
+    ~CardProperty() {
+        if (property)
+            icalproperty_free(property);
+    }
+    CardProperty(const CardProperty&) = delete;
+    CardProperty& operator=(const CardProperty&) = delete;
+    std::string Value() const {
+        const char* value = property ? icalproperty_get_value_as_string(property) : nullptr;
+        return value ? value : "";
+    }
+    bool HasParameter(const char* name) const {
+        return property && icalproperty_get_parameter_as_string(property, name);
+    }
+};
+
+struct Card {
+    std::string name;
+    struct Date {
+        bool birthday;
+        std::string value;
+        bool omit_year;
+    };
+    std::vector<Date> dates;
+};
+
+void ImportCard(const Card& card, Collector* collect) {
+    for (const Card::Date& entry : card.dates) {
+        const char* what = entry.birthday ? "birthday" : "anniversary";
+        const std::optional<CardDate> date = ParseCardDate(entry.value);
+        if (!date) {
+            collect->Skip(card.name, std::string("its ") + what + " is not a whole date");
+            continue;
+        }
+        // Address books that must store a year mark one they do not know so.
+        const unsigned year = entry.omit_year ? 0 : date->year;
+        collect->Offer(NewEvent(Event::Recurrence::kYearly, date->day, date->month, year, year == 0,
+                                kYearlyNoticeDays, entry.birthday ? "Birthday" : "Aniversary"),
+                       card.name);
+    }
+    if (card.dates.empty())
+        collect->Skip(card.name, "the contact has no birthday or anniversary");
+}
+
+// libical 3 has no vCard reader of its own: its line reader unfolds the lines (the same rule
+// in both RFCs) and its property parser reads each property that matters, parameters,
+// escapes and all. Only the property's name is looked at here, to pick the lines.
+void ImportVcard(std::string_view text, Collector* collect, ImportResult* result) {
+    TextSource source{text};
+    icalparser* parser = icalparser_new();
+    icalparser_set_gen_data(parser, &source);
+    std::optional<Card> card;
+    bool damaged = false;
+    while (char* raw = icalparser_get_line(parser, NextPiece)) {
+        std::string line = raw;
+        icalmemory_free_buffer(raw);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        const std::size_t name_end = std::min(line.find_first_of(";:"), line.size());
+        std::string name = Upper(std::string_view(line).substr(0, name_end));
+        // A group prefix ("item1.BDAY") names the property's group, not the property.
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
+            name.erase(0, dot + 1);
+        const std::string rest = line.substr(name_end);
+        if (name == "BEGIN" || name == "END") {
+            const bool is_card = Upper(rest) == ":VCARD";
+            if (name == "BEGIN" && is_card && !card) {
+                card.emplace();
+            } else if (name == "END" && is_card && card) {
+                ImportCard(*card, collect);
+                card.reset();
+            } else if (is_card) {
+                damaged = true;
+                break;
+            }
+            continue;
+        }
+        if (!card || (name != "FN" && name != "BDAY" && name != "ANNIVERSARY"))
+            continue;
+        const CardProperty property("X-" + name + rest);
+        if (name == "FN")
+            card->name = property.Value();
+        else
+            card->dates.push_back(
+                {name == "BDAY", property.Value(), property.HasParameter("X-APPLE-OMIT-YEAR")});
+    }
+    icalparser_free(parser);
+    if (damaged || card) {
+        result->error = "The contacts (vCard) file is damaged: its cards do not begin and end "
+                        "in turn.";
+    }
+}
+
+// The kind of file by its first BEGIN line.
+enum class Format { kNone, kIcalendar, kVcard };
+
+Format FormatOf(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        std::string line(text.substr(pos, end - pos));
+        pos = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        for (char& c : line)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (line == "BEGIN:VCALENDAR")
+            return Format::kIcalendar;
+        if (line == "BEGIN:VCARD")
+            return Format::kVcard;
+        return Format::kNone;
+    }
+    return Format::kNone;
+}
+
+// Whether the last line that is not blank is the END of what the file began: a file cut short
+// ends elsewhere.
+bool EndsWhole(std::string_view text, std::string_view end_line) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == ' '))
+        --end;
+    const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    std::string line(text.substr(start == std::string_view::npos ? 0 : start + 1,
+                                 end - (start == std::string_view::npos ? 0 : start + 1)));
+    for (char& c : line)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return line == end_line;
+}
+
+} // namespace
+
+ImportResult ImportCalendar(std::string_view text, const Events& existing) {
+    ImportResult result;
+    if (text.find('\0') != std::string_view::npos) {
+        result.error = "The file is not a calendar or contacts file: it holds binary data.";
+        return result;
+    }
+    Collector collect(existing, &result);
+    switch (FormatOf(text)) {
+    case Format::kNone:
+        result.error = "The file is not a calendar (iCalendar) or contacts (vCard) file.";
+        break;
+    case Format::kIcalendar:
+        if (!EndsWhole(text, "END:VCALENDAR"))
+            result.error = "The calendar file is cut short: it does not end its calendar.";
+        else
+            ImportIcalendar(std::string(text), &collect, &result);
+        break;
+    case Format::kVcard:
+        if (!EndsWhole(text, "END:VCARD"))
+            result.error = "The contacts file is cut short: it does not end its last card.";
+        else
+            ImportVcard(text, &collect, &result);
+        break;
+    }
+    if (!result.error.empty()) {
+        result.added.clear();
+        result.skipped.clear();
+        result.changed.clear();
+        result.duplicates = 0;
+    }
+    return result;
+}
+
+ImportResult ImportCalendarFile(const char* path, const Events& existing) {
+    const FileBytes file = ReadRegularFile(path, kMaxImportBytes);
+    ImportResult result;
+    switch (file.result) {
+    case FileOpenResult::kOpened:
+        break;
+    case FileOpenResult::kMissing:
+        result.error = "The file does not exist.";
+        return result;
+    case FileOpenResult::kNotRegular:
+        result.error = "That is not a file (a folder, a pipe or a device).";
+        return result;
+    case FileOpenResult::kUnreadable:
+        result.error = "The file cannot be read.";
+        return result;
+    }
+    if (file.failed) {
+        result.error = "The file cannot be read.";
+        return result;
+    }
+    if (file.longer) {
+        result.error = "The file is too large for a calendar or contacts file (more than 4 MB).";
+        return result;
+    }
+    return ImportCalendar(file.bytes, existing);
+}
+
+std::string ImportSummary(const ImportResult& result) {
+    if (!result.error.empty())
+        return result.error + '\n';
+    char totals[160];
+    std::snprintf(totals, sizeof totals, "%zu new event%s, %d already there, %zu skipped.\n",
+                  result.added.size(), result.added.size() == 1 ? "" : "s", result.duplicates,
+                  result.skipped.size());
+    std::string out = totals;
+    for (const ImportNote& note : result.skipped)
+        out += "Skipped \"" + note.item + "\": " + note.reason + ".\n";
+    for (const ImportNote& note : result.changed)
+        out += "Changed \"" + note.item + "\": " + note.reason + "\n";
+    return out;
+}
+
+int AddImported(ImportResult* result, Events* events) {
+    const int count = static_cast<int>(result->added.size());
+    events->Reserve(static_cast<std::size_t>(events->GetItemsInContainer() + count));
+    for (auto& event : result->added)
+        events->Add(std::move(event));
+    result->added.clear();
+    return count;
+}

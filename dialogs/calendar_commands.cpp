@@ -1,0 +1,98 @@
+#include "dialogs/calendar_commands.h"
+
+#include "calendar/calendar_exchange.h"
+#include "core/atomic_file.h"
+#include "core/cp1252.h"
+#include "dialogs/common_commands.h"
+#include "events/events.h"
+#include "window/file_dialog.h"
+#include "window/window.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A summary can name thousands of items; a message box shows the first of them.
+constexpr int kMostSummaryLines = 20;
+
+// Message boxes take the program's cp1252 text; a character it lacks (a name the import
+// refused for that reason) is shown as '?'.
+std::string ForMessageBox(std::string_view utf8) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t c = 0;
+        if (!DecodeUtf8Char(utf8, &pos, &c)) {
+            ++pos;
+            out += '?';
+            continue;
+        }
+        const int byte = Cp1252ByteOf(c);
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    return out;
+}
+
+std::string FirstLines(const std::string& text) {
+    std::string out;
+    int lines = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\n', pos);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (++lines > kMostSummaryLines + 1) {
+            int rest = 0;
+            for (std::size_t p = pos; p < text.size(); ++p)
+                rest += text[p] == '\n' ? 1 : 0;
+            out += "... and " + std::to_string(rest) + " more.\n";
+            break;
+        }
+        out.append(text, pos, next - pos);
+        pos = next;
+    }
+    return out;
+}
+
+} // namespace
+
+void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* holidays) {
+    const std::string path =
+        AskFileName(owner, "Export Calendar", "Calendars (*.ics)", true, "quillane.ics");
+    if (path.empty())
+        return;
+    const std::string text = ExportCalendar(events, *holidays, TDate(), kDefaultExportYears);
+    if (!ReplaceFileAtomically(path, text)) {
+        const std::string message =
+            "The calendar could not be written: " + std::string(std::strerror(errno)) + ".";
+        owner->MessageBox(message.c_str(), "Export Calendar", MB_OK);
+    }
+}
+
+bool ImportCalendarCommand(TWindow* owner, Events* events) {
+    const std::string path = AskFileName(
+        owner, "Import Calendar",
+        "Calendars and contacts (*.ics *.vcf);;Calendars (*.ics);;Contacts (*.vcf);;All files (*)",
+        false);
+    if (path.empty())
+        return false;
+    ImportResult result = ImportCalendarFile(path.c_str(), *events);
+    std::string summary = ForMessageBox(FirstLines(ImportSummary(result)));
+    if (!result.error.empty() || result.added.empty()) {
+        owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
+        return false;
+    }
+    summary += "\nAdd the new events?";
+    if (owner->MessageBox(summary.c_str(), "Import Calendar", MB_YESNO) != IDYES)
+        return false;
+    if (events->eventsfile && events->eventsfile->write_refused) {
+        owner->MessageBox("File : events.dat exists but cannot be read, so it will not be "
+                          "changed.",
+                          "Import Calendar", MB_OK);
+        return false;
+    }
+    AddImported(&result, events);
+    SaveEvents(owner, events);
+    return true;
+}

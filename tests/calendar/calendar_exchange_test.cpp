@@ -1,0 +1,670 @@
+#include "calendar/calendar_exchange.h"
+
+#include "core/crt.h"
+#include "events/events.h"
+#include "holidays/holidays.h"
+#include "special_files.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = Event::Recurrence;
+
+struct IcalFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Parsed = std::unique_ptr<icalcomponent, IcalFree>;
+
+std::string Ymd(TDate d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", d.Year(), d.Month(), d.DayOfMonth());
+    return text;
+}
+
+std::string Ymd(icaltimetype t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", t.year, t.month, t.day);
+    return text;
+}
+
+// The VEVENTs of an exported file as libical reads them back, by summary.
+std::map<std::string, icalcomponent*> EventsBySummary(icalcomponent* calendar) {
+    std::map<std::string, icalcomponent*> out;
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+        out[icalcomponent_get_summary(e)] = e;
+    return out;
+}
+
+std::string RuleText(icalcomponent* e) {
+    icalproperty* p = icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY);
+    if (!p)
+        return "";
+    icalrecurrencetype rule = icalproperty_get_rrule(p);
+    char* text = icalrecurrencetype_as_string_r(&rule);
+    std::string out = text;
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+std::string TriggerText(icalcomponent* e) {
+    icalcomponent* alarm = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT);
+    if (!alarm)
+        return "";
+    icalproperty* p = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    return icaldurationtype_as_ical_string(icalproperty_get_trigger(p).duration);
+}
+
+// The first date of the item on or after day: its start, its rule's dates, its extra dates.
+TDate NextOf(icalcomponent* e, TDate day) {
+    const icaltimetype start = icalcomponent_get_dtstart(e);
+    std::vector<icaltimetype> dates;
+    if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY)) {
+        icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(p), start);
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+             t = icalrecur_iterator_next(it)) {
+            const TDate d(static_cast<unsigned>(t.day), static_cast<unsigned>(t.month),
+                          static_cast<unsigned>(t.year));
+            if (d >= day) {
+                dates.push_back(t);
+                break;
+            }
+        }
+        icalrecur_iterator_free(it);
+    } else {
+        dates.push_back(start);
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e, ICAL_RDATE_PROPERTY))
+        dates.push_back(icalproperty_get_rdate(p).time);
+    TDate best = TDate::FromJulnum(0);
+    for (const icaltimetype& t : dates) {
+        const TDate d(static_cast<unsigned>(t.day), static_cast<unsigned>(t.month),
+                      static_cast<unsigned>(t.year));
+        if (d >= day && (!best.IsValid() || d < best))
+            best = d;
+    }
+    return best;
+}
+
+Holiday MakeHoliday(const char* name, int type, int month, int day, int week, const char* id) {
+    Holiday h;
+    CopyText(h.name, name);
+    CopyText(h.id, id);
+    h.enabled = 1;
+    h.notify_days = 7;
+    h.type = static_cast<std::int16_t>(type);
+    h.month = static_cast<std::int16_t>(month);
+    h.day = static_cast<std::int16_t>(day);
+    h.week_of_month = static_cast<std::int16_t>(week);
+    return h;
+}
+
+class CalendarExchange : public ::testing::Test {
+protected:
+    CalendarExchange() {
+        const Holiday table[] = {
+            MakeHoliday("Christmas", 1, 12, 25, 0, ""),
+            MakeHoliday("Leap Day", 1, 2, 29, 0, ""),
+            MakeHoliday("Labor Day", 2, 9, 1, 1, ""),
+            MakeHoliday("Memorial Day", 2, 5, 1, -1, ""),
+            MakeHoliday("Thanksgiving", 2, 11, 4, 4, ""),
+            MakeHoliday("Fifth Friday", 2, 12, 5, 5, ""), // moves into January in most years
+            MakeHoliday("Good Friday", 3, 0, 0, 0, "goodfri "),
+            MakeHoliday("Ascension", 3, 0, 0, 0, "ascensio"),
+            MakeHoliday("Election Day", 3, 0, 0, 0, "election"),
+            MakeHoliday("Victoria Day", 3, 0, 0, 0, "victoria"),
+        };
+        holidays.num_holidays = 0;
+        for (const Holiday& h : table)
+            holidays.Holidays[holidays.num_holidays++] = h;
+        Holiday off = MakeHoliday("Switched Off", 1, 7, 4, 0, "");
+        off.enabled = 0;
+        holidays.Holidays[holidays.num_holidays++] = off;
+
+        events.Add(MakeEvent(Kind::kYearly, 15, 3, 1980, 14, "Jane", "Birthday"));
+        events.Add(MakeEvent(Kind::kYearly, 29, 2, 2000, 10, "Leap Baby", "Birthday"));
+        events.Add(MakeEvent(Kind::kYearly, 31, 12, 0, 3, "No Year", "Aniversary"));
+        events.Add(MakeEvent(Kind::kYearly, 29, 2, 0, 3, "Leap No Year", "Birthday"));
+        events.Add(MakeEvent(Kind::kMonthly, 31, 0, 0, 5, "Rent", "Bill"));
+        events.Add(MakeEvent(Kind::kMonthly, 15, 0, 0, 5, "Phone", "Bill"));
+        events.Add(MakeEvent(Kind::kOnce, 1, 6, 2027, 5, "Dentist", "Meeting"));
+        auto disabled = MakeEvent(Kind::kOnce, 2, 6, 2027, 5, "Disabled", "Meeting");
+        disabled->disable = 1;
+        events.Add(std::move(disabled));
+    }
+
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    HolidayClass holidays;
+    Events events;
+};
+
+TEST_F(CalendarExchange, EachRecordBecomesAnAllDayEventWithItsRule) {
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+    Parsed calendar(icalparser_parse_string(text.c_str()));
+    ASSERT_TRUE(calendar);
+    auto items = EventsBySummary(calendar.get());
+
+    struct Expected {
+        const char* summary;
+        const char* start;
+        const char* rule;
+        const char* category;
+        const char* trigger;
+    };
+    const Expected table[] = {
+        {"Jane", "19800315", "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3", "Birthday", "-P14D"},
+        {"Leap Baby", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P10D"},
+        {"No Year", "20261231", "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12", "Aniversary", "-P3D"},
+        {"Leap No Year", "20240229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P3D"},
+        {"Rent", "20261231", "FREQ=MONTHLY;BYMONTHDAY=31", "Bill", "-P5D"},
+        {"Phone", "20261215", "FREQ=MONTHLY;BYMONTHDAY=15", "Bill", "-P5D"},
+        {"Dentist", "20270601", "", "Meeting", "-P5D"},
+        {"Christmas", "20261225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P7D"},
+        {"Leap Day", "20280229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P7D"},
+        {"Labor Day", "20260907", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P7D"},
+        {"Memorial Day", "20260525", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P7D"},
+        {"Thanksgiving", "20261126", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P7D"},
+        {"Good Friday", "20260403", "", "Holiday", "-P7D"},
+        {"Victoria Day", "20260518", "", "Holiday", "-P7D"},
+    };
+    for (const Expected& want : table) {
+        SCOPED_TRACE(want.summary);
+        ASSERT_EQ(items.count(want.summary), 1u);
+        icalcomponent* e = items[want.summary];
+        const icaltimetype start = icalcomponent_get_dtstart(e);
+        EXPECT_TRUE(start.is_date);
+        EXPECT_EQ(Ymd(start), want.start);
+        EXPECT_EQ(RuleText(e), want.rule);
+        icalproperty* category = icalcomponent_get_first_property(e, ICAL_CATEGORIES_PROPERTY);
+        ASSERT_TRUE(category);
+        EXPECT_STREQ(icalproperty_get_categories(category), want.category);
+        EXPECT_EQ(TriggerText(e), want.trigger);
+    }
+    // Movable feasts: one date a year for ten years, the start and nine more.
+    EXPECT_EQ(icalcomponent_count_properties(items["Good Friday"], ICAL_RDATE_PROPERTY), 9);
+    EXPECT_EQ(items.count("Disabled"), 0u);
+    EXPECT_EQ(items.count("Switched Off"), 0u);
+    EXPECT_EQ(items.size(), 7u + 10u);
+    // A year-less event says so, one with a year does not.
+    EXPECT_NE(text.find("X-QUILLANE-NO-YEAR:1"), std::string::npos);
+    EXPECT_EQ(icalcomponent_count_properties(items["Jane"], ICAL_X_PROPERTY), 0);
+    EXPECT_EQ(icalcomponent_count_properties(items["No Year"], ICAL_X_PROPERTY), 1);
+}
+
+// The reminder list and the exported file agree on every item's next date, seen from days
+// spread over nine years.
+TEST_F(CalendarExchange, ExportedDatesAreTheListsDatesForTheNextYears) {
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+    Parsed calendar(icalparser_parse_string(text.c_str()));
+    ASSERT_TRUE(calendar);
+    auto items = EventsBySummary(calendar.get());
+    int compared = 0;
+    for (TDate day(26, 12, 2026); day < TDate(1, 12, 2035); day += 13) {
+        FixedToday today(day);
+        CheckDates(&events, 1);
+        holidays.CheckDates(1);
+        for (const auto& e : events) {
+            if (!e->show_event || e->days_left < 0)
+                continue;
+            SCOPED_TRACE(std::string(TextOf(e->name)) + " from " + Ymd(day));
+            ASSERT_EQ(items.count(std::string(TextOf(e->name))), 1u);
+            EXPECT_EQ(Ymd(NextOf(items[std::string(TextOf(e->name))], day)),
+                      Ymd(day + e->days_left));
+            ++compared;
+        }
+        for (int i = 0; i < holidays.num_holidays; ++i) {
+            const Holiday& h = holidays.Holidays[i];
+            // The movable ones are listed for ten years: 2026 to 2035.
+            if (!h.show_holiday || (day + h.days_left).Year() > 2035)
+                continue;
+            SCOPED_TRACE(std::string(TextOf(h.name)) + " from " + Ymd(day));
+            ASSERT_EQ(items.count(std::string(TextOf(h.name))), 1u);
+            const TDate exported = NextOf(items[std::string(TextOf(h.name))], day);
+            // The list looks for a holiday from this year's rule on, so a 5th Friday of last
+            // December that fell into this January is shown before the new year and not in
+            // it; the file keeps that date.
+            if (h.week_of_month == 5 && exported.Year() == day.Year() && exported.Month() == 1)
+                continue;
+            EXPECT_EQ(Ymd(exported), Ymd(day + h.days_left));
+            ++compared;
+        }
+    }
+    // About 250 days, each comparing the 6 recurring events and the holidays (the movable
+    // ones for ten years), and the dentist until June 2027.
+    EXPECT_GT(compared, 3500);
+    // The corner cases, written out: 29 February in a common year, the 31st in a short month.
+    EXPECT_EQ(Ymd(NextOf(items["Leap Baby"], TDate(1, 1, 2027))), "20270228");
+    EXPECT_EQ(Ymd(NextOf(items["Rent"], TDate(1, 4, 2027))), "20270531");
+    // The 5th Friday of December 2026 is past the month's end: 1 January, as in the list.
+    EXPECT_EQ(Ymd(NextOf(items["Fifth Friday"], TDate(2, 12, 2026))), "20270101");
+    EXPECT_EQ(Ymd(NextOf(items["Fifth Friday"], TDate(2, 1, 2027))), "20271231");
+}
+
+TEST_F(CalendarExchange, UidsStayForUnchangedRecordsAndDifferForCopies) {
+    events.Add(MakeEvent(Kind::kYearly, 15, 3, 1980, 14, "Jane", "Birthday"));
+    const auto uids = [&](TDate day) {
+        const std::string text = ExportCalendar(events, holidays, day, 10);
+        Parsed calendar(icalparser_parse_string(text.c_str()));
+        std::vector<std::string> out;
+        for (icalcomponent* e =
+                 icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+             e; e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
+            out.emplace_back(icalcomponent_get_uid(e));
+        return out;
+    };
+    const std::vector<std::string> first = uids(TDate(26, 12, 2026));
+    EXPECT_EQ(uids(TDate(3, 7, 2029)), first);
+    std::vector<std::string> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    // A changed record gets another.
+    CopyText(events[0]->name, "Janet");
+    EXPECT_NE(uids(TDate(26, 12, 2026))[0], first[0]);
+}
+
+TEST_F(CalendarExchange, TextIsUtf8EscapedAndFolded) {
+    events.Flush();
+    events.Add(MakeEvent(Kind::kOnce, 1, 6, 2027, 5, "Zo\xEB, Ren\xE9; Fran\xE7ois", "Meeting"));
+    holidays.num_holidays = 1;
+    CopyText(holidays.Holidays[0].description, std::string(50, '\xE9'));
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+    EXPECT_NE(text.find("SUMMARY:Zo\xC3\xAB\\, Ren\xC3\xA9\\; Fran\xC3\xA7ois\r\n"),
+              std::string::npos);
+    // 100 bytes of description: folded onto a second line that starts with a blank.
+    EXPECT_EQ(text.find("DESCRIPTION:" + std::string(50, ' ')), std::string::npos);
+    EXPECT_NE(text.find("\r\n "), std::string::npos);
+    Parsed calendar(icalparser_parse_string(text.c_str()));
+    auto items = EventsBySummary(calendar.get());
+    ASSERT_EQ(items.count("Christmas"), 1u);
+    std::string e_acute;
+    for (int i = 0; i < 50; ++i)
+        e_acute += "\xC3\xA9";
+    EXPECT_EQ(icalcomponent_get_description(items["Christmas"]), e_acute);
+}
+
+// ---- import
+
+struct Want {
+    Kind kind;
+    unsigned day, month, year; // year 0: none
+    int days;
+    const char* type;
+    const char* name; // as stored (cp1252)
+};
+
+void ExpectEvents(const std::vector<std::unique_ptr<Event>>& got,
+                  std::initializer_list<Want> want) {
+    ASSERT_EQ(got.size(), want.size());
+    std::size_t i = 0;
+    for (const Want& w : want) {
+        const Event& e = *got[i++];
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(e.Kind(), w.kind);
+        EXPECT_EQ(e.Day, w.day);
+        EXPECT_EQ(e.Month, w.month);
+        EXPECT_EQ(e.Year, w.year);
+        EXPECT_EQ(e.year_blank, w.year == 0 ? 1 : 0);
+        EXPECT_EQ(e.days, w.days);
+        EXPECT_EQ(TextOf(e.type), w.type);
+        EXPECT_EQ(TextOf(e.name), w.name);
+        EXPECT_EQ(e.disable, 0);
+    }
+}
+
+// The shapes calendar programs write: a time zone block, folded lines, dates with VALUE=DATE,
+// times in a zone, in UTC and floating, alarms before and after.
+constexpr char kCalendarSample[] = "BEGIN:VCALENDAR\r\n"
+                                   "VERSION:2.0\r\n"
+                                   "PRODID:-//Example Corp.//Calendar 5.1//EN\r\n"
+                                   "BEGIN:VTIMEZONE\r\n"
+                                   "TZID:Europe/Berlin\r\n"
+                                   "BEGIN:STANDARD\r\n"
+                                   "DTSTART:19701025T030000\r\n"
+                                   "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                                   "TZOFFSETFROM:+0200\r\n"
+                                   "TZOFFSETTO:+0100\r\n"
+                                   "END:STANDARD\r\n"
+                                   "BEGIN:DAYLIGHT\r\n"
+                                   "DTSTART:19700329T020000\r\n"
+                                   "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                                   "TZOFFSETFROM:+0100\r\n"
+                                   "TZOFFSETTO:+0200\r\n"
+                                   "END:DAYLIGHT\r\n"
+                                   "END:VTIMEZONE\r\n"
+                                   "BEGIN:VEVENT\r\n"
+                                   "UID:1@example.com\r\n"
+                                   "DTSTAMP:20260101T120000Z\r\n"
+                                   "DTSTART;VALUE=DATE:19750704\r\n"
+                                   "DTEND;VALUE=DATE:19750705\r\n"
+                                   "RRULE:FREQ=YEARLY\r\n"
+                                   "SUMMARY:Grandma's birth\r\n"
+                                   " day\r\n"
+                                   "CATEGORIES:BIRTHDAY,Family\r\n"
+                                   "END:VEVENT\r\n"
+                                   "BEGIN:VEVENT\r\n"
+                                   "UID:2@example.com\r\n"
+                                   "DTSTAMP:20260101T120000Z\r\n"
+                                   "DTSTART;TZID=Europe/Berlin:20270310T090000\r\n"
+                                   "DTEND;TZID=Europe/Berlin:20270310T100000\r\n"
+                                   "SUMMARY:Project review with the whole team\r\n"
+                                   "BEGIN:VALARM\r\n"
+                                   "ACTION:DISPLAY\r\n"
+                                   "DESCRIPTION:Reminder\r\n"
+                                   "TRIGGER:-PT15M\r\n"
+                                   "END:VALARM\r\n"
+                                   "END:VEVENT\r\n"
+                                   "BEGIN:VEVENT\r\n"
+                                   "UID:3@example.com\r\n"
+                                   "DTSTAMP:20260101T120000Z\r\n"
+                                   "DTSTART:20270115T120000Z\r\n"
+                                   "RRULE:FREQ=MONTHLY;BYMONTHDAY=15\r\n"
+                                   "SUMMARY:Rent\r\n"
+                                   "CATEGORIES:Bill\r\n"
+                                   "BEGIN:VALARM\r\n"
+                                   "ACTION:AUDIO\r\n"
+                                   "TRIGGER;RELATED=START:-P3D\r\n"
+                                   "END:VALARM\r\n"
+                                   "BEGIN:VALARM\r\n"
+                                   "ACTION:DISPLAY\r\n"
+                                   "DESCRIPTION:Again\r\n"
+                                   "TRIGGER:-P1D\r\n"
+                                   "END:VALARM\r\n"
+                                   "END:VEVENT\r\n"
+                                   "BEGIN:VEVENT\r\n"
+                                   "UID:4@example.com\r\n"
+                                   "DTSTAMP:20260101T120000Z\r\n"
+                                   "DTSTART;VALUE=DATE:20000229\r\n"
+                                   "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
+                                   "SUMMARY:Leap\r\n"
+                                   "CATEGORIES:anniversary\r\n"
+                                   "BEGIN:VALARM\r\n"
+                                   "ACTION:DISPLAY\r\n"
+                                   "DESCRIPTION:After\r\n"
+                                   "TRIGGER:PT1H\r\n"
+                                   "END:VALARM\r\n"
+                                   "END:VEVENT\r\n"
+                                   "BEGIN:VEVENT\r\n"
+                                   "UID:5@example.com\r\n"
+                                   "DTSTAMP:20260101T120000Z\r\n"
+                                   "DTSTART:20270401T183000\r\n"
+                                   "DURATION:PT2H\r\n"
+                                   "SUMMARY:Concert\r\n"
+                                   "END:VEVENT\r\n"
+                                   "END:VCALENDAR\r\n";
+
+TEST(CalendarImport, EventsOfOtherProgramsBecomeEvents) {
+    ScopedEnv tz("TZ", "UTC");
+    const Events existing;
+    const ImportResult result = ImportCalendar(kCalendarSample, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added,
+                 {
+                     {Kind::kYearly, 4, 7, 1975, 14, "Birthday", "Grandma's birthday"},
+                     {Kind::kOnce, 10, 3, 2027, 1, "Meeting", "Project review with"},
+                     {Kind::kMonthly, 15, 0, 0, 3, "Bill", "Rent"},
+                     {Kind::kYearly, 29, 2, 2000, 0, "Aniversary", "Leap"},
+                     {Kind::kOnce, 1, 4, 2027, 5, "Meeting", "Concert"},
+                 });
+    EXPECT_TRUE(result.skipped.empty());
+    ASSERT_EQ(result.changed.size(), 1u);
+    EXPECT_EQ(result.changed[0].item, "Project review with the whole team");
+    EXPECT_EQ(result.changed[0].reason, "name cut to 20 characters: Project review with");
+}
+
+TEST(CalendarImport, UtcTimesFallOnTheLocalDate) {
+    constexpr char text[] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                            "DTSTART:20270115T233000Z\r\nSUMMARY:Late call\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR\r\n";
+    const Events existing;
+    {
+        ScopedEnv tz("TZ", "UTC");
+        const ImportResult result = ImportCalendar(text, existing);
+        ExpectEvents(result.added, {{Kind::kOnce, 15, 1, 2027, 5, "Meeting", "Late call"}});
+    }
+    {
+        ScopedEnv tz("TZ", "Europe/Berlin");
+        const ImportResult result = ImportCalendar(text, existing);
+        ExpectEvents(result.added, {{Kind::kOnce, 16, 1, 2027, 5, "Meeting", "Late call"}});
+    }
+}
+
+TEST(CalendarImport, WhatCannotBeRepresentedIsSkippedAndListed) {
+    const auto item = [](const char* summary, const char* lines) {
+        return std::string("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:") + summary + "\r\n" + lines +
+               "END:VEVENT\r\n";
+    };
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+        item("Gym", "DTSTART;VALUE=DATE:20270104\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n") +
+        item("Stand-up", "DTSTART:20270104T090000\r\nRRULE:FREQ=DAILY\r\n") +
+        item("Olympics", "DTSTART;VALUE=DATE:20280714\r\nRRULE:FREQ=YEARLY;INTERVAL=4\r\n") +
+        item("Course", "DTSTART;VALUE=DATE:20270110\r\nRRULE:FREQ=MONTHLY;COUNT=6\r\n") +
+        item("Lease", "DTSTART;VALUE=DATE:20270110\r\nRRULE:FREQ=MONTHLY;UNTIL=20271231\r\n") +
+        item("Club", "DTSTART;VALUE=DATE:20270105\r\nRRULE:FREQ=MONTHLY;BYDAY=1TU\r\n") +
+        item("Payday", "DTSTART;VALUE=DATE:20270131\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1\r\n") +
+        item("Holiday trip", "DTSTART;VALUE=DATE:20270801\r\nDTEND;VALUE=DATE:20270815\r\n") +
+        item("Moved", "DTSTART;VALUE=DATE:20270801\r\nRECURRENCE-ID;VALUE=DATE:20270731\r\n") +
+        item("Dates", "DTSTART;VALUE=DATE:20270801\r\nRDATE;VALUE=DATE:20270901\r\n") +
+        item("No date", "") + item("\xE6\x9D\xB1\xE4\xBA\xAC", "DTSTART;VALUE=DATE:20270801\r\n") +
+        item("Kept", "DTSTART;VALUE=DATE:20270801\r\n") + "END:VCALENDAR\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added, {{Kind::kOnce, 1, 8, 2027, 5, "Meeting", "Kept"}});
+    EXPECT_EQ(ImportSummary(result),
+              "1 new event, 0 already there, 12 skipped.\n"
+              "Skipped \"Gym\": repeats weekly.\n"
+              "Skipped \"Stand-up\": repeats more often than monthly.\n"
+              "Skipped \"Olympics\": repeats only every few years.\n"
+              "Skipped \"Course\": its repetition has an end date.\n"
+              "Skipped \"Lease\": its repetition has an end date.\n"
+              "Skipped \"Club\": repeats on a weekday or week rather than a fixed day.\n"
+              "Skipped \"Payday\": repeats on the last day of the month.\n"
+              "Skipped \"Holiday trip\": it lasts more than one day.\n"
+              "Skipped \"Moved\": it changes one date of another item.\n"
+              "Skipped \"Dates\": it lists several dates.\n"
+              "Skipped \"No date\": it has no start date the program can hold.\n"
+              "Skipped \"\xE6\x9D\xB1\xE4\xBA\xAC\": the name has characters that cannot be "
+              "stored.\n");
+}
+
+TEST(CalendarImport, NamesAreStoredInTheFilesCharacters) {
+    struct Case {
+        const char* utf8;
+        const char* stored; // null: refused
+        bool changed;
+    };
+    const Case cases[] = {
+        {"Zo\xC3\xAB \xE2\x82\xAC", "Zo\xEB \x80", false},    // in cp1252: as it is
+        {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "L\xF3\x64z", true}, // "Łódź": Ł and ź respelled
+        {"Andre\xCC\x81", "Andre", true},                     // a combining accent dropped
+        {"Line\\nbreak", "Line break", false},                // an escaped line break
+        {"A name longer than twenty", "A name longer than t", true}, // cut
+        {"  ", nullptr, false},
+        {"\xF0\x9F\x8E\x82 cake", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::string text = std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                             "DTSTART;VALUE=DATE:20270801\r\nSUMMARY:") +
+                                 c.utf8 + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const Events existing;
+        const ImportResult result = ImportCalendar(text, existing);
+        ASSERT_EQ(result.error, "");
+        if (!c.stored) {
+            EXPECT_TRUE(result.added.empty());
+            EXPECT_EQ(result.skipped.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(TextOf(result.added[0]->name), c.stored);
+        EXPECT_EQ(result.changed.size(), c.changed ? 1u : 0u);
+    }
+}
+
+// vCard 3.0 and 4.0 as address books write them: folded lines, escapes, groups, a birthday
+// without a year both ways.
+constexpr char kContactsSample[] = "BEGIN:VCARD\r\n"
+                                   "VERSION:3.0\r\n"
+                                   "PRODID:-//Apple Inc.//Mac OS X 10.15//EN\r\n"
+                                   "N:Doe;Jane;;;\r\n"
+                                   "FN:Jane Do\r\n"
+                                   " e\r\n"
+                                   "item1.BDAY;value=date:1980-03-15\r\n"
+                                   "END:VCARD\r\n"
+                                   "BEGIN:VCARD\r\n"
+                                   "VERSION:3.0\r\n"
+                                   "FN:Smith\\, John\r\n"
+                                   "BDAY;X-APPLE-OMIT-YEAR=1604:1604-07-04\r\n"
+                                   "END:VCARD\r\n"
+                                   "BEGIN:VCARD\r\n"
+                                   "VERSION:4.0\r\n"
+                                   "FN:Ren\xC3\xA9\r\n"
+                                   "BDAY:--0315\r\n"
+                                   "ANNIVERSARY:20090808T000000Z\r\n"
+                                   "END:VCARD\r\n"
+                                   "BEGIN:VCARD\r\n"
+                                   "VERSION:4.0\r\n"
+                                   "FN:No Dates\r\n"
+                                   "EMAIL:nobody@example.com\r\n"
+                                   "END:VCARD\r\n"
+                                   "BEGIN:VCARD\r\n"
+                                   "VERSION:4.0\r\n"
+                                   "FN:Old Friend\r\n"
+                                   "BDAY;VALUE=text:circa 1800\r\n"
+                                   "END:VCARD\r\n";
+
+TEST(CalendarImport, BirthdaysAndAnniversariesOfContacts) {
+    const Events existing;
+    const ImportResult result = ImportCalendar(kContactsSample, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "Jane Doe"},
+                                   {Kind::kYearly, 4, 7, 0, 14, "Birthday", "Smith, John"},
+                                   {Kind::kYearly, 15, 3, 0, 14, "Birthday", "Ren\xE9"},
+                                   {Kind::kYearly, 8, 8, 2009, 14, "Aniversary", "Ren\xE9"},
+                               });
+    EXPECT_EQ(ImportSummary(result),
+              "4 new events, 0 already there, 2 skipped.\n"
+              "Skipped \"No Dates\": the contact has no birthday or anniversary.\n"
+              "Skipped \"Old Friend\": its birthday is not a whole date.\n");
+}
+
+TEST(CalendarImport, EventsAlreadyThereAreNotAddedTwice) {
+    Events existing;
+    existing.Add(MakeEvent(Kind::kYearly, 15, 3, 1980, 3, "Jane Doe", "Birthday"));
+    // Another date or recurrence is another event.
+    existing.Add(MakeEvent(Kind::kYearly, 15, 3, 0, 3, "Ren\xE9", "Birthday"));
+    std::string text = kContactsSample;
+    text += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ren\xC3\xA9\r\nBDAY:--0315\r\nEND:VCARD\r\n";
+    const ImportResult result = ImportCalendar(text, existing);
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 4, 7, 0, 14, "Birthday", "Smith, John"},
+                                   {Kind::kYearly, 8, 8, 2009, 14, "Aniversary", "Ren\xE9"},
+                               });
+    EXPECT_EQ(result.duplicates, 3);
+
+    Events some;
+    some.Add(MakeEvent(Kind::kOnce, 1, 8, 2027, 5, "Trip", "Meeting"));
+    constexpr char twice[] = "BEGIN:VCALENDAR\r\n"
+                             "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20270801\r\n"
+                             "SUMMARY:Trip\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20270801\r\n"
+                             "RRULE:FREQ=YEARLY\r\nSUMMARY:Trip\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:3\r\nDTSTART;VALUE=DATE:20270801\r\n"
+                             "RRULE:FREQ=YEARLY\r\nSUMMARY:Trip\r\nEND:VEVENT\r\n"
+                             "END:VCALENDAR\r\n";
+    const ImportResult again = ImportCalendar(twice, some);
+    ExpectEvents(again.added, {{Kind::kYearly, 1, 8, 2027, 14, "Birthday", "Trip"}});
+    EXPECT_EQ(again.duplicates, 2);
+}
+
+TEST_F(CalendarExchange, OwnExportReadsBackAsTheSameEvents) {
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+    Events none;
+    ImportResult result = ImportCalendar(text, none);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "Jane"},
+                                   {Kind::kYearly, 29, 2, 2000, 10, "Birthday", "Leap Baby"},
+                                   {Kind::kYearly, 31, 12, 0, 3, "Aniversary", "No Year"},
+                                   {Kind::kYearly, 29, 2, 0, 3, "Birthday", "Leap No Year"},
+                                   {Kind::kMonthly, 31, 0, 0, 5, "Bill", "Rent"},
+                                   {Kind::kMonthly, 15, 0, 0, 5, "Bill", "Phone"},
+                                   {Kind::kOnce, 1, 6, 2027, 5, "Meeting", "Dentist"},
+                               });
+    // The holidays are the table's, not events.
+    ASSERT_EQ(result.skipped.size(), 10u);
+    EXPECT_EQ(result.skipped[0].item, "Christmas");
+    EXPECT_EQ(result.skipped[0].reason, "it is a holiday of Quillane's own table");
+    // Importing it over the same events adds none of them again.
+    const ImportResult again = ImportCalendar(text, events);
+    EXPECT_TRUE(again.added.empty());
+    EXPECT_EQ(again.duplicates, 7);
+}
+
+TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"empty", "", "The file is not a calendar (iCalendar) or contacts (vCard) file."},
+        {"text", "Dear John,\nhappy birthday\n",
+         "The file is not a calendar (iCalendar) or contacts (vCard) file."},
+        {"binary", std::string("BEGIN:VCALENDAR\r\n\0\x01\x02", 20),
+         "The file is not a calendar or contacts file: it holds binary data."},
+        {"calendar cut short",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20270801\r\nSUMMARY:Tr",
+         "The calendar file is cut short: it does not end its calendar."},
+        {"card cut short", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Jane\r\nBDAY:--0315\r\n",
+         "The contacts file is cut short: it does not end its last card."},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportResult result = ImportCalendar(c.text, existing);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(result.added.empty());
+        EXPECT_EQ(ImportSummary(result), std::string(c.error) + "\n");
+    }
+    // A card that ends but is damaged inside.
+    const ImportResult damaged =
+        ImportCalendar("BEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n", existing);
+    EXPECT_TRUE(damaged.added.empty());
+}
+
+TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
+    TempDir dir;
+    const Events existing;
+    WriteBytes(dir.File("good.vcf"), kContactsSample);
+    EXPECT_EQ(ImportCalendarFile(dir.File("good.vcf").c_str(), existing).added.size(), 4u);
+    EXPECT_EQ(ImportCalendarFile(dir.File("missing.ics").c_str(), existing).error,
+              "The file does not exist.");
+    std::string huge = "BEGIN:VCALENDAR\r\n";
+    huge += std::string(kMaxImportBytes, 'x');
+    WriteBytes(dir.File("huge.ics"), huge);
+    EXPECT_EQ(ImportCalendarFile(dir.File("huge.ics").c_str(), existing).error,
+              "The file is too large for a calendar or contacts file (more than 4 MB).");
+    for (const SpecialFile kind : kSpecialFiles) {
+        SCOPED_TRACE(NameOf(kind));
+        const std::string path = dir.File("special.ics");
+        MakeSpecialFile(kind, path);
+        const ImportResult result = ImportCalendarFile(path.c_str(), existing);
+        EXPECT_EQ(result.error, "That is not a file (a folder, a pipe or a device).");
+        EXPECT_TRUE(result.added.empty());
+        std::filesystem::remove_all(path);
+    }
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// quillane-list --ics and --import: the calendar exchange from a terminal.
+
+#include "events/events.h"
+
+#include "run_program.h"
+#include "special_files.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using R = Event::Recurrence;
+
+constexpr char kCards[] = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Carla\r\nBDAY:--0318\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nBDAY:1960-03-20\r\n"
+                          "END:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nBDAY:19710704\r\n"
+                          "ANNIVERSARY:2001-09-01\r\nEND:VCARD\r\n";
+
+class QuillaneListCalendarTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override {
+        fs::create_directory(dir.File("data"));
+        Events list;
+        list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
+        list.Add(MakeEvent(R::kMonthly, 29, 0, 0, 14, "Rent", "Bill"));
+        WorkingDir cwd(dir.File("data"));
+        EventsFile file("events.dat");
+        ASSERT_EQ(file.WriteFile(&list), 1);
+        WriteBytes(dir.File("cards.vcf"), kCards);
+    }
+
+    ProgramResult List(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--dir", dir.File("data")});
+        return RunProgram(QUILLANE_LIST_EXE, args);
+    }
+
+    std::vector<std::string> DataNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.File("data")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(QuillaneListCalendarTest, IcsPrintsTheCalendarAndWritesNothing) {
+    const std::string before = ReadBytes(dir.File("data/events.dat"));
+    const ProgramResult run = List({"--ics", "--date", "1995-03-15", "--years", "3"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with("BEGIN:VCALENDAR\r\n"));
+    EXPECT_TRUE(run.out.ends_with("END:VCALENDAR\r\n"));
+    EXPECT_NE(run.out.find("DTSTAMP:19950315T000000Z\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find("SUMMARY:Anna\r\nCATEGORIES:Birthday\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find("DTSTART;VALUE=DATE:19950329\r\n"), std::string::npos); // rent
+    EXPECT_NE(run.out.find("RRULE:FREQ=MONTHLY;BYMONTHDAY=29\r\n"), std::string::npos);
+    // The same data on the same day give the same file.
+    EXPECT_EQ(List({"--ics", "--date", "1995-03-15", "--years", "3"}).out, run.out);
+    EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), before);
+    EXPECT_EQ(DataNames(), std::vector<std::string>{"events.dat"});
+}
+
+TEST_F(QuillaneListCalendarTest, ImportShowsWhatItWouldAddAndWriteAddsItOnce) {
+    const std::string before = ReadBytes(dir.File("data/events.dat"));
+    const ProgramResult dry = List({"--import", dir.File("cards.vcf")});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dry.out, "3 new events, 1 already there, 0 skipped.\n"
+                       "add\t03/18/----\tyearly\tBirthday\tCarla\n"
+                       "add\t07/04/1971\tyearly\tBirthday\tBob\n"
+                       "add\t09/01/2001\tyearly\tAniversary\tBob\n");
+    EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), before);
+
+    const ProgramResult write = List({"--import", dir.File("cards.vcf"), "--write"});
+    EXPECT_EQ(write.status, 0);
+    EXPECT_NE(write.out.find("3 events added to events.dat\n"), std::string::npos);
+    const std::string after = ReadBytes(dir.File("data/events.dat"));
+    ASSERT_EQ(after.size(), 5u * 112);
+    // The old records stay byte for byte; the new ones follow.
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(DataNames(), std::vector<std::string>{"events.dat"});
+
+    const ProgramResult again = List({"--import", dir.File("cards.vcf"), "--write"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "0 new events, 4 already there, 0 skipped.\n");
+    EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), after);
+}
+
+TEST_F(QuillaneListCalendarTest, BadImportsAndOptionsWriteNothing) {
+    const std::string before = ReadBytes(dir.File("data/events.dat"));
+    MakeSpecialFile(SpecialFile::kFifo, dir.File("pipe.ics"));
+    WriteBytes(dir.File("cut.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--import", dir.File("pipe.ics"), "--write"},
+         1,
+         "quillane-list: " + dir.File("pipe.ics") +
+             ": That is not a file (a folder, a pipe or a device).\n"},
+        {{"--import", dir.File("cut.ics"), "--write"},
+         1,
+         "quillane-list: " + dir.File("cut.ics") +
+             ": The calendar file is cut short: it does not end its calendar.\n"},
+        {{"--write"}, 2, "quillane-list: --write goes with --import\n"},
+        {{"--years", "3"}, 2, "quillane-list: --years goes with --ics\n"},
+        {{"--ics", "--years", "0"}, 2, "quillane-list: not a number of years (1 to 100): 0\n"},
+        {{"--ics", "--import", dir.File("cards.vcf")},
+         2,
+         "quillane-list: --ics and --import do not go together\n"},
+        {{"--ics=yes"}, 2, "quillane-list: unknown option: --ics=yes (see --help)\n"},
+        {{"--import"}, 2, "quillane-list: --import needs a file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ProgramResult run = List(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), before);
+    EXPECT_EQ(DataNames(), std::vector<std::string>{"events.dat"});
+}
+
+TEST_F(QuillaneListCalendarTest, AnEventsFileThatCannotBeReadIsNotReplaced) {
+    fs::remove(dir.File("data/events.dat"));
+    fs::create_directory(dir.File("data/events.dat"));
+    const ProgramResult run = List({"--import", dir.File("cards.vcf"), "--write"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quillane-list: events.dat is there but cannot be read, so it is not "
+                       "changed\n");
+    EXPECT_TRUE(fs::is_directory(dir.File("data/events.dat")));
+}
+
+} // namespace

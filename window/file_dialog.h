@@ -1,0 +1,14 @@
+#pragma once
+
+// The desktop's standard file dialog for one file to open or to save.
+
+#include <string>
+
+class TWindow;
+
+// Asks, over owner, for an existing file to open (for_saving false) or for a file to save
+// (for_saving true, starting at suggested_name, asking before an existing file is replaced).
+// filter is in QFileDialog's form ("Calendars (*.ics *.vcf)"). The chosen path in the file
+// system's encoding, or empty when the user cancelled.
+std::string AskFileName(TWindow* owner, const char* caption, const char* filter, bool for_saving,
+                        const char* suggested_name = "");
