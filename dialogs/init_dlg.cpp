@@ -194,7 +194,7 @@ void TInitDlg::CmMainHolidays() {
 void TInitDlg::CmImportCalendar() {
     if (!ImportCalendarCommand(this, events))
         return;
-    Recompute(false);
+    Recompute();
     FillInitListBox();
 }
 
