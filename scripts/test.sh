@@ -12,7 +12,9 @@ echo "== source format"
 scripts/check-format.sh
 
 echo "== unit tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_STRICT=ON
+# Installed under /usr, so that the same build is the package's (made last).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_STRICT=ON \
+    -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -30,6 +32,6 @@ cmake --build build-fuzz -j "$jobs" --target fuzzers
 fuzz/run_fuzzers.sh build-fuzz "${QUILLANE_FUZZ_SECONDS:-30}"
 
 echo "== package"
-scripts/package.sh
+scripts/package.sh build
 
 echo "== all tests passed"
