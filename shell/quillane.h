@@ -62,8 +62,9 @@ public:
 
     // Setup, Notify When Due, as read at start-up and switched since.
     bool notify_when_due = true;
-    // Sends the desktop notification of what is due today, once a day: the day keys done.
-    void AnnounceDue();
+    // Sends the desktop notification of what is due on day (a DayKey), once a day: the day
+    // keys done.
+    void AnnounceDue(long day);
     std::set<long> announced_days;
     std::unique_ptr<DesktopNotifier> notifier;
     void CmNotifyWhenDue();

@@ -135,10 +135,9 @@ void TquillaneApp::OfferConflictCopies() {
     }
 }
 
-void TquillaneApp::AnnounceDue() {
+void TquillaneApp::AnnounceDue(long day) {
     if (!events || !H)
         return; // not loaded yet
-    const long day = DayKey(TDate());
     // A day is done once seen, on or off: switching on announces from the next day.
     if (!announced_days.insert(day).second || !notify_when_due)
         return;
@@ -183,7 +182,8 @@ bool TquillaneApp::IdleAction(long idleCount) {
         old_date_check = cur_date_check;
     }
     // At start-up once the window is up, and after each refill for a new date.
-    AnnounceDue();
+    // The day the refill above was for: the clock is read once.
+    AnnounceDue(cur_date_check);
     if (SoundPlayed == 0 && ConfigData.SoundEnabled) {
         GetTime(&lcltime);
         if (SoundDue(initTimeLow, initTimeHigh, lcltime.ti_hund)) {
