@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QThread>
@@ -13,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -109,53 +109,130 @@ bool PeerIsThisUser(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
-// Sends the request over a connected socket; true when the running copy answered.
-bool AskToRaise(QLocalSocket& socket, const QDeadlineTimer& deadline) {
-    if (!PeerIsThisUser(static_cast<int>(socket.socketDescriptor())))
+// The socket's address for path; false when it does not fit.
+bool AddressOf(const QByteArray& path, sockaddr_un* address) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address->sun_path)
         return false;
-    socket.write(kRaise, sizeof kRaise - 1);
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-        return false;
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > kMaxRequest ||
-            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-            return false;
-    }
-    return socket.readLine(kMaxRequest + 1) == kRaised;
+    std::memcpy(address->sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    return true;
 }
 
-// Answers one later start: brings the window to the front when it asks, and closes. A peer
-// that does not ask in time is dropped.
-void Serve(QLocalSocket* peer, const std::function<void()>& raise) {
-    QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    const auto drop = [peer] {
-        peer->abort();
-        peer->deleteLater();
-    };
-    QTimer::singleShot(kPeerMs, peer, drop);
-    const auto read = [peer, raise, drop] {
-        if (!peer->canReadLine()) {
-            // The rest of the line may still come; too long a line is not ours.
-            if (peer->bytesAvailable() > kMaxRequest)
-                drop();
+// Waits until fd is ready for events, or the deadline passes.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd watch{fd, events, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connection to the running copy's socket at path, -1 when it cannot be had now: nothing
+// listens there yet, or its queue is full.
+int ConnectTo(const QString& path) {
+    sockaddr_un address;
+    if (!AddressOf(QFile::encodeName(path), &address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    int status;
+    do
+        status = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (status != 0 && errno == EINTR);
+    if (status != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends the request over a connected socket; true when the running copy answered.
+bool AskToRaise(int fd, const QDeadlineTimer& deadline) {
+    if (!PeerIsThisUser(fd))
+        return false;
+    // A few bytes into an empty connection: sent whole, or not at all.
+    if (!WaitFor(fd, POLLOUT, deadline) ||
+        ::send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) != sizeof kRaise - 1)
+        return false;
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        char buffer[kMaxRequest + 1];
+        if (answer.size() > kMaxRequest || !WaitFor(fd, POLLIN, deadline))
+            return false;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+            return false;
+        if (got > 0)
+            answer.append(buffer, got);
+    }
+    return answer.left(answer.indexOf('\n') + 1) == kRaised;
+}
+
+// One later start being answered: brings the window to the front when it asks, and ends. A
+// peer that does not ask in time is dropped. It deletes itself when done.
+class Peer : public QObject {
+public:
+    Peer(int fd, std::function<void()> raise, QObject* parent)
+        : QObject(parent), fd_(fd), raise_(std::move(raise)),
+          notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+        QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(kPeerMs, this, [this] { Done(); });
+    }
+    ~Peer() override {
+        delete notifier_;
+        ::close(fd_);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+private:
+    void Read() {
+        char buffer[kMaxRequest + 1];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0) {
+            Done(); // gone, or the connection failed
             return;
         }
-        if (peer->readLine(kMaxRequest + 1) == kRaise) {
-            if (raise)
-                raise();
-            peer->write(kRaised, sizeof kRaised - 1);
+        request_.append(buffer, got);
+        const qsizetype end = request_.indexOf('\n');
+        if (end < 0) {
+            // The rest of the line may still come; too long a line is not ours.
+            if (request_.size() > kMaxRequest)
+                Done();
+            return;
         }
-        // Answered, or not a request of ours: done with this one, once the answer is out.
-        peer->disconnectFromServer();
-    };
-    QObject::connect(peer, &QLocalSocket::readyRead, peer, read);
-    if (peer->bytesAvailable() > 0)
-        read();
-}
+        if (request_.left(end + 1) == kRaise) {
+            if (raise_)
+                raise_();
+            // A few bytes into an empty connection: they go at once, before the close.
+            [[maybe_unused]] const ssize_t sent =
+                ::send(fd_, kRaised, sizeof kRaised - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        // Answered, or not a request of ours: done with this one.
+        Done();
+    }
+    void Done() {
+        notifier_->setEnabled(false);
+        deleteLater();
+    }
+
+    int fd_;
+    std::function<void()> raise_;
+    QByteArray request_;
+    QSocketNotifier* notifier_;
+};
 
 // The listening socket, made and accepted on here rather than by QLocalServer: when accept
 // fails (the descriptor limit reached), QLocalServer closes its socket for good and removes
-// its file, and no later start could find this copy again.
+// its file, and no later start could find this copy again. Its connections are plain sockets
+// too: a line each way needs no network library, and the program starts without loading one.
 class Listener {
 public:
     Listener(int fd, QByteArray path, std::function<void()> raise)
@@ -191,18 +268,12 @@ private:
                 ::close(peer_fd);
                 continue;
             }
-            auto* peer = new QLocalSocket(&owner_);
-            if (!peer->setSocketDescriptor(peer_fd)) {
-                ::close(peer_fd);
-                delete peer;
-                continue;
-            }
+            auto* peer = new Peer(peer_fd, raise_, &owner_);
             ++peers_;
             QObject::connect(peer, &QObject::destroyed, &owner_, [this] {
                 --peers_;
                 Resume();
             });
-            Serve(peer, raise_);
         }
         // Full: the rest wait in the socket's queue until a peer goes.
         notifier_->setEnabled(false);
@@ -223,11 +294,9 @@ private:
 
 // A listening socket at path, for this user alone; -1 when it cannot be made.
 int ListenAt(const QByteArray& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+    sockaddr_un address;
+    if (!AddressOf(path, &address))
         return -1;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
@@ -307,12 +376,12 @@ SingleInstance::Claim SingleInstance::ClaimDirectory(int answer_ms) {
             continue;
         }
         // The owner lives; it answers once it has made its socket, soon after taking the lock.
-        // Without an event loop the socket's calls wait by themselves.
         if (ClearForeign(impl_->server_name, S_IFSOCK)) {
-            QLocalSocket socket;
-            socket.connectToServer(impl_->server_name);
-            if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
-                return AskToRaise(socket, deadline) ? Claim::kHandedOver : Claim::kNoAnswer;
+            if (const int fd = ConnectTo(impl_->server_name); fd >= 0) {
+                const bool raised = AskToRaise(fd, deadline);
+                ::close(fd);
+                return raised ? Claim::kHandedOver : Claim::kNoAnswer;
+            }
         }
         if (deadline.hasExpired())
             return Claim::kNoAnswer;
