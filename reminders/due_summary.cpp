@@ -13,10 +13,13 @@
 
 namespace {
 
+// A due event or holiday, ranked by days left and then by its place: the events in list
+// order, then the holidays in table order. Its text is made only when it is listed.
 struct DueItem {
     int days_left;
-    std::string text; // without the "when"
-    int age;          // shown when above 0
+    std::size_t place;
+    const Event* event;     // or
+    const Holiday* holiday; // when event is null
 };
 
 // ASCII letters compared without case: the type names are English words.
@@ -87,27 +90,24 @@ std::string When(int days_left) {
 
 DueSummary MakeDueSummary(const Events& events, const HolidayClass& holidays) {
     std::vector<DueItem> items;
+    std::size_t place = 0;
     for (const auto& event : events) {
         const Event& e = *event;
+        ++place;
         // show_event also holds every enabled event under Show All: the notice days decide.
-        if (!e.show_event || e.days_left < 0 || e.days_left > e.days)
-            continue;
-        const bool age_shown = !e.year_blank && e.Kind() == Event::Recurrence::kYearly;
-        items.push_back({e.days_left, EventText(e), age_shown ? e.event_age : 0});
+        if (e.show_event && e.days_left >= 0 && e.days_left <= e.days)
+            items.push_back({e.days_left, place, &e, nullptr});
     }
     const int count = std::min(holidays.num_holidays, HolidayClass::kCapacity);
     for (int i = 0; i < count; ++i) {
         const Holiday& h = holidays.Holidays[i];
-        if (!h.show_holiday || h.days_left < 0 || h.days_left > h.notify_days)
-            continue;
-        const std::string_view name = Trimmed(TextOf(h.name));
-        items.push_back({h.days_left, name.empty() ? "A holiday" : Cp1252ToUtf8(name), 0});
+        ++place;
+        if (h.show_holiday && h.days_left >= 0 && h.days_left <= h.notify_days)
+            items.push_back({h.days_left, place, nullptr, &h});
     }
     DueSummary out;
     if (items.empty())
         return out;
-    std::stable_sort(items.begin(), items.end(),
-                     [](const DueItem& a, const DueItem& b) { return a.days_left < b.days_left; });
 
     const auto today = static_cast<std::size_t>(std::count_if(
         items.begin(), items.end(), [](const DueItem& i) { return i.days_left == 0; }));
@@ -121,13 +121,28 @@ DueSummary MakeDueSummary(const Events& events, const HolidayClass& holidays) {
         std::snprintf(summary, sizeof summary, "%zu coming up", later);
     out.summary = summary;
 
+    // Only the listed few are put in order: the places make every key distinct.
     const std::size_t listed = items.size() <= kDueListed ? items.size() : kDueListed - 1;
+    std::partial_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(listed),
+                      items.end(), [](const DueItem& a, const DueItem& b) {
+                          return a.days_left != b.days_left ? a.days_left < b.days_left
+                                                            : a.place < b.place;
+                      });
     for (std::size_t i = 0; i < listed; ++i) {
+        const DueItem& item = items[i];
         if (i)
             out.body += '\n';
-        out.body += items[i].text + ' ' + When(items[i].days_left);
-        if (items[i].age > 0)
-            out.body += " (" + std::to_string(items[i].age) + ")";
+        if (item.event) {
+            const Event& e = *item.event;
+            out.body += EventText(e) + ' ' + When(item.days_left);
+            const bool age_shown = !e.year_blank && e.Kind() == Event::Recurrence::kYearly;
+            if (age_shown && e.event_age > 0)
+                out.body += " (" + std::to_string(e.event_age) + ")";
+        } else {
+            const std::string_view name = Trimmed(TextOf(item.holiday->name));
+            out.body +=
+                (name.empty() ? "A holiday" : Cp1252ToUtf8(name)) + ' ' + When(item.days_left);
+        }
     }
     if (listed < items.size()) {
         char more[40];
