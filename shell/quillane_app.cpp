@@ -181,9 +181,11 @@ bool TquillaneApp::IdleAction(long idleCount) {
             mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
         old_date_check = cur_date_check;
     }
-    // At start-up once the window is up, and after each refill for a new date.
-    // The day the refill above was for: the clock is read once.
-    AnnounceDue(cur_date_check);
+    // At start-up once the window is on the screen, so that its first frame never waits for
+    // the notification's work; then after each refill for a new date. The day the refill
+    // above was for: the clock is read once.
+    if (MainWindowShown())
+        AnnounceDue(cur_date_check);
     if (SoundPlayed == 0 && ConfigData.SoundEnabled) {
         GetTime(&lcltime);
         if (SoundDue(initTimeLow, initTimeHigh, lcltime.ti_hund)) {

@@ -16,8 +16,10 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 TApplication* current_app = nullptr;
@@ -31,7 +33,42 @@ struct TApplication::Impl {
     std::unique_ptr<DayWatch> day_watch;
     long idle_count = 0;
     bool in_idle = false;
+    bool main_window_shown = false;
+    std::unique_ptr<QObject> shown_watch; // the expose filter and the fallback timer
 };
+
+namespace {
+
+// Notes the first expose of a window: the widgets paint as the expose is handled, so by the
+// loop's next wait the window is on the screen.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* window, std::function<void()> shown)
+        : window_(window), shown_(std::move(shown)) {
+        window->installEventFilter(this);
+    }
+    ~ExposeWatch() override {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+    ExposeWatch(const ExposeWatch&) = delete;
+    ExposeWatch& operator=(const ExposeWatch&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's state is set before its expose comes: only one that shows it counts,
+        // and not one queued before the window was hidden again.
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed() &&
+            window_->isVisible())
+            QTimer::singleShot(0, this, shown_); // after the expose's own handling
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWindow> window_;
+    std::function<void()> shown_;
+};
+
+} // namespace
 
 TApplication::TApplication(const char* name)
     : name_(name ? name : ""), impl_(std::make_unique<Impl>()) {
@@ -70,8 +107,31 @@ int TApplication::Run() {
 
 void TApplication::InitInstance() {
     InitMainWindow();
-    if (main_window_ && main_window_->Create())
+    if (main_window_ && main_window_->Create()) {
         main_window_->Widget()->show();
+        WatchMainWindowShown();
+    }
+}
+
+bool TApplication::MainWindowShown() const {
+    return impl_->main_window_shown;
+}
+
+void TApplication::WatchMainWindowShown() {
+    QWidget* widget = main_window_->Widget();
+    QWindow* window = widget->windowHandle();
+    if (!window || window->isExposed()) {
+        impl_->main_window_shown = true;
+        return;
+    }
+    // Called by the watch or its timer: it goes once the call has returned.
+    const auto shown = [this] {
+        impl_->main_window_shown = true;
+        if (impl_->shown_watch)
+            impl_->shown_watch.release()->deleteLater();
+    };
+    impl_->shown_watch = std::make_unique<ExposeWatch>(window, shown);
+    QTimer::singleShot(kShownFallbackMs, impl_->shown_watch.get(), shown);
 }
 
 bool TApplication::IdleAction(long /*idleCount*/) {

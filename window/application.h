@@ -31,6 +31,13 @@ public:
     TFrameWindow* GetMainWindow() const { return main_window_.get(); }
     const std::string& GetName() const { return name_; }
 
+    // Whether the main window has been on the screen (its window exposed, and so painted),
+    // or kShownFallbackMs have passed since it was shown without the desktop showing it (on
+    // another workspace, say). Work that can wait until the user sees the window checks it
+    // in IdleAction, which runs again once it turns true.
+    bool MainWindowShown() const;
+    static constexpr int kShownFallbackMs = 1000;
+
     // The running application (there is one); null before one exists.
     static TApplication* Current();
 
@@ -41,6 +48,7 @@ private:
     void StartIdle();
     void StopIdle();
     void Idle();
+    void WatchMainWindowShown();
 
     std::string name_;
     std::unique_ptr<TFrameWindow> main_window_;

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QFrame>
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -912,6 +914,53 @@ TEST_F(FrameworkTest, RunStartsTheMainWindowAndEndsWhenItCloses) {
     EXPECT_EQ(app.order, "app main ");
     EXPECT_GE(app.idle, 3);
     EXPECT_EQ(app.GetMainWindow(), nullptr);
+}
+
+// Work that waits for the window to be seen: MainWindowShown turns true only once the main
+// window has been exposed, and the idle work runs again then; a window the desktop never
+// shows counts as shown after a while, so that such work is not put off for good.
+class ShownApp : public TApplication {
+public:
+    ShownApp() : TApplication("Test") {}
+    void InitMainWindow() override {
+        SetMainWindow(new TFrameWindow(nullptr, "Frame", new TDialog(nullptr, "Pane"), true));
+    }
+    bool IdleAction(long) override {
+        QWindow* window = GetMainWindow() ? GetMainWindow()->Widget()->windowHandle() : nullptr;
+        if (MainWindowShown() && !first_shown.isValid()) {
+            first_shown.start();
+            exposed_when_shown = window && window->isExposed();
+        }
+        return false;
+    }
+    QElapsedTimer first_shown;
+    bool exposed_when_shown = false;
+};
+
+TEST_F(FrameworkTest, MainWindowShownWaitsForTheWindowOnTheScreen) {
+    {
+        ShownApp app;
+        app.InitInstance();
+        QWidget* frame = app.GetMainWindow()->Widget();
+        // The platform exposes the window from the loop, after show.
+        EXPECT_FALSE(frame->windowHandle()->isExposed());
+        EXPECT_FALSE(app.MainWindowShown());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        Spin(50);
+        ASSERT_TRUE(app.first_shown.isValid());
+        EXPECT_TRUE(app.exposed_when_shown);
+    }
+    ShownApp hidden;
+    QElapsedTimer started;
+    started.start();
+    hidden.InitInstance();
+    hidden.GetMainWindow()->Widget()->hide(); // before the desktop could show it
+    Spin(TApplication::kShownFallbackMs / 2);
+    EXPECT_FALSE(hidden.MainWindowShown());
+    Spin(TApplication::kShownFallbackMs);
+    ASSERT_TRUE(hidden.first_shown.isValid());
+    EXPECT_FALSE(hidden.exposed_when_shown);
+    EXPECT_GE(started.elapsed(), TApplication::kShownFallbackMs);
 }
 
 } // namespace
