@@ -7,7 +7,9 @@
 // with bench/quit_shim preloaded, which says so on a pipe when the program asks its loop to end:
 // that moment is its window shown. What it does after that (tearing down, the kernel releasing
 // what it held) is its exit. Three rounds go first untimed. Prints each program's median and
-// quartiles in ms.
+// quartiles in ms, and then, for each program but the last, the median and quartiles of its
+// time to shown over the last one's in the same round: a drift in the machine's speed that
+// moves both medians alike leaves these ratios alone.
 
 #include <algorithm>
 #include <cerrno>
@@ -120,14 +122,27 @@ int main(int argc, char** argv) {
                 ended[p].push_back(timing.exit_ms);
             }
         }
-    for (std::size_t p = 0; p < programs.size(); ++p) {
-        const char* slash = std::strrchr(programs[p][0], '/');
-        std::string name = slash ? slash + 1 : programs[p][0];
-        for (char** arg = programs[p].data() + 1; *arg; ++arg)
+    std::vector<std::string> names;
+    for (const auto& program : programs) {
+        const char* slash = std::strrchr(program[0], '/');
+        std::string name = slash ? slash + 1 : program[0];
+        for (char* const* arg = program.data() + 1; *arg; ++arg)
             name += std::string(" ") + *arg;
+        names.push_back(name);
+    }
+    for (std::size_t p = 0; p < programs.size(); ++p) {
         const Spread s = SpreadOf(shown[p]), e = SpreadOf(ended[p]);
-        std::printf("%-20s shown %6.2f ms (%.2f-%.2f)   exit %6.2f ms (%.2f-%.2f)\n", name.c_str(),
-                    s.median, s.low, s.high, e.median, e.low, e.high);
+        std::printf("%-20s shown %6.2f ms (%.2f-%.2f)   exit %6.2f ms (%.2f-%.2f)\n",
+                    names[p].c_str(), s.median, s.low, s.high, e.median, e.low, e.high);
+    }
+    const std::size_t last = programs.size() - 1;
+    for (std::size_t p = 0; p < last; ++p) {
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < shown[p].size(); ++round)
+            ratios.push_back(shown[p][round] / shown[last][round]);
+        const Spread r = SpreadOf(ratios);
+        std::printf("%-20s per round %.3fx (%.3f-%.3f) of %s\n", names[p].c_str(), r.median, r.low,
+                    r.high, names[last].c_str());
     }
     return 0;
 }
