@@ -1,6 +1,7 @@
 #include "dialogs/calendar_commands.h"
 
-#include "calendar/calendar_exchange.h"
+#include "calendar/calendar_loader.h"
+#include "calendar/calendar_module.h"
 #include "core/atomic_file.h"
 #include "core/cp1252.h"
 #include "dialogs/common_commands.h"
@@ -55,14 +56,29 @@ std::string FirstLines(const std::string& text) {
     return out;
 }
 
+// The calendar module, loaded at the first import or export; null, with the reason told
+// under caption, when it cannot be.
+const CalendarModuleApi* Module(TWindow* owner, const char* caption) {
+    std::string error;
+    const CalendarModuleApi* api = CalendarModule(&error);
+    if (!api)
+        owner->MessageBox(error.c_str(), caption, MB_OK);
+    return api;
+}
+
 } // namespace
 
 void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* holidays) {
+    // Before the file is asked for: without the module there is nothing to ask it for.
+    const CalendarModuleApi* calendar = Module(owner, "Export Calendar");
+    if (!calendar)
+        return;
     const std::string path =
         AskFileName(owner, "Export Calendar", "Calendars (*.ics)", true, "quillane.ics");
     if (path.empty())
         return;
-    const std::string text = ExportCalendar(events, *holidays, TDate(), kDefaultExportYears);
+    const std::string text =
+        calendar->export_calendar(events, *holidays, TDate(), kDefaultExportYears);
     if (!ReplaceFileAtomically(path, text)) {
         const std::string message =
             "The calendar could not be written: " + std::string(std::strerror(errno)) + ".";
@@ -71,14 +87,17 @@ void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* h
 }
 
 bool ImportCalendarCommand(TWindow* owner, Events* events) {
+    const CalendarModuleApi* calendar = Module(owner, "Import Calendar");
+    if (!calendar)
+        return false;
     const std::string path = AskFileName(
         owner, "Import Calendar",
         "Calendars and contacts (*.ics *.vcf);;Calendars (*.ics);;Contacts (*.vcf);;All files (*)",
         false);
     if (path.empty())
         return false;
-    ImportResult result = ImportCalendarFile(path.c_str(), *events);
-    std::string summary = ForMessageBox(FirstLines(ImportSummary(result)));
+    ImportResult result = calendar->import_calendar_file(path.c_str(), *events);
+    std::string summary = ForMessageBox(FirstLines(calendar->import_summary(result)));
     if (!result.error.empty() || result.added.empty()) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;
@@ -92,7 +111,7 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
                           "Import Calendar", MB_OK);
         return false;
     }
-    AddImported(&result, events);
+    calendar->add_imported(&result, events);
     SaveEvents(owner, events);
     return true;
 }

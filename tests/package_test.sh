@@ -35,18 +35,21 @@ has() {
     return 1
 }
 # libqt6gui6 carries the X11 and offscreen platform plugins.
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libsdl2-2.0-0 \
-    libsdl2-mixer-2.0-0 libical3; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libical3; do
     has "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 # The program plays its pictures back without the SVG library.
 has libqt6svg6 && fail "Depends names libqt6svg6: $(field Depends)"
 
 # Exactly these files, and nothing else: no tests, benchmarks or build tools.
-player="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane/quillane-player"
+libdir="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane"
+player="$libdir/quillane-player"
+# The calendar module, where the program looks for it as for the player.
+module="$libdir/quillane-calendar.so"
 expected="./usr/bin/quillane
 ./usr/bin/quillane-launcher
 ./usr/bin/quillane-list
+$module
 $player
 ./usr/share/applications/quillane.desktop
 ./usr/share/icons/hicolor/scalable/apps/quillane.svg
@@ -61,6 +64,8 @@ for exe in quillane quillane-launcher quillane-list; do
     grep -qE "^-rwxr-xr-x .* \./usr/bin/$exe\$" <<<"$listing" || fail "usr/bin/$exe not 0755"
 done
 grep -qE "^-rwxr-xr-x .* ${player//./\\.}\$" <<<"$listing" || fail "$player not 0755"
+grep -qE "^-rw[-x]r-[-x]r-[-x] .* ${module//./\\.}\$" <<<"$listing" ||
+    fail "$module not readable by all"
 
 tree="$work/tree"
 dpkg-deb -x "$deb" "$tree"
