@@ -1,6 +1,7 @@
 // quillane-list: prints, from a terminal, the reminder list that the program's window shows.
 
-#include "calendar/calendar_exchange.h"
+#include "calendar/calendar_loader.h"
+#include "calendar/calendar_module.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/cp1252.h"
@@ -118,23 +119,40 @@ struct CalendarRequest {
     bool write = false;
 };
 
+// The calendar module, loaded only for the calendar options (the list itself never loads
+// libical); null, said on stderr, when it cannot be.
+const CalendarModuleApi* Calendar() {
+    std::string error;
+    const CalendarModuleApi* api = CalendarModule(&error);
+    if (!api)
+        std::fprintf(stderr, "quillane-list: %s\n", error.c_str());
+    return api;
+}
+
 int ExportIcs(const CalendarRequest& request) {
+    const CalendarModuleApi* calendar = Calendar();
+    if (!calendar)
+        return 1;
     const StartupData data = LoadStartupData();
-    const std::string text = ExportCalendar(*data.events, *data.H, TDate(), request.years);
+    const std::string text =
+        calendar->export_calendar(*data.events, *data.H, TDate(), request.years);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 // Prints what the file would add; with --write adds it and saves events.dat once.
 int ImportFile(const CalendarRequest& request) {
+    const CalendarModuleApi* calendar = Calendar();
+    if (!calendar)
+        return 1;
     const StartupData data = LoadStartupData();
-    ImportResult result = ImportCalendarFile(request.import_path.c_str(), *data.events);
+    ImportResult result = calendar->import_calendar_file(request.import_path.c_str(), *data.events);
     if (!result.error.empty()) {
         std::fprintf(stderr, "quillane-list: %s: %s\n", request.import_path.c_str(),
                      result.error.c_str());
         return 1;
     }
-    std::string out = ImportSummary(result);
+    std::string out = calendar->import_summary(result);
     for (const auto& event : result.added) {
         char line[96];
         const char* kind = event->once ? "once" : event->monthly ? "monthly" : "yearly";
@@ -159,7 +177,7 @@ int ImportFile(const CalendarRequest& request) {
                     "before adding to it");
     if (file.write_refused)
         return Fail("events.dat is there but cannot be read, so it is not changed");
-    const int added = AddImported(&result, data.events.get());
+    const int added = calendar->add_imported(&result, data.events.get());
     if (!file.WriteFile(data.events.get()))
         return Fail(std::string("events.dat was not changed: ") +
                     (file.write_error ? std::strerror(file.write_error) : "the save failed"));
