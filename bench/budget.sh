@@ -132,21 +132,26 @@ budget_row("SetupModify", "Modify, without the fsyncs")
 budget_row("SetupDelete", "Delete, without the fsyncs")
 budget_row("SetupAdd", "  the fsyncs of an Add's save", fsync=True)
 
-# Start-up: time_to_shown's medians and quartiles, to the window shown.
-start = {}
+# Start-up: time_to_shown's medians and quartiles, to the window shown, and the median of
+# the program's time over bare Qt's in the same round.
+start, per_round = {}, {}
 for n in counts:
     for line in open(f"{work}/start-{n}.txt"):
         m = re.match(r"(.*?)\s+shown\s+([\d.]+) ms \(([\d.]+)-([\d.]+)\)", line)
-        name, median, low, high = m.group(1), *map(float, m.groups()[1:])
-        start[(name.strip(), n)] = (median, 100 * (high - low) / 2 / median)
+        if m:
+            name, median, low, high = m.group(1), *map(float, m.groups()[1:])
+            start[(name.strip(), n)] = (median, 100 * (high - low) / 2 / median)
+        m = re.match(r"quillane\s+per round ([\d.]+)x", line)
+        if m:
+            per_round[n] = float(m.group(1))
 cells = {n: cell(*start[("quillane", n)]) for n in counts}
 q100 = start[("quillane", 100000)][0]
 rows.append(("start-up to the window shown", cells, "200 ms at 100,000",
              "yes" if q100 <= 200 else "NO"))
 cells = {n: cell(*start[("bare_qt --text", n)]) for n in counts}
 rows.append(("  bare Qt with a line of text", cells, "", ""))
-ratio = {n: start[("quillane", n)][0] / start[("bare_qt --text", n)][0] for n in counts}
-rows.append(("  start-up / bare Qt", {n: f"{ratio[n]:.2f}x" for n in counts},
+ratio = per_round
+rows.append(("  start-up / bare Qt, per round", {n: f"{ratio[n]:.2f}x" for n in counts},
              "1.25x / 1.5x", ("yes" if ratio[1000] <= 1.25 else "NO") + " / " +
              ("yes" if ratio[10000] <= 1.5 else "NO")))
 
