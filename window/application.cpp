@@ -40,11 +40,15 @@ struct TApplication::Impl {
 namespace {
 
 // Notes the first expose of a window: the widgets paint as the expose is handled, so by the
-// loop's next wait the window is on the screen.
+// loop's next wait the window is on the screen. Failing an expose, its timer says so after
+// fallback_ms. The timer goes with the watch, so a watch that is done leaves nothing to fire.
 class ExposeWatch : public QObject {
 public:
-    ExposeWatch(QWindow* window, std::function<void()> shown)
+    ExposeWatch(QWindow* window, int fallback_ms, std::function<void()> shown)
         : window_(window), shown_(std::move(shown)) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { shown_(); });
+        timer_.start(fallback_ms);
         window->installEventFilter(this);
     }
     ~ExposeWatch() override {
@@ -59,13 +63,14 @@ public:
         // and not one queued before the window was hidden again.
         if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed() &&
             window_->isVisible())
-            QTimer::singleShot(0, this, shown_); // after the expose's own handling
+            timer_.start(0); // after the expose's own handling
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QPointer<QWindow> window_;
     std::function<void()> shown_;
+    QTimer timer_;
 };
 
 } // namespace
@@ -124,14 +129,13 @@ void TApplication::WatchMainWindowShown() {
         impl_->main_window_shown = true;
         return;
     }
-    // Called by the watch or its timer: it goes once the call has returned.
+    // Called by the watch's timer: the watch goes once the call has returned.
     const auto shown = [this] {
         impl_->main_window_shown = true;
         if (impl_->shown_watch)
             impl_->shown_watch.release()->deleteLater();
     };
-    impl_->shown_watch = std::make_unique<ExposeWatch>(window, shown);
-    QTimer::singleShot(kShownFallbackMs, impl_->shown_watch.get(), shown);
+    impl_->shown_watch = std::make_unique<ExposeWatch>(window, kShownFallbackMs, shown);
 }
 
 bool TApplication::IdleAction(long /*idleCount*/) {
