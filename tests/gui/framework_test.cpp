@@ -926,6 +926,8 @@ public:
         SetMainWindow(new TFrameWindow(nullptr, "Frame", new TDialog(nullptr, "Pane"), true));
     }
     bool IdleAction(long) override {
+        ++calls;
+        last_call.start();
         QWindow* window = GetMainWindow() ? GetMainWindow()->Widget()->windowHandle() : nullptr;
         if (MainWindowShown() && !first_shown.isValid()) {
             first_shown.start();
@@ -935,6 +937,8 @@ public:
     }
     QElapsedTimer first_shown;
     bool exposed_when_shown = false;
+    int calls = 0;
+    QElapsedTimer last_call;
 };
 
 TEST_F(FrameworkTest, MainWindowShownWaitsForTheWindowOnTheScreen) {
@@ -949,6 +953,13 @@ TEST_F(FrameworkTest, MainWindowShownWaitsForTheWindowOnTheScreen) {
         Spin(50);
         ASSERT_TRUE(app.first_shown.isValid());
         EXPECT_TRUE(app.exposed_when_shown);
+        // Done watching, it leaves nothing behind to wake the idle program: past the loop's
+        // first waits, it sleeps until the end, past the fallback's time.
+        Spin(100);
+        const int calls = app.calls;
+        Spin(TApplication::kShownFallbackMs + 300);
+        EXPECT_GE(app.last_call.elapsed(), TApplication::kShownFallbackMs + 200);
+        EXPECT_LE(app.calls - calls, 2);
     }
     ShownApp hidden;
     QElapsedTimer started;
