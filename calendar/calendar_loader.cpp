@@ -1,11 +1,11 @@
 #include "calendar/calendar_loader.h"
 
 #include "calendar/calendar_module.h"
+#include "core/program_files.h"
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace {
 
@@ -23,20 +23,9 @@ Loaded& TheModule() {
     return *loaded;
 }
 
-// Beside the program (a build tree), or where the installed program's library folder is.
 std::string FindModule(const Loaded& m) {
-    if (!m.path.empty())
-        return m.path;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path here = self.parent_path();
-        for (const std::filesystem::path& path :
-             {here / kModuleName, here / QUILLANE_CALENDAR_FROM_BIN / kModuleName})
-            if (std::filesystem::is_regular_file(path, error))
-                return path.string();
-    }
-    return {};
+    return m.path.empty() ? FindProgramFile(kModuleName, QUILLANE_CALENDAR_FROM_BIN, false)
+                          : m.path;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "services/sound/sound.h"
 
+#include "core/program_files.h"
 #include "core/sound_file.h"
 #include "services/sound/player_channel.h"
 
@@ -9,14 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -54,15 +53,9 @@ Player& ThePlayer() {
 std::string FindPlayer(const Player& p) {
     if (!p.path.empty())
         return p.path;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path here = self.parent_path();
-        for (const std::filesystem::path& path :
-             {here / kPlayerName, here / QUILLANE_PLAYER_FROM_BIN / kPlayerName})
-            if (std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0)
-                return path.string();
-    }
+    std::string found = FindProgramFile(kPlayerName, QUILLANE_PLAYER_FROM_BIN, true);
+    if (!found.empty())
+        return found;
     static std::once_flag said;
     std::call_once(said, [] {
         std::fprintf(stderr, "quillane: no sound: the sound player %s was not found\n",
