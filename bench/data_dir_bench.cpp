@@ -12,8 +12,8 @@
 //   ends the wait is counted too).
 
 #include "events/events.h"
-#include "run_program.h"
 #include "shell/quillane.h"
+#include "started_program.h"
 #include "window/frame_window.h"
 
 #include <QAbstractItemModel>
@@ -97,25 +97,12 @@ bool Write(const char* path, const std::string& content, bool in_place) {
     return ok && (in_place || ::rename(target.c_str(), path) == 0);
 }
 
-struct Program {
-    fs::path dir;
-    std::unique_ptr<TquillaneApp> app;
-    explicit Program(int events) {
-        char pattern[] = "/tmp/qsync.XXXXXX";
-        dir = ::mkdtemp(pattern);
-        fs::current_path(dir);
-        if (RunProgram(QUILLANE_MAKE_BIRTHDAYS, {std::to_string(events), dir.string()}).status != 0)
-            std::exit(1);
-        std::ofstream("quillane.ini") << "sortby=1\r\nsoundfile=\r\nsoundenabled=0\r\n";
-        app = std::make_unique<TquillaneApp>();
-        app->InitApplication();
-        app->InitInstance();
+// The program on events birthdays, with the sound off, once its start has settled.
+struct Program : StartedProgram {
+    explicit Program(int events)
+        : StartedProgram(QUILLANE_MAKE_BIRTHDAYS, events, {},
+                         "sortby=1\r\nsoundfile=\r\nsoundenabled=0\r\n") {
         Spin(500);
-    }
-    ~Program() {
-        app.reset();
-        fs::current_path("/");
-        fs::remove_all(dir);
     }
     QAbstractItemModel* Model() const {
         return app->mainwin->Widget()->findChild<QListView*>("id101")->model();

@@ -49,6 +49,15 @@ template <std::size_t N> std::string_view TextOf(const char (&field)[N]) {
     return {field, n};
 }
 
+// The text without the spaces the list's columns and the records' fields pad it with.
+inline std::string_view TrimSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 // Builds one line into a caller's buffer, column by column, the way the printf formats of
 // the list lines lay them out, but without a format string and never past the buffer. The
 // buffer holds a terminated text after every step.

@@ -52,17 +52,9 @@ const char* PersonalOccasion(std::string_view type) {
     return nullptr;
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    return text;
-}
-
 std::string EventText(const Event& e) {
-    const std::string_view name = Trimmed(TextOf(e.name));
-    const std::string_view type = Trimmed(TextOf(e.type));
+    const std::string_view name = TrimSpaces(TextOf(e.name));
+    const std::string_view type = TrimSpaces(TextOf(e.type));
     std::string text = Cp1252ToUtf8(name);
     if (const char* word = PersonalOccasion(type)) {
         text += name.empty() ? "A " : "'s ";
@@ -139,7 +131,7 @@ DueSummary MakeDueSummary(const Events& events, const HolidayClass& holidays) {
             if (age_shown && e.event_age > 0)
                 out.body += " (" + std::to_string(e.event_age) + ")";
         } else {
-            const std::string_view name = Trimmed(TextOf(item.holiday->name));
+            const std::string_view name = TrimSpaces(TextOf(item.holiday->name));
             out.body +=
                 (name.empty() ? "A holiday" : Cp1252ToUtf8(name)) + ' ' + When(item.days_left);
         }

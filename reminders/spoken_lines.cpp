@@ -1,24 +1,17 @@
 #include "reminders/spoken_lines.h"
 
+#include "core/crt.h"
 #include "core/tdate.h"
 
 #include <vector>
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
     for (;;) {
         const std::size_t tab = line.find('\t');
-        fields.push_back(Trimmed(line.substr(0, tab)));
+        fields.push_back(TrimSpaces(line.substr(0, tab)));
         if (tab == std::string_view::npos)
             return fields;
         line.remove_prefix(tab + 1);
@@ -53,7 +46,7 @@ std::string_view Weekday(std::string_view shown) {
 
 // "03/20/    " (a blank year) as "03/20"; "xx/20/xxxx" (every month) as "day 20".
 std::string Date(std::string_view shown) {
-    shown = Trimmed(shown);
+    shown = TrimSpaces(shown);
     if (shown.size() >= 5 && shown.substr(0, 2) == "xx") {
         std::string_view day = shown.substr(3, 2);
         if (day.front() == '0')

@@ -9,6 +9,7 @@
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
+#include "gui/spin.h"
 #include "holidays/holidays.h"
 #include "shell/quillane.h"
 #include "test_support.h"
@@ -61,12 +62,6 @@ std::string HolidayTable(int enabled) {
 }
 
 // Runs the loop for ms, letting it sleep as the program's does (so its idle work runs).
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Runs the loop until done() holds or ms pass; the time it took, or -1.
 qint64 WaitFor(const std::function<bool()>& done, int ms = 2000) {
     QElapsedTimer clock;

@@ -8,6 +8,7 @@
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
+#include "gui/spin.h"
 #include "services/day_watch.h"
 #include "services/recorded_sound.h"
 #include "shell/quillane.h"
@@ -32,12 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using R = Event::Recurrence;
-
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class DayChangeTest : public ProgramTest {
 protected:

@@ -2,6 +2,7 @@
 #include "core/resource_set.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
+#include "gui/spin.h"
 #include "gui/window_rect.h"
 #include "window/application.h"
 #include "window/dialog.h"
@@ -108,12 +109,6 @@ void Type(QWidget* w, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &press);
     }
-}
-
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 template <class T> T* Find(QWidget* root, const QString& text) {

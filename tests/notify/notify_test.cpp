@@ -8,6 +8,7 @@
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
+#include "gui/spin.h"
 #include "notify/notification_server.h"
 #include "run_program.h"
 #include "services/notify/desktop_notifier.h"
@@ -38,12 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using R = Event::Recurrence;
-
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Waits in the program's own loop, which runs its idle work whenever it waits (the loop of
 // QTest::qWaitFor never waits and so never runs it).
