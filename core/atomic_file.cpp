@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <utility>
 
-int FileWriter::Open(const char* path, int flags, mode_t mode) {
-    return ::open(path, flags, mode);
+int FileWriter::OpenAt(int dir, const char* name, int flags, mode_t mode) {
+    return ::openat(dir, name, flags, mode);
 }
 ssize_t FileWriter::Write(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
@@ -39,11 +39,25 @@ int FileWriter::Fchown(int fd, uid_t owner, gid_t group) {
 int FileWriter::Close(int fd) {
     return ::close(fd);
 }
-int FileWriter::Rename(const char* from, const char* to) {
-    return ::rename(from, to);
+int FileWriter::RenameAt(int dir, const char* from, const char* to, unsigned flags) {
+    return ::renameat2(dir, from, dir, to, flags);
 }
-int FileWriter::Unlink(const char* path) {
-    return ::unlink(path);
+int FileWriter::UnlinkAt(int dir, const char* name) {
+    return ::unlinkat(dir, name, 0);
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.Release();
+    }
+    return *this;
 }
 
 FileWriter& PosixFileWriter() {
@@ -86,35 +100,97 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file that writing to path really changes: the target of a symbolic link.
-std::string ResolveTarget(const std::string& path) {
-    std::string target = path;
-    for (int hops = 0; hops < 16; ++hops) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return target;
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
-        if (n < 0)
-            return target;
-        link[n] = '\0';
-        if (link[0] == '/')
-            target = link;
-        else
-            target = DirectoryOf(target) + "/" + link;
-    }
-    return target;
+int OpenDirectory(int at, const std::string& path) {
+    return ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The resolved target as a path that names it from any working directory; empty when its
-// directory cannot be named.
-std::string AbsoluteTarget(const std::string& path) {
-    const std::string target = ResolveTarget(path);
-    char dir[PATH_MAX];
-    if (!::realpath(DirectoryOf(target).c_str(), dir))
-        return {};
-    const std::string parent = dir;
-    return (parent == "/" ? "" : parent) + "/" + BaseOf(target);
+// The kernel's rule for links in sticky directories (fs.protected_symlinks), made to hold in
+// every directory that someone else may write.
+bool LinkMayBeFollowed(const struct stat& dir, const struct stat& link) {
+    if (link.st_uid == ::geteuid())
+        return true;
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 && link.st_uid == dir.st_uid;
+}
+
+bool SameInode(const struct stat& st, const FileIdentity& id) {
+    return static_cast<std::uint64_t>(st.st_dev) == id.device &&
+           static_cast<std::uint64_t>(st.st_ino) == id.inode;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.present = S_ISREG(st.st_mode);
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+// The file named name in dir, read through one descriptor within bound; a link there is not
+// followed (it is not a regular file).
+CurrentFile ReadAt(int dir, const char* name, ReadBound bound) {
+    CurrentFile file;
+    const UniqueFd fd(
+        ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        file.error = errno;
+        file.result = errno == ENOENT  ? FileOpenResult::kMissing
+                      : errno == ELOOP ? FileOpenResult::kNotRegular
+                      : errno == ENXIO ? FileOpenResult::kNotRegular
+                                       : FileOpenResult::kUnreadable;
+        return file;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        file.result = FileOpenResult::kUnreadable;
+        return file;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        file.result = FileOpenResult::kNotRegular;
+        file.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return file;
+    }
+    file.result = FileOpenResult::kOpened;
+    file.identity = IdentityOf(st);
+    if (bound.refuse_longer && file.identity.size > bound.max_bytes) {
+        file.too_large = true;
+        return file;
+    }
+    // The size is only a hint: the file may grow while it is read. One byte past the bound
+    // tells a file of exactly max_bytes from a longer one.
+    const std::uint64_t want = std::min(file.identity.size, bound.max_bytes) + 1;
+    file.bytes.resize(static_cast<std::size_t>(want));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == file.bytes.size()) {
+            if (got > bound.max_bytes)
+                break;
+            file.bytes.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(bound.max_bytes + 1, got * 2 + 4096)));
+        }
+        const ssize_t n = ::read(fd.Get(), file.bytes.data() + got, file.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            file.failed = true;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > bound.max_bytes) {
+        file.too_large = true;
+        got = bound.refuse_longer ? 0 : static_cast<std::size_t>(bound.max_bytes);
+    }
+    file.bytes.resize(got);
+    return file;
+}
+
+// What was read at two moments is the same file: the same inode holding the same bytes.
+// (A rewrite in place within one tick of the clock keeps size and mtime, so the bytes decide.)
+bool SameFile(const CurrentFile& a, const CurrentFile& b) {
+    return a.result == b.result && a.identity.device == b.identity.device &&
+           a.identity.inode == b.identity.inode && a.too_large == b.too_large && a.bytes == b.bytes;
 }
 
 mode_t UmaskMode() {
@@ -124,9 +200,9 @@ mode_t UmaskMode() {
 }
 
 // ".<name>.quillane-" : the start of every new file made for name.
-std::string TempPrefix(const std::string& target) {
+std::string TempPrefix(const std::string& name) {
     std::string prefix = ".";
-    prefix += BaseOf(target);
+    prefix += name;
     prefix += kTempMark;
     return prefix;
 }
@@ -177,56 +253,61 @@ std::optional<std::string_view> LeftoverFor(std::string_view entry) {
     return entry.substr(1, mark - 1);
 }
 
-std::vector<std::string> EntriesOf(const std::string& dir) {
+std::vector<std::string> EntriesOf(int dir) {
     std::vector<std::string> names;
-    if (DIR* listing = ::opendir(dir.c_str())) {
+    const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return names;
+    if (DIR* listing = ::fdopendir(copy)) {
+        ::rewinddir(listing);
         while (const dirent* entry = ::readdir(listing))
             names.emplace_back(entry->d_name);
         ::closedir(listing);
+    } else {
+        ::close(copy);
     }
     return names;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFileAt(int dir, const std::string& name) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 // Removes the leftovers in dir: those made for name, or all of them for null.
-int RemoveLeftovers(const std::string& dir, const std::string* name, FileWriter& writer) {
+int RemoveLeftovers(int dir, const std::string* name, FileWriter& writer) {
     int removed = 0;
     for (const std::string& entry : EntriesOf(dir)) {
         const auto made_for = LeftoverFor(entry);
         if (!made_for || (name && *made_for != *name))
             continue;
-        const std::string leftover = dir + "/" + entry;
-        if (IsRegularFile(leftover) && writer.Unlink(leftover.c_str()) == 0)
+        if (IsRegularFileAt(dir, entry) && writer.UnlinkAt(dir, entry.c_str()) == 0)
             ++removed;
     }
     return removed;
 }
 
-bool SyncDirectory(const std::string& dir, FileWriter& writer) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = writer.Fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+bool SyncDirectory(int dir, FileWriter& writer) {
+    return writer.Fsync(dir) == 0;
 }
 
-// Makes the new file beside target; -1 with errno when the directory refuses it.
-int MakeTempFile(const std::string& target, FileWriter& writer, std::string* temp) {
+bool SyncDirectory(const std::string& dir, FileWriter& writer) {
+    const UniqueFd fd(OpenDirectory(AT_FDCWD, dir));
+    return fd.IsOpen() && SyncDirectory(fd.Get(), writer);
+}
+
+// Makes the new file for name in dir; -1 with errno when the directory refuses it.
+int MakeTempFile(int dir, const std::string& name, FileWriter& writer, std::string* temp) {
     static std::minstd_rand random(std::random_device{}());
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string start = DirectoryOf(target) + "/" + TempPrefix(target) +
-                              std::to_string(static_cast<long>(::getpid())) + "-";
+    const std::string start =
+        TempPrefix(name) + std::to_string(static_cast<long>(::getpid())) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temp = start;
         for (int i = 0; i < 6; ++i)
             temp->push_back(kLetters[random() % (sizeof kLetters - 1)]);
-        const int fd =
-            writer.Open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = writer.OpenAt(dir, temp->c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -345,16 +426,16 @@ std::string JournalName(const struct stat& st) {
 bool WriteJournal(FileWriter& writer, const std::string& dir, const std::string& journal,
                   const Journal& j, std::string_view content) {
     const std::string temp = journal + kJournalTempMark + std::to_string(::getpid());
-    const int fd =
-        writer.Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = writer.OpenAt(AT_FDCWD, temp.c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = WriteAll(writer, fd, JournalHeader(j)) && WriteAll(writer, fd, content) &&
               writer.Fsync(fd) == 0;
     ok = writer.Close(fd) == 0 && ok;
-    ok = ok && writer.Rename(temp.c_str(), journal.c_str()) == 0;
+    ok = ok && writer.RenameAt(AT_FDCWD, temp.c_str(), journal.c_str(), 0) == 0;
     if (!ok) {
-        writer.Unlink(temp.c_str());
+        writer.UnlinkAt(AT_FDCWD, temp.c_str());
         return false;
     }
     return SyncDirectory(dir, writer);
@@ -362,11 +443,11 @@ bool WriteJournal(FileWriter& writer, const std::string& dir, const std::string&
 
 // The directory refused a new file: the old one, open as fd, is overwritten, after its new
 // content has been made durable in the journal.
-bool WriteThroughJournal(FileWriter& writer, const std::string& target, int fd,
+bool WriteThroughJournal(FileWriter& writer, const SaveTarget& target, int fd,
                          const struct stat& old, std::string_view content) {
     const std::string dir = JournalDirectory(true);
     Journal j;
-    j.path = AbsoluteTarget(target);
+    j.path = target.AbsolutePath();
     if (dir.empty() || j.path.empty())
         return false;
     // Space for a longer content is taken before the file is touched, so that a full disk
@@ -383,10 +464,11 @@ bool WriteThroughJournal(FileWriter& writer, const std::string& target, int fd,
     const std::string journal = dir + "/" + JournalName(old);
     if (!WriteJournal(writer, dir, journal, j, content))
         return false;
-    // A failure from here on keeps the journal: the next start completes the write.
+    // A failure from here on keeps the journal: the file is never read as data until the
+    // write is finished (FinishInterruptedSave, CompleteInterruptedSaves).
     if (!WriteInPlace(writer, fd, content))
         return false;
-    writer.Unlink(journal.c_str());
+    writer.UnlinkAt(AT_FDCWD, journal.c_str());
     SyncDirectory(dir, writer);
     return true;
 }
@@ -407,8 +489,8 @@ InterruptedSave::Outcome Complete(const Journal& j, FileWriter& writer) {
         return errno == ENOENT || errno == ENOTDIR ? Outcome::kDiscarded : Outcome::kFailed;
     if (!StillTheJournalsFile(j, st))
         return Outcome::kDiscarded;
-    const int fd =
-        writer.Open(j.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    const int fd = writer.OpenAt(AT_FDCWD, j.path.c_str(),
+                                 O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0)
         return Outcome::kFailed;
     if (::fstat(fd, &st) != 0 || !StillTheJournalsFile(j, st)) {
@@ -419,36 +501,155 @@ InterruptedSave::Outcome Complete(const Journal& j, FileWriter& writer) {
     return writer.Close(fd) == 0 && written ? Outcome::kCompleted : Outcome::kFailed;
 }
 
+Replacement Failed(int error) {
+    Replacement r;
+    r.outcome = Replacement::Outcome::kFailed;
+    r.error = error;
+    return r;
+}
+
+Replacement WithOutcome(Replacement::Outcome outcome) {
+    Replacement r;
+    r.outcome = outcome;
+    return r;
+}
+
+// The directory refused a new file: the content goes over the old one, open as existing.
+Replacement ReplaceInPlace(const SaveTarget& target, int existing, const struct stat& old,
+                           std::string_view content, const CurrentFile* expected,
+                           FileWriter& writer) {
+    // Nothing renames over a file written in place, so it is checked once more just before.
+    if (expected && IdentityOf(old) != expected->identity) {
+        writer.Close(existing);
+        return WithOutcome(Replacement::Outcome::kChanged);
+    }
+    const bool written = WriteThroughJournal(writer, target, existing, old, content);
+    const int error = errno;
+    const bool closed = writer.Close(existing) == 0;
+    if (!written || !closed)
+        return Failed(written ? errno : error);
+    // A replacement that landed meanwhile took the name: the content went to a file that is
+    // no longer there, and the caller reads the new one and saves again.
+    struct stat now {};
+    if (::fstatat(target.dir.Get(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        return WithOutcome(Replacement::Outcome::kChanged);
+    Replacement r;
+    r.outcome = Replacement::Outcome::kReplaced;
+    r.written = IdentityOf(now);
+    return r;
+}
+
+bool StillExpected(const SaveTarget& target, const CurrentFile& expected, ReadBound bound) {
+    return SameFile(ReadAt(target.dir.Get(), target.name.c_str(), bound), expected);
+}
+
 } // namespace
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view content, FileWriter& writer) {
-    const std::string target = ResolveTarget(path);
+std::string SaveTarget::AbsolutePath() const {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir.Get());
+    char where[PATH_MAX];
+    const ssize_t n = ::readlink(link, where, sizeof where - 1);
+    if (n <= 0 || where[0] != '/')
+        return {};
+    where[n] = '\0';
+    const std::string parent = where;
+    if (parent.ends_with(" (deleted)"))
+        return {};
+    return (parent == "/" ? "" : parent) + "/" + name;
+}
+
+bool FindSaveTarget(const std::string& path, SaveTarget* target) {
+    target->link_refused = false;
+    UniqueFd dir(OpenDirectory(AT_FDCWD, DirectoryOf(path)));
+    std::string name = BaseOf(path);
+    if (!dir.IsOpen())
+        return false;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (name.empty() || name == "." || name == "..") {
+            errno = EISDIR;
+            return false;
+        }
+        // The link itself, opened, so that its owner and its text are read from one inode.
+        const UniqueFd link(::openat(dir.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!link.IsOpen()) {
+            if (errno != ENOENT)
+                return false;
+        } else if (::fstat(link.Get(), &st) != 0) {
+            return false;
+        }
+        if (!link.IsOpen() || !S_ISLNK(st.st_mode)) {
+            target->dir = std::move(dir);
+            target->name = std::move(name);
+            return true;
+        }
+        struct stat dir_st {};
+        if (::fstat(dir.Get(), &dir_st) != 0)
+            return false;
+        if (!LinkMayBeFollowed(dir_st, st)) {
+            target->link_refused = true;
+            errno = EPERM;
+            return false;
+        }
+        char text[PATH_MAX];
+        const ssize_t n = ::readlinkat(link.Get(), "", text, sizeof text - 1);
+        if (n <= 0)
+            return false;
+        text[n] = '\0';
+        const std::string next = text;
+        dir = UniqueFd(OpenDirectory(next[0] == '/' ? AT_FDCWD : dir.Get(), DirectoryOf(next)));
+        name = BaseOf(next);
+        if (!dir.IsOpen())
+            return false;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+CurrentFile ReadSaveTarget(const SaveTarget& target, ReadBound bound) {
+    return ReadAt(target.dir.Get(), target.name.c_str(), bound);
+}
+
+Replacement ReplaceSaveTarget(const SaveTarget& target, std::string_view content,
+                              const CurrentFile* expected, ReadBound bound, FileWriter& writer) {
+    using Outcome = Replacement::Outcome;
+    const int dir = target.dir.Get();
+    const char* name = target.name.c_str();
 
     // Opening the old file for writing is the test of whether we may change it at all; the
-    // descriptor is kept for the in-place fallback. A FIFO without a reader, a directory or a
-    // device fails here or at the fstat below.
+    // descriptor is kept for the in-place fallback. A link put there since it was found, a
+    // FIFO without a reader, a directory or a device fails here or at the fstat below.
     struct stat old {};
     const int existing =
-        writer.Open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        writer.OpenAt(dir, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (existing < 0 && errno != ENOENT)
-        return false;
+        return Failed(errno);
     if (existing >= 0 && (::fstat(existing, &old) != 0 || !S_ISREG(old.st_mode))) {
         writer.Close(existing);
-        return false;
+        return Failed(EINVAL);
+    }
+    if (expected && ((expected->result == FileOpenResult::kOpened) != (existing >= 0) ||
+                     (existing >= 0 && !SameInode(old, expected->identity)))) {
+        if (existing >= 0)
+            writer.Close(existing);
+        return WithOutcome(Outcome::kChanged);
     }
 
-    const std::string name = BaseOf(target);
-    RemoveLeftovers(DirectoryOf(target), &name, writer);
+    RemoveLeftovers(dir, &target.name, writer);
 
     std::string temp;
-    const int fd = MakeTempFile(target, writer, &temp);
+    const int fd = MakeTempFile(dir, target.name, writer, &temp);
     if (fd < 0) {
         const int error = errno;
         if (existing < 0)
-            return false;
-        const bool in_place = (error == EACCES || error == EPERM || error == EROFS) &&
-                              WriteThroughJournal(writer, target, existing, old, content);
-        return writer.Close(existing) == 0 && in_place;
+            return Failed(error);
+        if (error != EACCES && error != EPERM && error != EROFS) {
+            writer.Close(existing);
+            return Failed(error);
+        }
+        return ReplaceInPlace(target, existing, old, content, expected, writer);
     }
 
     bool ok = true;
@@ -463,17 +664,87 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, Fi
     const mode_t mode = existing >= 0 ? (old.st_mode & 07777) : UmaskMode();
     ok = ok && writer.Fchmod(fd, mode) == 0 && WriteAll(writer, fd, content) &&
          writer.Fsync(fd) == 0;
+    struct stat made {};
+    ok = ok && ::fstat(fd, &made) == 0;
     ok = writer.Close(fd) == 0 && ok;
-    ok = ok && writer.Rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    const auto give_up = [&](Outcome outcome) {
         const int error = errno;
-        writer.Unlink(temp.c_str());
+        writer.UnlinkAt(dir, temp.c_str());
+        Replacement r = outcome == Outcome::kFailed ? Failed(error) : WithOutcome(outcome);
         errno = error;
-        return false;
+        return r;
+    };
+    if (!ok)
+        return give_up(Outcome::kFailed);
+
+    const auto replaced = [&](Outcome outcome) {
+        // Make the rename itself durable.
+        SyncDirectory(dir, writer);
+        Replacement r;
+        r.outcome = outcome;
+        r.written = IdentityOf(made);
+        return r;
+    };
+    if (!expected) {
+        if (writer.RenameAt(dir, temp.c_str(), name, 0) != 0)
+            return give_up(Outcome::kFailed);
+        return replaced(Outcome::kReplaced);
     }
-    // Make the rename itself durable.
-    SyncDirectory(DirectoryOf(target), writer);
-    return true;
+
+    const unsigned flags = existing >= 0 ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (writer.RenameAt(dir, temp.c_str(), name, flags) != 0) {
+        if (errno == ENOENT || errno == EEXIST)
+            return give_up(Outcome::kChanged); // gone, or made, since the look
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return give_up(Outcome::kFailed);
+        // A file system that cannot exchange (some network and FUSE ones): the check is made
+        // as late as it can be, and only the moment between it and the rename is open.
+        if (!StillExpected(target, *expected, bound))
+            return give_up(Outcome::kChanged);
+        if (writer.RenameAt(dir, temp.c_str(), name, 0) != 0)
+            return give_up(Outcome::kFailed);
+        return replaced(Outcome::kReplaced);
+    }
+    if (flags == RENAME_NOREPLACE)
+        return replaced(Outcome::kReplaced);
+
+    // The old file is under the temporary name now: what the content replaced.
+    CurrentFile out = ReadAt(dir, temp.c_str(), bound);
+    if (SameFile(out, *expected)) {
+        writer.UnlinkAt(dir, temp.c_str());
+        return replaced(Outcome::kReplaced);
+    }
+    if (out.result == FileOpenResult::kOpened && !out.failed &&
+        !(out.too_large && bound.refuse_longer)) {
+        // Another program's file, which the caller merges: its bytes are all it needs.
+        writer.UnlinkAt(dir, temp.c_str());
+        Replacement r = replaced(Outcome::kOtherOut);
+        r.came_out = std::move(out);
+        return r;
+    }
+    // What came out cannot be merged: it goes back, and the content with it.
+    const int error = out.too_large                               ? EFBIG
+                      : out.result == FileOpenResult::kNotRegular ? EINVAL
+                                                                  : EIO;
+    if (writer.RenameAt(dir, temp.c_str(), name, RENAME_EXCHANGE) == 0) {
+        struct stat back {};
+        if (::fstatat(dir, temp.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+            back.st_dev == made.st_dev && back.st_ino == made.st_ino)
+            writer.UnlinkAt(dir, temp.c_str());
+    }
+    SyncDirectory(dir, writer);
+    return Failed(error);
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, FileWriter& writer) {
+    SaveTarget target;
+    if (!FindSaveTarget(path, &target))
+        return false;
+    const Replacement r = ReplaceSaveTarget(target, content, nullptr, {}, writer);
+    if (r.outcome == Replacement::Outcome::kReplaced)
+        return true;
+    errno = r.error;
+    return false;
 }
 
 std::string SaveJournalDirectory() {
@@ -485,23 +756,26 @@ std::vector<InterruptedSave> CompleteInterruptedSaves(FileWriter& writer) {
     const std::string dir = JournalDirectory(false);
     if (dir.empty())
         return done;
+    const UniqueFd dir_fd(OpenDirectory(AT_FDCWD, dir));
+    if (!dir_fd.IsOpen())
+        return done;
     bool removed = false;
-    for (const std::string& entry : EntriesOf(dir)) {
+    for (const std::string& entry : EntriesOf(dir_fd.Get())) {
         if (!entry.starts_with(kJournalPrefix))
             continue;
         const std::string file = dir + "/" + entry;
         // A journal its writer did not finish making: the file itself was not touched.
         if (const auto mark = entry.find(kJournalTempMark); mark != std::string::npos) {
             if (WriterIsGone(std::string_view(entry).substr(mark + sizeof kJournalTempMark - 1)) &&
-                IsRegularFile(file))
-                removed = writer.Unlink(file.c_str()) == 0 || removed;
+                IsRegularFileAt(dir_fd.Get(), entry))
+                removed = writer.UnlinkAt(AT_FDCWD, file.c_str()) == 0 || removed;
             continue;
         }
         Journal j;
         if (!ReadJournal(file, &j)) {
             // Not one of ours, or damaged: nothing can be completed from it.
-            if (IsRegularFile(file))
-                removed = writer.Unlink(file.c_str()) == 0 || removed;
+            if (IsRegularFileAt(dir_fd.Get(), entry))
+                removed = writer.UnlinkAt(AT_FDCWD, file.c_str()) == 0 || removed;
             done.push_back({file, InterruptedSave::Outcome::kDiscarded});
             continue;
         }
@@ -509,26 +783,63 @@ std::vector<InterruptedSave> CompleteInterruptedSaves(FileWriter& writer) {
             continue;
         const InterruptedSave::Outcome outcome = Complete(j, writer);
         if (outcome != InterruptedSave::Outcome::kFailed)
-            removed = writer.Unlink(file.c_str()) == 0 || removed;
+            removed = writer.UnlinkAt(AT_FDCWD, file.c_str()) == 0 || removed;
         done.push_back({j.path, outcome});
     }
     if (removed)
-        SyncDirectory(dir, writer);
+        SyncDirectory(dir_fd.Get(), writer);
     return done;
+}
+
+PendingSave FinishInterruptedSave(const SaveTarget& target, FileWriter& writer) {
+    PendingSave pending;
+    const std::string dir = JournalDirectory(false);
+    struct stat st {};
+    if (dir.empty() ||
+        ::fstatat(target.dir.Get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return pending;
+    const std::string file = dir + "/" + JournalName(st);
+    Journal j;
+    if (!ReadJournal(file, &j) || j.path != target.AbsolutePath() || !StillTheJournalsFile(j, st))
+        return pending;
+    if (!WriterIsGone(j.pid)) {
+        pending.state = PendingSave::State::kWaiting;
+        return pending;
+    }
+    switch (Complete(j, writer)) {
+    case InterruptedSave::Outcome::kCompleted:
+        pending.state = PendingSave::State::kCompleted;
+        pending.ours = j.pid == static_cast<unsigned long long>(::getpid());
+        pending.content = std::move(j.content);
+        break;
+    case InterruptedSave::Outcome::kDiscarded:
+        break;
+    case InterruptedSave::Outcome::kFailed:
+        pending.state = PendingSave::State::kWaiting;
+        return pending;
+    }
+    writer.UnlinkAt(AT_FDCWD, file.c_str());
+    SyncDirectory(dir, writer);
+    return pending;
 }
 
 bool SaveWasInterrupted(const std::string& path) {
     const std::string dir = JournalDirectory(false);
-    const std::string target = AbsoluteTarget(path);
+    SaveTarget target;
+    if (dir.empty() || !FindSaveTarget(path, &target))
+        return false;
+    const std::string absolute = target.AbsolutePath();
     struct stat st {};
-    if (dir.empty() || target.empty() || ::lstat(target.c_str(), &st) != 0)
+    if (absolute.empty() ||
+        ::fstatat(target.dir.Get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     Journal j;
     const std::string file = dir + "/" + JournalName(st);
-    return ReadJournal(file, &j) && WriterIsGone(j.pid) && j.path == target &&
+    return ReadJournal(file, &j) && WriterIsGone(j.pid) && j.path == absolute &&
            StillTheJournalsFile(j, st);
 }
 
 int RemoveStaleTempFiles(const std::string& dir, FileWriter& writer) {
-    return RemoveLeftovers(dir, nullptr, writer);
+    const UniqueFd fd(OpenDirectory(AT_FDCWD, dir));
+    return fd.IsOpen() ? RemoveLeftovers(fd.Get(), nullptr, writer) : 0;
 }

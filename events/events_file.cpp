@@ -31,8 +31,6 @@ enum : std::size_t {
     kVersion = 110,
 };
 
-constexpr std::size_t kRecordsPerRead = 4096;
-
 } // namespace
 
 void EventFileStruct::Decode(const unsigned char* p) {
@@ -68,8 +66,13 @@ void EventFileStruct::Encode(unsigned char* p) const {
     PutS16(p + kVersion, version);
 }
 
-EventsFile::EventsFile(const char* name) {
+EventsFile::EventsFile(const char* name)
+    : DataFile(name, {kMaxRecords * EventFileStruct::kSize, true}) {
     CopyText(filename, sizeof filename, name, sizeof filename);
+}
+
+void EventsFile::SetMaxRecords(std::uint64_t records) {
+    bound.max_bytes = records * EventFileStruct::kSize;
 }
 
 void EventsFile::Decode(std::string_view bytes, Events* events_array) {
@@ -120,36 +123,29 @@ std::string EventsFile::Encode(const Events& events_array) {
 
 namespace {
 
-struct ReadNow {
-    FileOpenResult result = FileOpenResult::kMissing;
-    bool failed = false;
-    FileSnapshot file;
-};
-
-// The file's whole records, max_records at most, and what a short piece after them holds.
-ReadNow ReadRecordBytes(const char* filename, std::uint64_t max_records) {
-    ReadNow now;
-    RegularFileReader file(filename);
-    now.result = file.Result();
-    if (!file.IsOpen())
-        return now;
-    now.file = FileSnapshot(file.Identity(), {});
-    const std::uint64_t in_file = std::min(file.Size() / EventFileStruct::kSize, max_records);
-    now.file.bytes.reserve(static_cast<std::size_t>(in_file) * EventFileStruct::kSize +
-                           EventFileStruct::kSize);
-    std::string chunk(kRecordsPerRead * EventFileStruct::kSize, '\0');
-    for (std::uint64_t left = max_records; left > 0;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, kRecordsPerRead));
-        const std::size_t got = file.Read(chunk.data(), want * EventFileStruct::kSize);
-        now.file.bytes.append(chunk, 0, got);
-        if (got < want * EventFileStruct::kSize)
-            break;
-        left -= want;
+// The event list as the protocol sees it.
+class EventsFormat : public DataFileFormat {
+public:
+    EventsFormat(EventsFile* file, Events* events) : file_(file), events_(events) {}
+    std::string Encode() override { return file_->Encode(*events_); }
+    bool ChangedSince(std::string_view base) override {
+        const std::string mine = Encode();
+        return mine != base && mine != file_->Normalize(base);
     }
-    now.failed = file.Failed();
-    return now;
-}
+    void Take(std::string_view bytes) override {
+        events_->Flush();
+        file_->Decode(bytes, events_);
+    }
+    void Merge(std::string_view base, std::string_view theirs) override {
+        const std::string merged =
+            MergeEventRecords(file_->Normalize(base), Encode(), file_->Normalize(theirs));
+        Take(merged);
+    }
+
+private:
+    EventsFile* file_;
+    Events* events_;
+};
 
 } // namespace
 
@@ -159,51 +155,31 @@ std::string EventsFile::Normalize(std::string_view bytes) {
     return Encode(records);
 }
 
-bool EventsFile::ReadOther(const char* path, std::string* records) {
-    const ReadNow now = ReadRecordBytes(path, max_records);
-    if (now.result != FileOpenResult::kOpened || now.failed)
+bool EventsFile::ReadOther(const char* other_path, std::string* records) {
+    const FileBytes other = ReadRegularFile(other_path, static_cast<std::size_t>(bound.max_bytes));
+    if (other.result != FileOpenResult::kOpened || other.failed || other.longer)
         return false;
-    *records = Normalize(now.file.bytes);
+    *records = Normalize(other.bytes);
     return true;
 }
 
 void EventsFile::ReadFile(Events* events_array) {
-    ReadNow now = ReadRecordBytes(filename, max_records);
-    if (now.result != FileOpenResult::kOpened) {
-        // A directory or an unreadable file is not found either, but it holds something that
-        // a save must not replace.
+    std::string bytes;
+    if (!Read(&bytes)) {
         events_array->file_not_found = 1;
-        write_refused = now.result != FileOpenResult::kMissing;
-        last_read = FileSnapshot::Missing();
         return;
     }
     events_array->file_not_found = 0;
     events_array->Reserve(static_cast<std::size_t>(events_array->GetItemsInContainer()) +
-                          now.file.bytes.size() / EventFileStruct::kSize);
-    Decode(now.file.bytes, events_array);
-    // Records after a read error would be lost by the next save.
-    write_refused = now.failed;
-    last_read = std::move(now.file);
+                          bytes.size() / EventFileStruct::kSize);
+    Decode(bytes, events_array);
 }
 
 bool EventsFile::Reload(Events* events_array) {
-    merged_elsewhere = false;
-    ReadNow now = ReadRecordBytes(filename, max_records);
-    if (now.result != FileOpenResult::kOpened || now.failed)
+    EventsFormat format(this, events_array);
+    if (!DataFile::Reload(format))
         return false;
-    if (!last_read.ContentDiffers(now.file.identity, now.file.bytes)) {
-        last_read.identity = now.file.identity;
-        return false;
-    }
-    const std::string base = Normalize(last_read.bytes);
-    const std::string mine = Encode(*events_array);
-    const std::string merged = MergeEventRecords(base, mine, Normalize(now.file.bytes));
-    merged_elsewhere = mine != base;
-    events_array->Flush();
-    Decode(merged, events_array);
     events_array->file_not_found = 0;
-    write_refused = false;
-    last_read = std::move(now.file);
     return true;
 }
 
@@ -212,32 +188,6 @@ int EventsFile::WriteFile(Events* events_array) {
 }
 
 int EventsFile::WriteFile(Events* events_array, FileWriter& writer) {
-    write_error = 0;
-    merged_elsewhere = false;
-    if (write_refused)
-        return 0;
-    ReadNow now = ReadRecordBytes(filename, max_records);
-    // What it holds now cannot be merged, so it is not replaced (the replacement itself
-    // refuses what is no regular file, and says why).
-    if (now.result == FileOpenResult::kUnreadable || now.failed) {
-        write_error = EACCES;
-        return 0;
-    }
-    std::string content = Encode(*events_array);
-    if (now.result == FileOpenResult::kOpened &&
-        last_read.ContentDiffers(now.file.identity, now.file.bytes)) {
-        content = MergeEventRecords(Normalize(last_read.bytes), content, Normalize(now.file.bytes));
-        events_array->Flush();
-        Decode(content, events_array);
-        merged_elsewhere = true;
-        // The list holds the file's changes now, even should the write fail.
-        last_read = std::move(now.file);
-    }
-    errno = 0;
-    if (ReplaceFileAtomically(filename, content, writer)) {
-        last_read = FileSnapshot(IdentifyFile(filename), std::move(content));
-        return 1;
-    }
-    write_error = errno;
-    return 0;
+    EventsFormat format(this, events_array);
+    return Save(format, writer) ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/file_snapshot.h"
+#include "core/data_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include <string_view>
 
 class Events;
-class FileWriter;
 
 // One record of events.dat: 112 bytes, little-endian, no gaps.
 struct EventFileStruct {
@@ -32,31 +31,32 @@ struct EventFileStruct {
     void Encode(unsigned char* bytes) const;
 };
 
-// Reads events.dat into the event list and writes the list back over it.
-class EventsFile {
+// Reads events.dat into the event list and writes the list back over it, through the one
+// save protocol (DataFile): its bookkeeping (last_read, write_refused, write_error, problem,
+// merged_elsewhere) is the file's.
+class EventsFile : public DataFile {
 public:
-    // No real list comes near it; a file past it is read as if it ended there.
-    static constexpr std::uint64_t kMaxRecords = 100'000'000;
+    // No real list comes near it (112 MB); a larger file is refused, never read or replaced.
+    static constexpr std::uint64_t kMaxRecords = 1'000'000;
 
     explicit EventsFile(const char* name);
 
     // Appends every whole record of the file to the list; sets file_not_found. A name that
-    // is there but is no regular file or cannot be read counts as not found, and the file is
-    // then never replaced (write_refused).
+    // is there but is no regular file, is larger than max_records or cannot be read counts
+    // as not found, and the file is then never replaced (write_refused, problem).
     void ReadFile(Events* events_array);
     // Replaces the file with the list. 1 on success; 0 leaves the old file as it was, with
-    // write_error saying why. When the file is no longer the one last read or written here
-    // (another program replaced or rewrote it), the list is first merged with it (see
-    // events_merge.h: base as last read, mine the list, theirs the file now), the list then
-    // holds the result, and merged_elsewhere is set. A file that has gone is recreated from
-    // the list; one that can no longer be read is left alone.
+    // write_error and problem saying why. When the file is no longer the one last read or
+    // written here (another program replaced or rewrote it), the list is first merged with
+    // it (see events_merge.h: base as last read, mine the list, theirs the file now), the
+    // list then holds the result, and merged_elsewhere is set.
     int WriteFile(Events* events_array);
     int WriteFile(Events* events_array, FileWriter& writer);
 
     // Takes in a change made to the file by another program: when the file's content is no
-    // longer the one last read or written here, the list becomes the merge of the list with
-    // it (so that a change not yet saved survives) and true is returned. A file gone or that
-    // cannot be read leaves the list as it is.
+    // longer the one last read or written here, the list becomes the file's (merged with the
+    // list when the list holds a change not yet saved) and true is returned. A file gone or
+    // that cannot be read leaves the list as it is.
     bool Reload(Events* events_array);
 
     // The same on memory: appends every whole record of bytes to the list (a short piece at
@@ -66,21 +66,12 @@ public:
     // Records as this program writes them: equal events give equal bytes whatever the file
     // held in the bytes it does not keep.
     std::string Normalize(std::string_view bytes);
-    // The records of another events file at path (a name of any length, such as a sync
+    // The records of another events file at other_path (a name of any length, such as a sync
     // program's copy), normalized; false when it cannot be read whole.
-    bool ReadOther(const char* path, std::string* records);
+    bool ReadOther(const char* other_path, std::string* records);
+    // Where reading stops (a larger file is refused); only tests lower it.
+    void SetMaxRecords(std::uint64_t records);
 
     EventFileStruct filedata;
     char filename[40] = {};
-    // Not stored: the file was there but could not be read, so saving it would lose it.
-    bool write_refused = false;
-    // Not stored: the errno of the last failed write; 0 after a success, after a refusal
-    // (write_refused) and when the system gave no reason.
-    int write_error = 0;
-    // Not stored: the file as last read or written here, the base of a merge.
-    FileSnapshot last_read;
-    // Not stored: the last save or reload merged in changes made by another program.
-    bool merged_elsewhere = false;
-    // Not stored: where reading stops; only tests lower it.
-    std::uint64_t max_records = kMaxRecords;
 };

@@ -105,7 +105,10 @@ void Holiday::Encode(unsigned char* p) const {
     PutText(p + kDayName, day_name, at(kDayName));
 }
 
-HolidayClass::HolidayClass() : Holidays(std::make_unique<Holiday[]>(kCapacity)) {
+HolidayClass::HolidayClass()
+    // Only the first 100 records are ever used; the rest is not read.
+    : DataFile(kFileName, {static_cast<std::uint64_t>(kCapacity) * Holiday::kSize, false}),
+      Holidays(std::make_unique<Holiday[]>(kCapacity)) {
     ReadFile();
 }
 
@@ -129,12 +132,6 @@ std::string HolidayClass::Encode() const {
 
 namespace {
 
-// Only the first 100 records are ever used; the rest is not read.
-FileBytes ReadTable() {
-    return ReadRegularFile(kFileName,
-                           static_cast<std::size_t>(HolidayClass::kCapacity) * Holiday::kSize);
-}
-
 bool SameName(const Holiday& a, const Holiday& b) {
     return std::strcmp(a.name, b.name) == 0;
 }
@@ -148,15 +145,9 @@ bool SameHoliday(const Holiday& a, const Holiday& b) {
 
 void HolidayClass::ReadFile() {
     num_holidays = 0;
-    FileBytes file = ReadTable();
-    // What could not be read would be lost by the next save.
-    write_refused = file.failed || (file.result != FileOpenResult::kOpened &&
-                                    file.result != FileOpenResult::kMissing);
-    last_read = FileSnapshot::Missing();
-    if (file.result == FileOpenResult::kOpened) {
-        Decode(file.bytes);
-        last_read = {file.identity, std::move(file.bytes)};
-    }
+    std::string bytes;
+    if (Read(&bytes))
+        Decode(bytes);
 }
 
 int HolidayClass::MergeHolidayChanges(std::string_view theirs) {
@@ -200,19 +191,35 @@ int HolidayClass::MergeHolidayChanges(std::string_view theirs) {
     return applied;
 }
 
-bool HolidayClass::Reload() {
-    merged_elsewhere = false;
-    FileBytes file = ReadTable();
-    if (file.result != FileOpenResult::kOpened || file.failed)
-        return false;
-    if (!last_read.ContentDiffers(file.identity, file.bytes)) {
-        last_read.identity = file.identity;
-        return false;
+namespace {
+
+// The table as the protocol sees it.
+class HolidaysFormat : public DataFileFormat {
+public:
+    explicit HolidaysFormat(HolidayClass* table) : table_(table) {}
+    std::string Encode() override { return table_->Encode(); }
+    bool ChangedSince(std::string_view base) override {
+        const std::size_t whole = std::min(base.size() / Holiday::kSize,
+                                           static_cast<std::size_t>(HolidayClass::kCapacity));
+        return Encode() != base.substr(0, whole * Holiday::kSize);
     }
-    merged_elsewhere = MergeHolidayChanges(file.bytes) > 0;
-    write_refused = false;
-    last_read = {file.identity, std::move(file.bytes)};
-    return true;
+    void Take(std::string_view bytes) override { table_->Decode(bytes); }
+    void Merge(std::string_view /*base*/, std::string_view theirs) override {
+        // Each record's own bytes as read are its base.
+        table_->MergeHolidayChanges(theirs);
+    }
+    // What is saved is the base of the next merge, record by record too.
+    void Saved(std::string_view bytes) override { table_->Decode(bytes); }
+
+private:
+    HolidayClass* table_;
+};
+
+} // namespace
+
+bool HolidayClass::Reload() {
+    HolidaysFormat format(this);
+    return DataFile::Reload(format);
 }
 
 int HolidayClass::SaveFile() {
@@ -220,25 +227,6 @@ int HolidayClass::SaveFile() {
 }
 
 int HolidayClass::SaveFile(FileWriter& writer) {
-    merged_elsewhere = false;
-    if (write_refused)
-        return 0;
-    FileBytes now = ReadTable();
-    // What it holds now cannot be merged, so it is not replaced.
-    if (now.failed ||
-        (now.result != FileOpenResult::kOpened && now.result != FileOpenResult::kMissing))
-        return 0;
-    if (now.result == FileOpenResult::kOpened &&
-        last_read.ContentDiffers(now.identity, now.bytes)) {
-        MergeHolidayChanges(now.bytes);
-        merged_elsewhere = true;
-        last_read = {now.identity, std::move(now.bytes)};
-    }
-    std::string content = Encode();
-    if (!ReplaceFileAtomically(kFileName, content, writer))
-        return 0;
-    // What is saved is the base of the next merge, record by record too.
-    Decode(content);
-    last_read = {IdentifyFile(kFileName), std::move(content)};
-    return 1;
+    HolidaysFormat format(this);
+    return Save(format, writer) ? 1 : 0;
 }

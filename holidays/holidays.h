@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/file_snapshot.h"
+#include "core/data_file.h"
 #include "core/tdate.h"
 
 #include <cstddef>
@@ -50,7 +50,9 @@ struct Holiday {
 };
 
 // The holiday table, loaded from holidays.dat in the working directory.
-class HolidayClass {
+// Its file bookkeeping (last_read, write_refused, write_error, problem, merged_elsewhere) is
+// the one save protocol's (DataFile).
+class HolidayClass : public DataFile {
 public:
     static constexpr int kCapacity = 100;
 
@@ -59,10 +61,11 @@ public:
 
     // Loads up to 100 whole records; num_holidays 0 when the file cannot be read. A name
     // that is there but is no regular file or cannot be read is never replaced afterwards
-    // (write_refused).
+    // (write_refused, problem).
     void ReadFile();
     // Replaces holidays.dat with the first num_holidays records. 1 on success; on failure
-    // (or when write_refused) the old file is left whole and 0 returned. When another program
+    // (or when write_refused) the old file is left whole and 0 returned, write_error and
+    // problem saying why. When another program
     // has changed the file since it was last read or written here, the table first becomes
     // the file as it is now with the user's changes applied (MergeHolidayChanges), and
     // merged_elsewhere is set.
@@ -101,12 +104,6 @@ public:
 
     int num_holidays = 0;
     std::unique_ptr<Holiday[]> Holidays;
-    // Not stored: holidays.dat was there but could not be read.
-    bool write_refused = false;
-    // Not stored: holidays.dat as last read or written here.
-    FileSnapshot last_read;
-    // Not stored: the last save or reload merged in changes made by another program.
-    bool merged_elsewhere = false;
 };
 
 // Easter Sunday of year (Gregorian); the invalid date for a year the date type does not hold

@@ -2,11 +2,8 @@
 
 #include "core/atomic_file.h"
 #include "core/crt.h"
-#include "core/regular_file.h"
 
 namespace {
-
-constexpr char kFileName[] = "quillane.ini";
 
 void ApplyLine(ConfigDataStruct* config, std::string_view line) {
     // A NUL needs no care: a key holding one matches none, and a value ends at it.
@@ -56,7 +53,7 @@ std::string EncodeSettings(const ConfigDataStruct& config) {
 namespace {
 
 // The settings of a file's bytes over the defaults. A last line without a line end still
-// counts; one cut short by an error or by the size bound (cut) does not.
+// counts; one cut short by a read error (cut) does not.
 ConfigDataStruct SettingsOf(std::string_view text, bool cut) {
     ConfigDataStruct config;
     if (cut) {
@@ -67,33 +64,35 @@ ConfigDataStruct SettingsOf(std::string_view text, bool cut) {
     return config;
 }
 
-bool Readable(const FileBytes& file) {
-    return !file.failed &&
-           (file.result == FileOpenResult::kOpened || file.result == FileOpenResult::kMissing);
-}
-
 void TakeValues(const ConfigDataStruct& from, ConfigDataStruct* to) {
     to->sortby = from.sortby;
     CopyText(to->SoundFile, TextOf(from.SoundFile));
     to->SoundEnabled = from.SoundEnabled;
 }
 
-// Merges the file now into config when it is no longer the one last read or written here;
-// true when it was another.
-bool MergeChanged(FileBytes& now, ConfigDataStruct* config) {
-    if (now.result != FileOpenResult::kOpened ||
-        !config->last_read.ContentDiffers(now.identity, now.bytes)) {
-        config->last_read.identity = now.identity;
-        return false;
-    }
-    const bool cut = config->last_read.bytes.size() >= kMaxSettingsBytes;
-    ConfigDataStruct merged;
-    MergeSettings(SettingsOf(config->last_read.bytes, cut), *config,
-                  SettingsOf(now.bytes, now.longer), &merged);
-    TakeValues(merged, config);
-    config->last_read = {now.identity, std::move(now.bytes)};
-    return true;
+bool SameValues(const ConfigDataStruct& a, const ConfigDataStruct& b) {
+    return a.sortby == b.sortby && TextOf(a.SoundFile) == TextOf(b.SoundFile) &&
+           a.SoundEnabled == b.SoundEnabled;
 }
+
+// The settings as the protocol sees them.
+class SettingsFormat : public DataFileFormat {
+public:
+    explicit SettingsFormat(ConfigDataStruct* config) : config_(config) {}
+    std::string Encode() override { return EncodeSettings(*config_); }
+    bool ChangedSince(std::string_view base) override {
+        return !SameValues(*config_, SettingsOf(base, false));
+    }
+    void Take(std::string_view bytes) override { TakeValues(SettingsOf(bytes, false), config_); }
+    void Merge(std::string_view base, std::string_view theirs) override {
+        ConfigDataStruct merged;
+        MergeSettings(SettingsOf(base, false), *config_, SettingsOf(theirs, false), &merged);
+        TakeValues(merged, config_);
+    }
+
+private:
+    ConfigDataStruct* config_;
+};
 
 } // namespace
 
@@ -110,30 +109,14 @@ void MergeSettings(const ConfigDataStruct& base, const ConfigDataStruct& mine,
 
 void Read_ini(ConfigDataStruct* config) {
     *config = ConfigDataStruct{};
-    FileBytes file = ReadRegularFile(kFileName, kMaxSettingsBytes);
-    config->write_refused = !Readable(file);
-    config->last_read = FileSnapshot::Missing();
-    if (file.result != FileOpenResult::kOpened)
-        return;
-    TakeValues(SettingsOf(file.bytes, file.failed || file.longer), config);
-    config->last_read = {file.identity, std::move(file.bytes)};
+    std::string bytes;
+    if (config->Read(&bytes))
+        TakeValues(SettingsOf(bytes, config->write_refused), config);
 }
 
 bool ReloadSettings(ConfigDataStruct* config) {
-    config->merged_elsewhere = false;
-    FileBytes now = ReadRegularFile(kFileName, kMaxSettingsBytes);
-    if (!Readable(now))
-        return false;
-    const ConfigDataStruct before = *config;
-    if (!MergeChanged(now, config))
-        return false;
-    config->write_refused = false;
-    // The keys changed here and not yet saved are what was merged.
-    const ConfigDataStruct base = SettingsOf(before.last_read.bytes, false);
-    config->merged_elsewhere = before.sortby != base.sortby ||
-                               TextOf(before.SoundFile) != TextOf(base.SoundFile) ||
-                               before.SoundEnabled != base.SoundEnabled;
-    return true;
+    SettingsFormat format(config);
+    return config->Reload(format);
 }
 
 int Write_ini(ConfigDataStruct* config) {
@@ -141,17 +124,6 @@ int Write_ini(ConfigDataStruct* config) {
 }
 
 int Write_ini(ConfigDataStruct* config, FileWriter& writer) {
-    config->merged_elsewhere = false;
-    if (config->write_refused)
-        return 0;
-    FileBytes now = ReadRegularFile(kFileName, kMaxSettingsBytes);
-    // What it holds now cannot be merged, so it is not replaced.
-    if (!Readable(now))
-        return 0;
-    config->merged_elsewhere = MergeChanged(now, config);
-    std::string content = EncodeSettings(*config);
-    if (!ReplaceFileAtomically(kFileName, content, writer))
-        return 0;
-    config->last_read = {IdentifyFile(kFileName), std::move(content)};
-    return 1;
+    SettingsFormat format(config);
+    return config->Save(format, writer) ? 1 : 0;
 }

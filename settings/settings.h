@@ -1,35 +1,32 @@
 #pragma once
 
-#include "core/file_snapshot.h"
+#include "core/data_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-class FileWriter;
+// A settings file larger than this is refused, never read or replaced; no file the program
+// wrote comes near it.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 
-// The program's three settings, kept in quillane.ini in the working directory.
-struct ConfigDataStruct {
+// The program's three settings, kept in quillane.ini in the working directory. The file's
+// bookkeeping (last_read, write_refused, write_error, problem, merged_elsewhere) is the one
+// save protocol's (DataFile).
+struct ConfigDataStruct : DataFile {
+    ConfigDataStruct() : DataFile("quillane.ini", {kMaxSettingsBytes, true}) {}
+
     std::int16_t sortby = 1; // order of the event setup list: 1 by date, 2 by name
     char SoundFile[80] = {};
     std::int16_t SoundEnabled = 1;
-    // Not stored: quillane.ini was there but could not be read, so it is never replaced.
-    bool write_refused = false;
-    // Not stored: quillane.ini as last read or written here, the base of a merge.
-    FileSnapshot last_read;
-    // Not stored: the last save or reload merged in changes made by another program.
-    bool merged_elsewhere = false;
 };
-
-// A settings file larger than this is read only this far; no file the program wrote comes
-// near it.
-constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 
 // Sets the defaults, then applies quillane.ini when it can be read.
 void Read_ini(ConfigDataStruct* config);
 // Replaces quillane.ini with the three settings. 1 on success; on failure (or when
-// write_refused) the old file is left whole and 0 returned. When another program has changed
+// write_refused) the old file is left whole and 0 returned, write_error and problem saying
+// why. When another program has changed
 // the file since it was last read or written here, the settings first become the file's as
 // it is now with the keys changed here applied (MergeSettings), and merged_elsewhere is set.
 int Write_ini(ConfigDataStruct* config);

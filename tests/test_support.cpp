@@ -64,12 +64,13 @@ bool KillInPlaceSaveHalfWay(const std::string& path, std::string_view content) {
     public:
         explicit DyingWriter(std::string path)
             : path_(std::move(path)), dir_(std::filesystem::path(path_).parent_path()) {}
-        int Open(const char* path, int flags, mode_t mode) override {
+        int OpenAt(int dir, const char* name, int flags, mode_t mode) override {
+            const std::string path = PathAt(dir, name);
             if ((flags & O_CREAT) && std::filesystem::path(path).parent_path() == dir_) {
                 errno = EACCES;
                 return -1;
             }
-            const int fd = FileWriter::Open(path, flags, mode);
+            const int fd = FileWriter::OpenAt(dir, name, flags, mode);
             if (path == path_)
                 fd_ = fd;
             return fd;
@@ -98,6 +99,16 @@ bool KillInPlaceSaveHalfWay(const std::string& path, std::string_view content) {
     int status = 0;
     return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
            WTERMSIG(status) == SIGKILL;
+}
+
+std::string PathAt(int dir, const char* name) {
+    if (name[0] == '/')
+        return name;
+    std::error_code error;
+    const std::filesystem::path base =
+        dir == AT_FDCWD ? std::filesystem::current_path(error)
+                        : std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dir), error);
+    return (base / name).string();
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -70,6 +70,10 @@ void LimitFileSize(long bytes);
 [[nodiscard]] bool WriteByOtherProcess(const std::string& path, std::string_view content,
                                        bool in_place);
 
+// The path that name, taken relative to the open directory dir (or AT_FDCWD), names: what a
+// test's FileWriter compares against the files it means.
+std::string PathAt(int dir, const char* name);
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 

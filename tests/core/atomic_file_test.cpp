@@ -53,7 +53,8 @@ public:
     explicit FailingWriter(Fail fail, int error = EACCES, std::string only_in = "")
         : fail_(fail), error_(error), only_in_(std::move(only_in)) {}
 
-    int Open(const char* path, int flags, mode_t mode) override {
+    int OpenAt(int dir, const char* name, int flags, mode_t mode) override {
+        const std::string path = PathAt(dir, name);
         const bool creating = (flags & O_CREAT) != 0;
         const bool applies = only_in_.empty() || fs::path(path).parent_path() == only_in_;
         if (creating)
@@ -61,7 +62,7 @@ public:
         if ((creating && applies && fail_ == Fail::kCreateNew) ||
             (!creating && fail_ == Fail::kOpenOld))
             return Refuse();
-        return FileWriter::Open(path, flags, mode);
+        return FileWriter::OpenAt(dir, name, flags, mode);
     }
     ssize_t Write(int fd, const void* data, std::size_t size) override {
         if (fail_ != Fail::kWriteHalfWay)
@@ -84,8 +85,8 @@ public:
         const int closed = FileWriter::Close(fd);
         return fail_ == Fail::kClose ? Refuse() : closed;
     }
-    int Rename(const char* from, const char* to) override {
-        return fail_ == Fail::kRename ? Refuse() : FileWriter::Rename(from, to);
+    int RenameAt(int dir, const char* from, const char* to, unsigned flags) override {
+        return fail_ == Fail::kRename ? Refuse() : FileWriter::RenameAt(dir, from, to, flags);
     }
 
     std::vector<std::string> created; // every file the save tried to make
@@ -313,9 +314,9 @@ class TearingWriter : public FailingWriter {
 public:
     explicit TearingWriter(const std::string& file)
         : FailingWriter(Fail::kCreateNew, EACCES, fs::path(file).parent_path()), file_(file) {}
-    int Open(const char* path, int flags, mode_t mode) override {
-        const int fd = FailingWriter::Open(path, flags, mode);
-        if (path == file_)
+    int OpenAt(int dir, const char* name, int flags, mode_t mode) override {
+        const int fd = FailingWriter::OpenAt(dir, name, flags, mode);
+        if (PathAt(dir, name) == file_)
             file_fd_ = fd;
         return fd;
     }

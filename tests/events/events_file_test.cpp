@@ -197,7 +197,7 @@ TEST_F(EventsFileTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
         bool done_ = false;
     } half_way;
     struct NoRename : FileWriter {
-        int Rename(const char*, const char*) override { return errno = EXDEV, -1; }
+        int RenameAt(int, const char*, const char*, unsigned) override { return errno = EXDEV, -1; }
     } no_rename;
     struct NoFsync : FileWriter {
         int Fsync(int) override { return errno = EIO, -1; }
@@ -250,25 +250,38 @@ TEST_F(EventsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(ReadBytes("events.dat"), AnnaRecord());
 }
 
-// Past the bound the reader stops as at the end of a short file. The real bound (100 million
-// records) is lowered here so that the case fits a test.
-TEST_F(EventsFileTest, ReadingStopsAtTheRecordBound) {
-    EXPECT_EQ(file.max_records, 100'000'000u);
+// A file past the bound is refused whole: not read, never replaced. The real bound (a million
+// records, 112 MB) is lowered here so that the case fits a test.
+TEST_F(EventsFileTest, AFileLargerThanTheRecordBoundIsRefused) {
+    EXPECT_EQ(file.bound.max_bytes, 112'000'000u);
     const struct {
         int records;
+        const char* tail;
         std::uint64_t bound;
-        int read;
-    } cases[] = {{5, 0, 0}, {5, 1, 1}, {5, 3, 3}, {5, 5, 5}, {5, 6, 5}, {9000, 5000, 5000}};
+        int read; // -1: refused
+    } cases[] = {{5, "", 5, 5},    {5, "tail", 6, 5}, {5, "tail", 5, -1},
+                 {5, "", 4, -1},   {0, "", 0, 0},     {9000, "", 5000, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.records) + " records, bound " + std::to_string(c.bound));
         std::string bytes;
         for (int i = 0; i < c.records; ++i)
             bytes += AnnaRecord();
-        WriteBytes("events.dat", bytes + "tail");
-        file.max_records = c.bound;
+        bytes += c.tail;
+        WriteBytes("events.dat", bytes);
+        file.SetMaxRecords(c.bound);
         Events list = Read();
-        EXPECT_EQ(list.file_not_found, 0);
-        EXPECT_EQ(list.GetItemsInContainer(), c.read);
+        if (c.read >= 0) {
+            EXPECT_EQ(list.file_not_found, 0);
+            EXPECT_EQ(list.GetItemsInContainer(), c.read);
+            continue;
+        }
+        EXPECT_EQ(list.file_not_found, 1);
+        EXPECT_EQ(list.GetItemsInContainer(), 0);
+        EXPECT_EQ(file.problem, DataFileProblem::kTooLarge);
+        list.Add(MakeEvent(R::kYearly, 1, 2, 1990, 14, "New", "Birthday"));
+        EXPECT_EQ(file.WriteFile(&list), 0);
+        EXPECT_EQ(file.problem, DataFileProblem::kTooLarge);
+        EXPECT_EQ(ReadBytes("events.dat"), bytes);
     }
 }
 

@@ -314,7 +314,7 @@ TEST_F(HolidayFileTest, ASaveWhoseRenameFailsKeepsTheOldFile) {
     HolidayClass table;
     table.num_holidays = 1;
     struct NoRename : FileWriter {
-        int Rename(const char*, const char*) override { return errno = EIO, -1; }
+        int RenameAt(int, const char*, const char*, unsigned) override { return errno = EIO, -1; }
     } no_rename;
     EXPECT_EQ(table.SaveFile(no_rename), 0);
     EXPECT_EQ(ReadBytes("holidays.dat"), Records(2));

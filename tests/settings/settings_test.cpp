@@ -283,14 +283,25 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(ReadBytes("quillane.ini"), before);
 }
 
-// Only the first MiB is read; a line that the bound cuts is dropped like one cut by an error.
-TEST_F(SettingsFileTest, AHugeFileIsReadOnlyAsFarAsTheBound) {
+// A file past the bound (1 MiB) is none the program wrote: the defaults, and the file is
+// never replaced. One at the bound is read whole.
+TEST_F(SettingsFileTest, AFileLargerThanTheBoundIsRefused) {
     std::string bytes = "sortby=2\r\n";
-    bytes += std::string(kMaxSettingsBytes - 8 - bytes.size() - 2, 'f') + "\r\n";
-    bytes += "soundfile=cut.wav\r\n"; // starts 8 bytes before the bound
-    bytes += std::string(5000, 'g') + "\r\nsoundenabled=0\r\n";
+    bytes += std::string(kMaxSettingsBytes - bytes.size() - 2 - 16, 'f') + "\r\n";
+    bytes += "soundenabled=0\r\n"; // ends at the bound
+    ASSERT_EQ(bytes.size(), kMaxSettingsBytes);
     WriteBytes("quillane.ini", bytes);
-    EXPECT_EQ(Of(ReadNow()), Settings(2, "", 1));
+    EXPECT_EQ(Of(ReadNow()), Settings(2, "", 0));
+
+    bytes += "x";
+    WriteBytes("quillane.ini", bytes);
+    ConfigDataStruct config = ReadNow();
+    EXPECT_EQ(Of(config), Settings(1, "", 1));
+    EXPECT_EQ(config.problem, DataFileProblem::kTooLarge);
+    config.sortby = 2;
+    EXPECT_EQ(Write_ini(&config), 0);
+    EXPECT_EQ(config.problem, DataFileProblem::kTooLarge);
+    EXPECT_EQ(ReadBytes("quillane.ini"), bytes);
 }
 
 TEST_F(SettingsFileTest, AReadErrorKeepsTheFileFromBeingReplaced) {
