@@ -106,8 +106,9 @@ std::string PathAt(int dir, const char* name) {
         return name;
     std::error_code error;
     const std::filesystem::path base =
-        dir == AT_FDCWD ? std::filesystem::current_path(error)
-                        : std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dir), error);
+        dir == AT_FDCWD
+            ? std::filesystem::current_path(error)
+            : std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dir), error);
     return (base / name).string();
 }
 

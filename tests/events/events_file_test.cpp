@@ -259,8 +259,8 @@ TEST_F(EventsFileTest, AFileLargerThanTheRecordBoundIsRefused) {
         const char* tail;
         std::uint64_t bound;
         int read; // -1: refused
-    } cases[] = {{5, "", 5, 5},    {5, "tail", 6, 5}, {5, "tail", 5, -1},
-                 {5, "", 4, -1},   {0, "", 0, 0},     {9000, "", 5000, -1}};
+    } cases[] = {{5, "", 5, 5},  {5, "tail", 6, 5}, {5, "tail", 5, -1},
+                 {5, "", 4, -1}, {0, "", 0, 0},     {9000, "", 5000, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.records) + " records, bound " + std::to_string(c.bound));
         std::string bytes;
