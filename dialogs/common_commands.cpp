@@ -1,5 +1,6 @@
 #include "dialogs/common_commands.h"
 
+#include "core/data_file.h"
 #include "events/events.h"
 #include "events/events_file.h"
 #include "services/help/help.h"
@@ -19,10 +20,28 @@ bool ConfirmDeleteOld(TWindow* owner, Events* events) {
            DeleteOld(events) > 0;
 }
 
-std::string EventsWriteFailureText(const EventsFile& file) {
-    const std::string start = "Problem writing to file : events.dat  ";
-    if (file.write_refused)
-        return start + "It exists but could not be read, so it is left as it was.";
+std::string WriteFailureText(const char* name, const DataFile& file) {
+    const std::string start = std::string("Problem writing to file : ") + name + "  ";
+    switch (file.problem) {
+    case DataFileProblem::kNone:
+        break;
+    case DataFileProblem::kNotRegular:
+    case DataFileProblem::kUnreadable:
+        if (file.write_refused)
+            return start + "It exists but could not be read, so it is left as it was.";
+        break;
+    case DataFileProblem::kTooLarge:
+        return start + "It is larger than any file Quillane writes, so it is left as it was.";
+    case DataFileProblem::kLinkRefused:
+        return start + "It is a symbolic link that another user could have made, so it is left "
+                       "as it was.";
+    case DataFileProblem::kSaveCutShort:
+        return start + "An earlier save of it was cut short and cannot be finished now, so it "
+                       "is left as it was.";
+    case DataFileProblem::kKeepsChanging:
+        return start + "Another program kept replacing it, so it is left as it was. Please try "
+                       "again.";
+    }
     switch (file.write_error) {
     case 0:
     case ENOSPC:
@@ -53,6 +72,7 @@ bool SaveEvents(TWindow* owner, Events* events) {
     if (merged)
         TellMergedChanges(owner, "events.dat");
     if (!written)
-        owner->MessageBox(EventsWriteFailureText(*events->eventsfile).c_str(), "Error", MB_OK);
+        owner->MessageBox(WriteFailureText("events.dat", *events->eventsfile).c_str(), "Error",
+                          MB_OK);
     return merged;
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
+class DataFile;
 class Events;
-class EventsFile;
 class TWindow;
 
 // Asks the help engine, for window, about the program's help file: a topic by its context
@@ -23,5 +23,6 @@ bool ConfirmDeleteOld(TWindow* owner, Events* events);
 bool SaveEvents(TWindow* owner, Events* events);
 // Tells the user that a save of file merged in changes made to it elsewhere.
 void TellMergedChanges(TWindow* owner, const char* file);
-// The text of that message for the file's last failed write.
-std::string EventsWriteFailureText(const EventsFile& file);
+// The text of the message for a data file's (name's) last failed save: the reason where it
+// is known and is not a full disk.
+std::string WriteFailureText(const char* name, const DataFile& file);

@@ -176,7 +176,7 @@ void TInitDlg::CmMainHolidays() {
     if (dialog->Execute() == IDOK) {
         // The changes stay in the table all the same; the next successful save keeps them.
         if (!Init_Holidays->SaveFile())
-            MessageBox("Problem writing to file : holidays.dat  Disk may be full.", "Error", MB_OK);
+            MessageBox(WriteFailureText("holidays.dat", *Init_Holidays).c_str(), "Error", MB_OK);
         if (Init_Holidays->merged_elsewhere)
             TellMergedChanges(this, "holidays.dat");
         Init_Holidays->CheckDates(show_all);
@@ -226,7 +226,7 @@ void TInitDlg::CmOptions() {
     CopyText(ConfigData->SoundFile, TextOf(transfer.soundfilename));
     // Written even when nothing changed. The start-up sound is not armed again by this.
     if (!Write_ini(ConfigData))
-        MessageBox("Problem writing to file : quillane.ini  Disk may be full.", "Error", MB_OK);
+        MessageBox(WriteFailureText("quillane.ini", *ConfigData).c_str(), "Error", MB_OK);
     if (ConfigData->merged_elsewhere)
         TellMergedChanges(this, "quillane.ini");
 }

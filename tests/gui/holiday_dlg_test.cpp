@@ -403,7 +403,7 @@ TEST_F(HolidaySetupTest, AFailedSaveAfterOkIsToldAndTheChangeStaysInTheList) {
             AnswerNextMessageBox(IDOK, &error); // after OK, over the reminder window
         },
         "OK");
-    EXPECT_EQ(error.text, "Problem writing to file : holidays.dat  Disk may be full.");
+    EXPECT_EQ(error.text, "Problem writing to file : holidays.dat  Is a directory.");
     EXPECT_EQ(error.caption, "Error");
     EXPECT_EQ(error.answers, std::vector<int>{IDOK});
     EXPECT_FALSE(error.has_icon);

@@ -13,6 +13,7 @@
 #include "gui/program_fixture.h"
 #include "gui/window_rect.h"
 #include "holidays/holidays.h"
+#include "settings/settings.h"
 #include "shell/quillane.h"
 #include "special_files.h"
 #include "test_support.h"
@@ -723,8 +724,8 @@ TEST(EventSetupNotFound, AFileThatCannotBeReadIsToldAndLeftAsItIs) {
     }
 }
 
-// A full disk keeps the old words; any other reason is named.
-TEST(EventsWriteFailure, AFullDiskIsToldAsBeforeAndOtherReasonsByName) {
+// A full disk keeps the old words; any other reason is named, for each data file.
+TEST(WriteFailure, AFullDiskIsToldAsBeforeAndOtherReasonsByName) {
     const struct {
         int error;
         const char* text;
@@ -739,7 +740,35 @@ TEST(EventsWriteFailure, AFullDiskIsToldAsBeforeAndOtherReasonsByName) {
     for (const auto& c : cases) {
         EventsFile file("events.dat");
         file.write_error = c.error;
-        EXPECT_EQ(EventsWriteFailureText(file), c.text) << c.error;
+        EXPECT_EQ(WriteFailureText("events.dat", file), c.text) << c.error;
+    }
+    const struct {
+        DataFileProblem problem;
+        bool refused;
+        const char* text;
+    } problems[] = {
+        {DataFileProblem::kUnreadable, true,
+         "Problem writing to file : quillane.ini  It exists but could not be read, so it is "
+         "left as it was."},
+        {DataFileProblem::kTooLarge, true,
+         "Problem writing to file : quillane.ini  It is larger than any file Quillane writes, "
+         "so it is left as it was."},
+        {DataFileProblem::kLinkRefused, true,
+         "Problem writing to file : quillane.ini  It is a symbolic link that another user could "
+         "have made, so it is left as it was."},
+        {DataFileProblem::kSaveCutShort, false,
+         "Problem writing to file : quillane.ini  An earlier save of it was cut short and cannot "
+         "be finished now, so it is left as it was."},
+        {DataFileProblem::kKeepsChanging, false,
+         "Problem writing to file : quillane.ini  Another program kept replacing it, so it is "
+         "left as it was. Please try again."},
+    };
+    for (const auto& p : problems) {
+        ConfigDataStruct config;
+        config.problem = p.problem;
+        config.write_refused = p.refused;
+        config.write_error = EIO;
+        EXPECT_EQ(WriteFailureText("quillane.ini", config), p.text);
     }
 }
 

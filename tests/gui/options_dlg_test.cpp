@@ -160,7 +160,7 @@ TEST_F(OptionsTest, AFailedWriteAfterOkIsToldAndTheSettingsAreKept) {
         AnswerNextMessageBox(IDOK, &error);
         v.Press("OK");
     });
-    EXPECT_EQ(error.text, "Problem writing to file : quillane.ini  Disk may be full.");
+    EXPECT_EQ(error.text, "Problem writing to file : quillane.ini  Is a directory.");
     EXPECT_EQ(error.caption, "Error");
     EXPECT_EQ(error.answers, std::vector<int>{IDOK});
     EXPECT_EQ(TextOf(app->ConfigData.SoundFile), "other.wav");
