@@ -1,7 +1,38 @@
 #include "core/data_file.h"
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <thread>
 #include <utility>
+
+namespace {
+
+// How long a save waits for another copy's save of a file in the same directory.
+constexpr auto kLockWait = std::chrono::seconds(2);
+
+// Holds the directory's lock against this program's other saves there (the window's, the
+// terminal list's): without it, one could read the other's file in the moment between an
+// exchange that took out a third program's file and the save of the merge, and take that
+// file's changes for deletions. The lock is the directory's own (flock on it), so it
+// leaves nothing behind. A lock not had within kLockWait, or not to be had at all on the
+// file system, leaves the save to the exchange's check alone.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(int dir) : fd_(::fcntl(dir, F_DUPFD_CLOEXEC, 0)) {
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        while (fd_.IsOpen() && ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0 &&
+               (errno == EWOULDBLOCK || errno == EINTR) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+private:
+    UniqueFd fd_; // closing it gives the lock up
+};
+
+} // namespace
 
 bool DataFile::Refuse(const CurrentFile& file) {
     switch (file.result) {
@@ -124,9 +155,12 @@ bool DataFile::Save(DataFileFormat& format, FileWriter& writer) {
     if (write_refused)
         return false;
     problem = DataFileProblem::kNone;
+    std::optional<DirectoryLock> lock;
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
         SaveTarget target;
         CurrentFile now;
+        if (!lock && FindSaveTarget(path, &target))
+            lock.emplace(target.dir.Get());
         // What it holds now cannot be merged, so it is not replaced.
         if (!ReadNow(&target, &now, &writer))
             return false;
