@@ -52,6 +52,21 @@ std::string WriteFailureText(const char* name, const DataFile& file) {
     }
 }
 
+std::string RefusedFileText(const char* name, const DataFile& file) {
+    switch (file.problem) {
+    case DataFileProblem::kTooLarge:
+        return std::string(name) +
+               " is larger than any file Quillane writes, so Quillane does not read it and "
+               "leaves it as it is.";
+    case DataFileProblem::kLinkRefused:
+        return std::string(name) +
+               " is a symbolic link that another user could have made, so Quillane does not "
+               "read it and leaves it as it is.";
+    default:
+        return {};
+    }
+}
+
 void TellMergedChanges(TWindow* owner, const char* file) {
     char text[200];
     std::snprintf(text, sizeof text,

@@ -21,6 +21,9 @@ bool ConfirmDeleteOld(TWindow* owner, Events* events);
 // made to the file by another program (the user is told): the list then holds other events,
 // and the caller shows them.
 bool SaveEvents(TWindow* owner, Events* events);
+// What to tell the user of a data file (name's) that was found but is not read, where it
+// is more than a file that cannot be read: empty when there is nothing to tell.
+std::string RefusedFileText(const char* name, const DataFile& file);
 // Tells the user that a save of file merged in changes made to it elsewhere.
 void TellMergedChanges(TWindow* owner, const char* file);
 // The text of the message for a data file's (name's) last failed save: the reason where it

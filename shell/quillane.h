@@ -33,6 +33,10 @@ public:
     void Read_ini();
     // Takes in what another program changed of the three data files and shows it.
     void ReloadChangedFiles();
+    // Tells the user of each data file found but not read (too large, a link another user
+    // could have made), once for each refusal.
+    void TellRefusedFiles();
+    std::map<std::string, std::string> told_refusals;
     // Offers to merge each conflict copy of events.dat that a sync program left in the
     // directory and that holds events the list lacks (once per copy as it is).
     void OfferConflictCopies();

@@ -95,6 +95,26 @@ void TquillaneApp::ReloadChangedFiles() {
     changed = ::ReloadSettings(&ConfigData) || changed;
     if (changed && mainwin)
         mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
+    TellRefusedFiles();
+}
+
+void TquillaneApp::TellRefusedFiles() {
+    if (!mainwin)
+        return;
+    const std::pair<const char*, const DataFile*> files[] = {
+        {"events.dat", eventsfile.get()}, {"holidays.dat", H.get()}, {"quillane.ini", &ConfigData}};
+    for (const auto& [name, file] : files) {
+        if (!file)
+            continue;
+        // Once for each refusal, not at every look at the folder.
+        const std::string text = RefusedFileText(name, *file);
+        std::string& told = told_refusals[name];
+        if (text == told)
+            continue;
+        told = text;
+        if (!text.empty())
+            mainwin->MessageBox(text.c_str(), "Quillane", MB_OK);
+    }
 }
 
 void TquillaneApp::OfferConflictCopies() {
@@ -173,6 +193,8 @@ bool TquillaneApp::IdleAction(long idleCount) {
     }
     if (conflicts_pending) {
         conflicts_pending = false;
+        // At start too: a data file found but not read is told before anything is offered.
+        TellRefusedFiles();
         OfferConflictCopies();
     }
     const long cur_date_check = DayKey(TDate());

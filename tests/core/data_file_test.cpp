@@ -43,9 +43,9 @@ std::string FdPath(int fd) {
 class RacingWriter : public FileWriter {
 public:
     enum class When {
-        kNewFileFsync,   // while the new file is flushed: after the read, before the exchange
-        kExchange,       // at the exchange itself
-        kInPlaceFsync,   // while a file written in place is flushed
+        kNewFileFsync, // while the new file is flushed: after the read, before the exchange
+        kExchange,     // at the exchange itself
+        kInPlaceFsync, // while a file written in place is flushed
     };
     RacingWriter(When when, std::string file, std::string theirs, bool refuse_new_files = false)
         : when_(when), file_(std::move(file)), theirs_(std::move(theirs)),
@@ -131,24 +131,26 @@ struct FileKind {
 
 std::vector<FileKind> Kinds() {
     std::vector<FileKind> kinds;
-    kinds.push_back({"events.dat", "events.dat", EventBytes({"Anna", "Bert"}),
-                     [] { return EventBytes({"Anna", "Bert", "Dora"}); },
-                     [](FileWriter& writer, bool* merged) {
-                         EventsFile file("events.dat");
-                         Events list;
-                         list.SetFile(&file);
-                         file.ReadFile(&list);
-                         list.Add(MakeEvent(R::kYearly, 9, 9, 1990, 14, "Carl", "Birthday"));
-                         const int written = file.WriteFile(&list, writer);
-                         *merged = file.merged_elsewhere;
-                         EXPECT_EQ(NamesIn(list),
-                                   (std::vector<std::string>{"Anna", "Bert", "Carl", "Dora"}));
-                         return written;
-                     },
-                     [](const std::string& saved) {
-                         EXPECT_EQ(EventNamesOf(saved),
-                                   (std::vector<std::string>{"Anna", "Bert", "Carl", "Dora"}));
-                     }});
+    kinds.push_back(
+        {"events.dat", "events.dat", EventBytes({"Anna", "Bert"}),
+         [] {
+             return EventBytes({"Anna", "Bert", "Dora"});
+         },
+         [](FileWriter& writer, bool* merged) {
+             EventsFile file("events.dat");
+             Events list;
+             list.SetFile(&file);
+             file.ReadFile(&list);
+             list.Add(MakeEvent(R::kYearly, 9, 9, 1990, 14, "Carl", "Birthday"));
+             const int written = file.WriteFile(&list, writer);
+             *merged = file.merged_elsewhere;
+             EXPECT_EQ(NamesIn(list), (std::vector<std::string>{"Anna", "Bert", "Carl", "Dora"}));
+             return written;
+         },
+         [](const std::string& saved) {
+             EXPECT_EQ(EventNamesOf(saved),
+                       (std::vector<std::string>{"Anna", "Bert", "Carl", "Dora"}));
+         }});
     const std::string table = ReadBytes(QUILLANE_HOLIDAY_TABLE);
     kinds.push_back({"holidays.dat", "holidays.dat", table,
                      [table] {
@@ -173,20 +175,20 @@ std::vector<FileKind> Kinds() {
                          EXPECT_NE(after.Holidays[0].enabled, before.Holidays[0].enabled);
                          EXPECT_EQ(after.Holidays[1].notify_days, 30);
                      }});
-    kinds.push_back({"quillane.ini", "quillane.ini",
-                     "sortby=1\r\nsoundfile=a.wav\r\nsoundenabled=1\r\n",
-                     [] { return std::string("sortby=1\r\nsoundfile=b.wav\r\nsoundenabled=1\r\n"); },
-                     [](FileWriter& writer, bool* merged) {
-                         ConfigDataStruct config;
-                         Read_ini(&config);
-                         config.sortby = 2;
-                         const int written = Write_ini(&config, writer);
-                         *merged = config.merged_elsewhere;
-                         return written;
-                     },
-                     [](const std::string& saved) {
-                         EXPECT_EQ(saved, "sortby=2\r\nsoundfile=b.wav\r\nsoundenabled=1\r\n");
-                     }});
+    kinds.push_back(
+        {"quillane.ini", "quillane.ini", "sortby=1\r\nsoundfile=a.wav\r\nsoundenabled=1\r\n",
+         [] { return std::string("sortby=1\r\nsoundfile=b.wav\r\nsoundenabled=1\r\n"); },
+         [](FileWriter& writer, bool* merged) {
+             ConfigDataStruct config;
+             Read_ini(&config);
+             config.sortby = 2;
+             const int written = Write_ini(&config, writer);
+             *merged = config.merged_elsewhere;
+             return written;
+         },
+         [](const std::string& saved) {
+             EXPECT_EQ(saved, "sortby=2\r\nsoundfile=b.wav\r\nsoundenabled=1\r\n");
+         }});
     return kinds;
 }
 
