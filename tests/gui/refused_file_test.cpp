@@ -88,6 +88,8 @@ TEST_F(RefusedFileTest, AHugeEventsFileDroppedUnderTheWindowIsToldOnceAndTheList
     while (told.text.empty() && clock.elapsed() < 3000)
         Spin(5);
     EXPECT_EQ(told.text, kTooLarge);
+    std::printf("a 150 MB events.dat dropped under the window: told after %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(Shows("Anna"));
     EXPECT_TRUE(Shows("Bert"));
     // Told once: another look at the folder (the same file touched again) says nothing more.
