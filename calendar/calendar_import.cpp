@@ -7,8 +7,10 @@
 #include "events/event.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -216,28 +218,47 @@ bool IsOne(const short* by) {
     return IsSet(by) && by[1] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// The local zone's offset from UTC in seconds at a moment (seconds since 1970), as the C
+// library has it for the zone the environment names. A moment that time_t cannot hold (with
+// a 32-bit time_t, one before December 1901 or after January 2038) takes the offset of the
+// nearest moment it can hold: the zone's rules of that time are the best guess there is.
+std::optional<long> LocalOffsetAt(long long seconds) {
+    const auto earliest = static_cast<long long>(std::numeric_limits<std::time_t>::min());
+    const auto latest = static_cast<long long>(std::numeric_limits<std::time_t>::max());
+    const auto at = static_cast<std::time_t>(std::clamp(seconds, earliest, latest));
+    std::tm local = {};
+    tzset(); // the zone as the environment names it now
+    if (!localtime_r(&at, &local))
+        return std::nullopt;
+    return local.tm_gmtoff;
+}
+
 // The date an item starts on, as its own calendar shows it: a time in UTC on the local date,
-// a floating time or one in a time zone on the date as written.
+// a floating time or one in a time zone on the date as written. The UTC time is counted here
+// rather than through libical's time_t, which holds no time before 1902.
 std::optional<TDate> LocalDateOf(icaltimetype t) {
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 ||
+        t.day < 1 || t.day > 31)
+        return std::nullopt;
+    using namespace std::chrono;
+    year_month_day date{year(t.year), month(static_cast<unsigned>(t.month)),
+                        day(static_cast<unsigned>(t.day))};
+    if (!date.ok())
         return std::nullopt;
     if (!t.is_date && icaltime_is_utc(t)) {
-        const std::time_t seconds = icaltime_as_timet(t);
-        std::tm local = {};
-        tzset(); // the zone as the environment names it now
-        if (!localtime_r(&seconds, &local))
+        const sys_seconds utc =
+            sys_days(date) + hours(t.hour) + minutes(t.minute) + seconds(t.second);
+        const std::optional<long> offset = LocalOffsetAt(utc.time_since_epoch().count());
+        if (!offset)
             return std::nullopt;
-        t.year = local.tm_year + 1900;
-        t.month = local.tm_mon + 1;
-        t.day = local.tm_mday;
+        date = year_month_day(floor<days>(utc + seconds(*offset)));
     }
-    if (t.year < static_cast<int>(TDate::kMinYear) || t.year > kMaxYear || t.month < 1 || t.day < 1)
+    // Years 0 to 99 would be read as 1900 to 1999.
+    const int full_year = static_cast<int>(date.year());
+    if (full_year < static_cast<int>(TDate::kMinYear) || full_year > kMaxYear)
         return std::nullopt;
-    const TDate date(static_cast<unsigned>(t.day), static_cast<unsigned>(t.month),
-                     static_cast<unsigned>(t.year));
-    if (!date.IsValid())
-        return std::nullopt;
-    return date;
+    return TDate(static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                 static_cast<unsigned>(full_year));
 }
 
 // The notice days of an item's alarms: the earliest alarm's days before the start, a part of
