@@ -210,6 +210,13 @@ std::unique_ptr<Event> NewEvent(Event::Recurrence kind, unsigned day, unsigned m
 
 // ---- iCalendar
 
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return out;
+}
+
 bool IsSet(const short* by) {
     return by[0] != ICAL_RECURRENCE_ARRAY_MAX;
 }
@@ -300,8 +307,60 @@ std::vector<std::string> Categories(icalcomponent* vevent) {
     return out;
 }
 
+// Why one of the properties that decide an item's dates could not be read; empty when libical
+// read them all. libical drops a property whose value it cannot parse (or that has none) and
+// leaves in its place an X-LIC-ERROR whose message names it ("Can't parse as RECUR value in
+// RRULE property. Removing entire property: ..."): the item without it would be another item.
+std::string UnreadDatesProblem(icalcomponent* vevent) {
+    struct DateProperty {
+        const char* name; // as the message names it: " RRULE property"
+        const char* reason;
+    };
+    static constexpr DateProperty kDateProperties[] = {
+        {" RRULE property", "its repetition rule cannot be read"},
+        {" EXRULE property", "it leaves out some of its dates"},
+        {" EXDATE property", "it leaves out some of its dates"},
+        {" RDATE property", "it lists several dates"},
+        {" RECURRENCE-ID property", "it changes one date of another item"},
+        {" DTEND property", "its end cannot be read"},
+        {" DURATION property", "its end cannot be read"},
+    };
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(vevent, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        // What follows the message's first colon is the file's own text.
+        std::string_view message = text ? text : "";
+        message = message.substr(0, message.find(':'));
+        for (const DateProperty& property : kDateProperties)
+            if (message.find(property.name) != std::string_view::npos)
+                return property.reason;
+    }
+    return {};
+}
+
+bool IsWholeDate(const icaltimetype& t) {
+    using namespace std::chrono;
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+           year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                          day(static_cast<unsigned>(t.day)))
+               .ok();
+}
+
+// Whether a rule that libical read holds a value no rule has: a month past the twelfth (or a
+// leap month of another calendar), an end that is no date.
+bool RuleOutOfRange(const icalrecurrencetype& rule) {
+    for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (rule.by_month[i] < 1 || rule.by_month[i] > 12)
+            return true;
+    return !icaltime_is_null_time(rule.until) && !IsWholeDate(rule.until);
+}
+
 // Why a rule cannot be kept as a recurrence of the program; empty when it can.
 std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
+    if (RuleOutOfRange(rule))
+        return "its repetition rule cannot be read";
+    if (rule.rscale && Upper(rule.rscale) != "GREGORIAN")
+        return "repeats by another calendar";
     if (rule.freq == ICAL_WEEKLY_RECURRENCE)
         return "repeats weekly";
     if (rule.freq != ICAL_YEARLY_RECURRENCE && rule.freq != ICAL_MONTHLY_RECURRENCE)
@@ -350,6 +409,8 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     const char* uid = icalcomponent_get_uid(vevent);
     if (uid && std::string_view(uid).ends_with(kHolidayUidEnd))
         return collect->Skip(summary, "it is a holiday of Quillane's own table");
+    if (const std::string problem = UnreadDatesProblem(vevent); !problem.empty())
+        return collect->Skip(summary, problem);
     if (icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY))
         return collect->Skip(summary, "it changes one date of another item");
     const icaltimetype dtstart = icalcomponent_get_dtstart(vevent);
@@ -486,13 +547,6 @@ char* NextPiece(char* buffer, std::size_t size, void* data) {
     buffer[n] = '\0';
     source.pos += n;
     return buffer;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
 }
 
 // One contact's line that matters here, read by libical's property parser as the extension

@@ -549,6 +549,57 @@ TEST(CalendarImport, WhatCannotBeRepresentedIsSkippedAndListed) {
               "stored.\n");
 }
 
+// A repetition or another date of an item that libical cannot read (it drops the property,
+// leaving an error in its place) or that holds a value no rule has: the item is skipped, not
+// taken as something else, such as a one-time event.
+TEST(CalendarImport, ItemsWhoseDatesCannotBeReadAreSkipped) {
+    struct Case {
+        const char* lines; // after DTSTART;VALUE=DATE:20270115
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"RRULE:FREQ=YEARLY;INTERVAL=0\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;COUNT=-1\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=0\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=32\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=bogus\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=WEEKLY;INTERVAL=-1\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;FOO=1\r\n", "its repetition rule cannot be read"},
+        {"RRULE:\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;BYMONTH=13\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;UNTIL=20271340\r\n", "its repetition rule cannot be read"},
+        // One rule read and one not: the item is not the first alone.
+        {"RRULE:FREQ=YEARLY\r\nRRULE:FREQ=YEARLY;BYMONTH=0\r\n",
+         "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;RSCALE=HEBREW\r\n", "repeats by another calendar"},
+        {"RRULE:FREQ=YEARLY\r\nEXDATE:bad\r\n", "it leaves out some of its dates"},
+        {"RDATE;VALUE=DATE:2027\r\n", "it lists several dates"},
+        {"DTEND:garbage\r\n", "its end cannot be read"},
+        {"DURATION:garbage\r\n", "its end cannot be read"},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                       "SUMMARY:Club\r\nDTSTART;VALUE=DATE:20270115\r\n") +
+                               c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        EXPECT_TRUE(result.added.empty());
+        EXPECT_EQ(ImportSummary(result), std::string("0 new events, 0 already there, 1 skipped.\n"
+                                                     "Skipped \"Club\": ") +
+                                             c.reason + ".\n");
+    }
+    // What libical reads with a complaint about a parameter alone is still the item's.
+    const ImportResult kept = ImportCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Club\r\n"
+        "DTSTART;VALUE=DATE:20270115\r\nRRULE;VALUE=DATE:FREQ=YEARLY\r\n"
+        "DESCRIPTION;VALUE=BOGUS:in its RRULE property\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        existing);
+    ExpectEvents(kept.added, {{Kind::kYearly, 15, 1, 2027, 14, "Birthday", "Club"}});
+}
+
 TEST(CalendarImport, NamesAreStoredInTheFilesCharacters) {
     struct Case {
         const char* utf8;
