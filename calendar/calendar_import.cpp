@@ -208,6 +208,81 @@ std::unique_ptr<Event> NewEvent(Event::Recurrence kind, unsigned day, unsigned m
     return event;
 }
 
+// ---- libical's reading, in time linear in the text
+
+// Hands libical's line reader (icalparser_get_line, which unfolds the lines) the text a piece
+// at a time, as fgets would. The reader asks for 79 bytes at a time; the end of the line is
+// looked for once per line, not once per piece, or a long line would cost its length squared
+// (as it does through libical's own reader of a string, behind icalparser_parse_string and
+// icalproperty_new_from_string, which are not used for that reason).
+struct TextSource {
+    std::string_view text;
+    std::size_t pos = 0;
+    std::size_t line_end = 0; // past the '\n' that ends the line at pos, or the text's end
+};
+
+char* NextPiece(char* buffer, std::size_t size, void* data) {
+    TextSource& source = *static_cast<TextSource*>(data);
+    if (source.pos >= source.text.size() || size < 2)
+        return nullptr;
+    if (source.line_end <= source.pos) {
+        const std::size_t newline = source.text.find('\n', source.pos);
+        source.line_end = newline == std::string_view::npos ? source.text.size() : newline + 1;
+    }
+    const std::size_t n = std::min(source.line_end - source.pos, size - 1);
+    source.text.copy(buffer, n, source.pos);
+    buffer[n] = '\0';
+    source.pos += n;
+    return buffer;
+}
+
+// libical's parsers report damaged data as errors of this kind, which must not end the
+// program; its own string parser sets the same while it runs.
+class MalformedDataTolerated {
+public:
+    MalformedDataTolerated() : old_(icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR)) {
+        icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    }
+    ~MalformedDataTolerated() { icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, old_); }
+    MalformedDataTolerated(const MalformedDataTolerated&) = delete;
+    MalformedDataTolerated& operator=(const MalformedDataTolerated&) = delete;
+
+private:
+    icalerrorstate old_;
+};
+
+struct IcalParserFree {
+    void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+using IcalParser = std::unique_ptr<icalparser, IcalParserFree>;
+
+// The text as icalparser_parse_string reads it: its components, several under an XROOT.
+IcalComponent ParseIcalendar(std::string_view text) {
+    const MalformedDataTolerated tolerated;
+    TextSource source{text};
+    IcalParser parser(icalparser_new());
+    icalparser_set_gen_data(parser.get(), &source);
+    return IcalComponent(icalparser_parse(parser.get(), NextPiece));
+}
+
+// One property from its unfolded line, as icalproperty_new_from_string reads it (inside a
+// calendar of its own), but handed to the parser as the one line it is; null when libical
+// finds an error in it.
+icalproperty* ParseProperty(std::string line) {
+    const MalformedDataTolerated tolerated;
+    IcalParser parser(icalparser_new());
+    char begin[] = "BEGIN:VCALENDAR", end[] = "END:VCALENDAR";
+    icalparser_add_line(parser.get(), begin);
+    icalparser_add_line(parser.get(), line.data());
+    const IcalComponent calendar(icalparser_add_line(parser.get(), end));
+    if (!calendar || icalcomponent_count_errors(calendar.get()) > 0)
+        return nullptr;
+    icalproperty* property = icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY);
+    if (property)
+        icalcomponent_remove_property(calendar.get(), property);
+    return property;
+}
+
 // ---- iCalendar
 
 std::string Upper(std::string_view text) {
@@ -457,8 +532,8 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     collect->Offer(std::move(event), summary);
 }
 
-void ImportIcalendar(const std::string& text, Collector* collect, ImportResult* result) {
-    IcalComponent root(icalparser_parse_string(text.c_str()));
+void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* result) {
+    const IcalComponent root = ParseIcalendar(text);
     if (!root) {
         result->error = "The file is not a calendar (iCalendar) file.";
         return;
@@ -529,32 +604,11 @@ std::optional<CardDate> ParseCardDate(std::string_view text) {
     return date;
 }
 
-// Hands libical's line reader the text a piece at a time, as fgets would.
-struct TextSource {
-    std::string_view text;
-    std::size_t pos = 0;
-};
-
-char* NextPiece(char* buffer, std::size_t size, void* data) {
-    TextSource& source = *static_cast<TextSource*>(data);
-    if (source.pos >= source.text.size() || size < 2)
-        return nullptr;
-    const std::size_t newline = source.text.find('\n', source.pos);
-    const std::size_t line_end =
-        newline == std::string_view::npos ? source.text.size() : newline + 1;
-    const std::size_t n = std::min(line_end - source.pos, size - 1);
-    source.text.copy(buffer, n, source.pos);
-    buffer[n] = '\0';
-    source.pos += n;
-    return buffer;
-}
-
 // One contact's line that matters here, read by libical's property parser as the extension
 // property it would be in a calendar: its value unescaped, dates in their basic form.
 struct CardProperty {
     icalproperty* property = nullptr;
-    explicit CardProperty(const std::string& line)
-        : property(icalproperty_new_from_string(line.c_str())) {}
+    explicit CardProperty(std::string line) : property(ParseProperty(std::move(line))) {}
     ~CardProperty() {
         if (property)
             icalproperty_free(property);
@@ -603,11 +657,11 @@ void ImportCard(const Card& card, Collector* collect) {
 // escapes and all. Only the property's name is looked at here, to pick the lines.
 void ImportVcard(std::string_view text, Collector* collect, ImportResult* result) {
     TextSource source{text};
-    icalparser* parser = icalparser_new();
-    icalparser_set_gen_data(parser, &source);
+    const IcalParser parser(icalparser_new());
+    icalparser_set_gen_data(parser.get(), &source);
     std::optional<Card> card;
     bool damaged = false;
-    while (char* raw = icalparser_get_line(parser, NextPiece)) {
+    while (char* raw = icalparser_get_line(parser.get(), NextPiece)) {
         std::string line = raw;
         icalmemory_free_buffer(raw);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -640,7 +694,6 @@ void ImportVcard(std::string_view text, Collector* collect, ImportResult* result
             card->dates.push_back(
                 {name == "BDAY", property.Value(), property.HasParameter("X-APPLE-OMIT-YEAR")});
     }
-    icalparser_free(parser);
     if (damaged || card) {
         result->error = "The contacts (vCard) file is damaged: its cards do not begin and end "
                         "in turn.";
@@ -702,7 +755,7 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
         if (!EndsWhole(text, "END:VCALENDAR"))
             result.error = "The calendar file is cut short: it does not end its calendar.";
         else
-            ImportIcalendar(std::string(text), &collect, &result);
+            ImportIcalendar(text, &collect, &result);
         break;
     case Format::kVcard:
         if (!EndsWhole(text, "END:VCARD"))
