@@ -150,6 +150,24 @@ TEST_F(CalendarMenuTest, ImportShowsTheSummaryAndAddsOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(Lines().join("\n").contains("Carla"));
 }
 
+// A name as long as the file would be a line of megabytes in the box, which takes seconds to
+// lay out: the box shows the start of each line.
+TEST_F(CalendarMenuTest, TheSummaryShowsTheStartOfALongLine) {
+    const std::string name(100'000, 'a');
+    WriteBytes(dir.File("long.vcf"),
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name + "\r\nBDAY:--0318\r\nEND:VCARD\r\n");
+    bool file_dialog = false, saving = true;
+    MessageBoxSeen seen;
+    AnswerFileDialog(dir.File("long.vcf"), &file_dialog, &saving);
+    AnswerNextMessageBox(IDNO, &seen);
+    ChooseFileMenuItem("Import Calendar...");
+    EXPECT_EQ(seen.text, "1 new event, 0 already there, 0 skipped.\n"
+                         "Changed \"" +
+                             std::string(148, 'a') +
+                             "...\n"
+                             "\nAdd the new events?");
+}
+
 TEST_F(CalendarMenuTest, ImportOfAFileThatIsNoCalendarSaysSoAndWritesNothing) {
     WriteBytes(dir.File("notes.ics"), "just some notes\n");
     const std::string before = ReadBytes("events.dat");
