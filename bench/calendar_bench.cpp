@@ -1,7 +1,8 @@
 // The calendar exchange at the sizes users have: exporting 1,000 and 10,000 events (with the
 // installed holiday table) to iCalendar, and importing as many from an iCalendar file and
 // from a vCard file (each new event checked against the others). Goal: under one second each
-// for 10,000.
+// for 10,000. Then one property line as long as the import's 4 MB allow, whose time should
+// grow with its length.
 
 #include "calendar/calendar_exchange.h"
 #include "core/clock.h"
@@ -129,6 +130,52 @@ void BM_ImportVcard(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportVcard)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One long property line, up to the import's size limit: an event's SUMMARY in iCalendar
+// (shapes 0 and 2) or a contact's FN in vCard (1 and 3), in one piece or folded into lines of
+// 75 bytes as calendar programs write it (2 and 3). The time should grow with the line's
+// length, not its square.
+std::string Folded(const std::string& line, bool fold) {
+    if (!fold)
+        return line;
+    std::string folded;
+    for (std::size_t pos = 0; pos < line.size(); pos += 74)
+        folded += (pos == 0 ? "" : "\r\n ") + line.substr(pos, 74);
+    return folded;
+}
+
+std::string LongLineFile(int shape, std::size_t bytes) {
+    const std::string value(bytes, 'a');
+    const bool fold = shape >= 2;
+    if (shape % 2 == 1)
+        return "BEGIN:VCARD\r\nVERSION:4.0\r\n" + Folded("FN:" + value, fold) +
+               "\r\nBDAY:19600320\r\nEND:VCARD\r\n";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+           "DTSTART;VALUE=DATE:20270101\r\n" +
+           Folded("SUMMARY:" + value, fold) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+void BM_ImportLongLine(benchmark::State& state) {
+    const int shape = static_cast<int>(state.range(0));
+    const auto limit = static_cast<std::size_t>(state.range(1)) * 1024 * 1024;
+    // The value's length that makes the file just fit the limit.
+    const std::size_t envelope = LongLineFile(shape, 0).size();
+    const std::size_t value = (limit - envelope) * (shape >= 2 ? 74 : 77) / 77 - 100;
+    const std::string text = LongLineFile(shape, value);
+    if (text.size() > kMaxImportBytes)
+        state.SkipWithError("the file is larger than the import takes");
+    const Events existing;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (result.added.size() != 1)
+            state.SkipWithError("the item was not imported");
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ImportLongLine)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4}})
+    ->ArgNames({"shape", "MB"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

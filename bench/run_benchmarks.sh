@@ -29,6 +29,7 @@ benches=(
     sound_bench
     holiday_setup_bench
     help_bench
+    import_window_bench
 )
 cmake --build "$build" --target "${benches[@]}" quillane quillane-list bare_qt time_to_shown \
     make_birthdays holiday_table \

@@ -7,8 +7,10 @@
 #include "events/event.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -206,7 +208,89 @@ std::unique_ptr<Event> NewEvent(Event::Recurrence kind, unsigned day, unsigned m
     return event;
 }
 
+// ---- libical's reading, in time linear in the text
+
+// Hands libical's line reader (icalparser_get_line, which unfolds the lines) the text a piece
+// at a time, as fgets would. The reader asks for 79 bytes at a time; the end of the line is
+// looked for once per line, not once per piece, or a long line would cost its length squared
+// (as it does through libical's own reader of a string, behind icalparser_parse_string and
+// icalproperty_new_from_string, which are not used for that reason).
+struct TextSource {
+    std::string_view text;
+    std::size_t pos = 0;
+    std::size_t line_end = 0; // past the '\n' that ends the line at pos, or the text's end
+};
+
+char* NextPiece(char* buffer, std::size_t size, void* data) {
+    TextSource& source = *static_cast<TextSource*>(data);
+    if (source.pos >= source.text.size() || size < 2)
+        return nullptr;
+    if (source.line_end <= source.pos) {
+        const std::size_t newline = source.text.find('\n', source.pos);
+        source.line_end = newline == std::string_view::npos ? source.text.size() : newline + 1;
+    }
+    const std::size_t n = std::min(source.line_end - source.pos, size - 1);
+    source.text.copy(buffer, n, source.pos);
+    buffer[n] = '\0';
+    source.pos += n;
+    return buffer;
+}
+
+// libical's parsers report damaged data as errors of this kind, which must not end the
+// program; its own string parser sets the same while it runs.
+class MalformedDataTolerated {
+public:
+    MalformedDataTolerated() : old_(icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR)) {
+        icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    }
+    ~MalformedDataTolerated() { icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, old_); }
+    MalformedDataTolerated(const MalformedDataTolerated&) = delete;
+    MalformedDataTolerated& operator=(const MalformedDataTolerated&) = delete;
+
+private:
+    icalerrorstate old_;
+};
+
+struct IcalParserFree {
+    void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+using IcalParser = std::unique_ptr<icalparser, IcalParserFree>;
+
+// The text as icalparser_parse_string reads it: its components, several under an XROOT.
+IcalComponent ParseIcalendar(std::string_view text) {
+    const MalformedDataTolerated tolerated;
+    TextSource source{text};
+    IcalParser parser(icalparser_new());
+    icalparser_set_gen_data(parser.get(), &source);
+    return IcalComponent(icalparser_parse(parser.get(), NextPiece));
+}
+
+// One property from its unfolded line, as icalproperty_new_from_string reads it (inside a
+// calendar of its own), but handed to the parser as the one line it is; null when libical
+// finds an error in it.
+icalproperty* ParseProperty(std::string line) {
+    const MalformedDataTolerated tolerated;
+    IcalParser parser(icalparser_new());
+    char begin[] = "BEGIN:VCALENDAR", end[] = "END:VCALENDAR";
+    icalparser_add_line(parser.get(), begin);
+    icalparser_add_line(parser.get(), line.data());
+    const IcalComponent calendar(icalparser_add_line(parser.get(), end));
+    if (!calendar || icalcomponent_count_errors(calendar.get()) > 0)
+        return nullptr;
+    icalproperty* property = icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY);
+    if (property)
+        icalcomponent_remove_property(calendar.get(), property);
+    return property;
+}
+
 // ---- iCalendar
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return out;
+}
 
 bool IsSet(const short* by) {
     return by[0] != ICAL_RECURRENCE_ARRAY_MAX;
@@ -216,28 +300,47 @@ bool IsOne(const short* by) {
     return IsSet(by) && by[1] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// The local zone's offset from UTC in seconds at a moment (seconds since 1970), as the C
+// library has it for the zone the environment names. A moment that time_t cannot hold (with
+// a 32-bit time_t, one before December 1901 or after January 2038) takes the offset of the
+// nearest moment it can hold: the zone's rules of that time are the best guess there is.
+std::optional<long> LocalOffsetAt(long long seconds) {
+    const auto earliest = static_cast<long long>(std::numeric_limits<std::time_t>::min());
+    const auto latest = static_cast<long long>(std::numeric_limits<std::time_t>::max());
+    const auto at = static_cast<std::time_t>(std::clamp(seconds, earliest, latest));
+    std::tm local = {};
+    tzset(); // the zone as the environment names it now
+    if (!localtime_r(&at, &local))
+        return std::nullopt;
+    return local.tm_gmtoff;
+}
+
 // The date an item starts on, as its own calendar shows it: a time in UTC on the local date,
-// a floating time or one in a time zone on the date as written.
+// a floating time or one in a time zone on the date as written. The UTC time is counted here
+// rather than through libical's time_t, which holds no time before 1902.
 std::optional<TDate> LocalDateOf(icaltimetype t) {
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 ||
+        t.day < 1 || t.day > 31)
+        return std::nullopt;
+    using namespace std::chrono;
+    year_month_day date{year(t.year), month(static_cast<unsigned>(t.month)),
+                        day(static_cast<unsigned>(t.day))};
+    if (!date.ok())
         return std::nullopt;
     if (!t.is_date && icaltime_is_utc(t)) {
-        const std::time_t seconds = icaltime_as_timet(t);
-        std::tm local = {};
-        tzset(); // the zone as the environment names it now
-        if (!localtime_r(&seconds, &local))
+        const sys_seconds utc =
+            sys_days(date) + hours(t.hour) + minutes(t.minute) + seconds(t.second);
+        const std::optional<long> offset = LocalOffsetAt(utc.time_since_epoch().count());
+        if (!offset)
             return std::nullopt;
-        t.year = local.tm_year + 1900;
-        t.month = local.tm_mon + 1;
-        t.day = local.tm_mday;
+        date = year_month_day(floor<days>(utc + seconds(*offset)));
     }
-    if (t.year < static_cast<int>(TDate::kMinYear) || t.year > kMaxYear || t.month < 1 || t.day < 1)
+    // Years 0 to 99 would be read as 1900 to 1999.
+    const int full_year = static_cast<int>(date.year());
+    if (full_year < static_cast<int>(TDate::kMinYear) || full_year > kMaxYear)
         return std::nullopt;
-    const TDate date(static_cast<unsigned>(t.day), static_cast<unsigned>(t.month),
-                     static_cast<unsigned>(t.year));
-    if (!date.IsValid())
-        return std::nullopt;
-    return date;
+    return TDate(static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                 static_cast<unsigned>(full_year));
 }
 
 // The notice days of an item's alarms: the earliest alarm's days before the start, a part of
@@ -279,8 +382,60 @@ std::vector<std::string> Categories(icalcomponent* vevent) {
     return out;
 }
 
+// Why one of the properties that decide an item's dates could not be read; empty when libical
+// read them all. libical drops a property whose value it cannot parse (or that has none) and
+// leaves in its place an X-LIC-ERROR whose message names it ("Can't parse as RECUR value in
+// RRULE property. Removing entire property: ..."): the item without it would be another item.
+std::string UnreadDatesProblem(icalcomponent* vevent) {
+    struct DateProperty {
+        const char* name; // as the message names it: " RRULE property"
+        const char* reason;
+    };
+    static constexpr DateProperty kDateProperties[] = {
+        {" RRULE property", "its repetition rule cannot be read"},
+        {" EXRULE property", "it leaves out some of its dates"},
+        {" EXDATE property", "it leaves out some of its dates"},
+        {" RDATE property", "it lists several dates"},
+        {" RECURRENCE-ID property", "it changes one date of another item"},
+        {" DTEND property", "its end cannot be read"},
+        {" DURATION property", "its end cannot be read"},
+    };
+    for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(vevent, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        // What follows the message's first colon is the file's own text.
+        std::string_view message = text ? text : "";
+        message = message.substr(0, message.find(':'));
+        for (const DateProperty& property : kDateProperties)
+            if (message.find(property.name) != std::string_view::npos)
+                return property.reason;
+    }
+    return {};
+}
+
+bool IsWholeDate(const icaltimetype& t) {
+    using namespace std::chrono;
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+           year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                          day(static_cast<unsigned>(t.day)))
+               .ok();
+}
+
+// Whether a rule that libical read holds a value no rule has: a month past the twelfth (or a
+// leap month of another calendar), an end that is no date.
+bool RuleOutOfRange(const icalrecurrencetype& rule) {
+    for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (rule.by_month[i] < 1 || rule.by_month[i] > 12)
+            return true;
+    return !icaltime_is_null_time(rule.until) && !IsWholeDate(rule.until);
+}
+
 // Why a rule cannot be kept as a recurrence of the program; empty when it can.
 std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
+    if (RuleOutOfRange(rule))
+        return "its repetition rule cannot be read";
+    if (rule.rscale && Upper(rule.rscale) != "GREGORIAN")
+        return "repeats by another calendar";
     if (rule.freq == ICAL_WEEKLY_RECURRENCE)
         return "repeats weekly";
     if (rule.freq != ICAL_YEARLY_RECURRENCE && rule.freq != ICAL_MONTHLY_RECURRENCE)
@@ -329,6 +484,8 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     const char* uid = icalcomponent_get_uid(vevent);
     if (uid && std::string_view(uid).ends_with(kHolidayUidEnd))
         return collect->Skip(summary, "it is a holiday of Quillane's own table");
+    if (const std::string problem = UnreadDatesProblem(vevent); !problem.empty())
+        return collect->Skip(summary, problem);
     if (icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY))
         return collect->Skip(summary, "it changes one date of another item");
     const icaltimetype dtstart = icalcomponent_get_dtstart(vevent);
@@ -375,8 +532,8 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     collect->Offer(std::move(event), summary);
 }
 
-void ImportIcalendar(const std::string& text, Collector* collect, ImportResult* result) {
-    IcalComponent root(icalparser_parse_string(text.c_str()));
+void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* result) {
+    const IcalComponent root = ParseIcalendar(text);
     if (!root) {
         result->error = "The file is not a calendar (iCalendar) file.";
         return;
@@ -447,39 +604,11 @@ std::optional<CardDate> ParseCardDate(std::string_view text) {
     return date;
 }
 
-// Hands libical's line reader the text a piece at a time, as fgets would.
-struct TextSource {
-    std::string_view text;
-    std::size_t pos = 0;
-};
-
-char* NextPiece(char* buffer, std::size_t size, void* data) {
-    TextSource& source = *static_cast<TextSource*>(data);
-    if (source.pos >= source.text.size() || size < 2)
-        return nullptr;
-    const std::size_t newline = source.text.find('\n', source.pos);
-    const std::size_t line_end =
-        newline == std::string_view::npos ? source.text.size() : newline + 1;
-    const std::size_t n = std::min(line_end - source.pos, size - 1);
-    source.text.copy(buffer, n, source.pos);
-    buffer[n] = '\0';
-    source.pos += n;
-    return buffer;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
-}
-
 // One contact's line that matters here, read by libical's property parser as the extension
 // property it would be in a calendar: its value unescaped, dates in their basic form.
 struct CardProperty {
     icalproperty* property = nullptr;
-    explicit CardProperty(const std::string& line)
-        : property(icalproperty_new_from_string(line.c_str())) {}
+    explicit CardProperty(std::string line) : property(ParseProperty(std::move(line))) {}
     ~CardProperty() {
         if (property)
             icalproperty_free(property);
@@ -528,11 +657,11 @@ void ImportCard(const Card& card, Collector* collect) {
 // escapes and all. Only the property's name is looked at here, to pick the lines.
 void ImportVcard(std::string_view text, Collector* collect, ImportResult* result) {
     TextSource source{text};
-    icalparser* parser = icalparser_new();
-    icalparser_set_gen_data(parser, &source);
+    const IcalParser parser(icalparser_new());
+    icalparser_set_gen_data(parser.get(), &source);
     std::optional<Card> card;
     bool damaged = false;
-    while (char* raw = icalparser_get_line(parser, NextPiece)) {
+    while (char* raw = icalparser_get_line(parser.get(), NextPiece)) {
         std::string line = raw;
         icalmemory_free_buffer(raw);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -565,7 +694,6 @@ void ImportVcard(std::string_view text, Collector* collect, ImportResult* result
             card->dates.push_back(
                 {name == "BDAY", property.Value(), property.HasParameter("X-APPLE-OMIT-YEAR")});
     }
-    icalparser_free(parser);
     if (damaged || card) {
         result->error = "The contacts (vCard) file is damaged: its cards do not begin and end "
                         "in turn.";
@@ -627,7 +755,7 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
         if (!EndsWhole(text, "END:VCALENDAR"))
             result.error = "The calendar file is cut short: it does not end its calendar.";
         else
-            ImportIcalendar(std::string(text), &collect, &result);
+            ImportIcalendar(text, &collect, &result);
         break;
     case Format::kVcard:
         if (!EndsWhole(text, "END:VCARD"))

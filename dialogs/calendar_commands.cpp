@@ -9,6 +9,7 @@
 #include "window/file_dialog.h"
 #include "window/window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,6 +18,9 @@ namespace {
 
 // A summary can name thousands of items; a message box shows the first of them.
 constexpr int kMostSummaryLines = 20;
+// And an item's name can be as long as the file: a message box shows the start of a line
+// (laying out a line of megabytes would keep the window busy for seconds).
+constexpr std::size_t kMostLineCharacters = 160;
 
 // Message boxes take the program's cp1252 text; a character it lacks (a name the import
 // refused for that reason) is shown as '?'.
@@ -52,6 +56,23 @@ std::string FirstLines(const std::string& text) {
         }
         out.append(text, pos, next - pos);
         pos = next;
+    }
+    return out;
+}
+
+// The text (cp1252) with each line longer than a message box should show cut, marked "...".
+std::string CutLongLines(const std::string& text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        if (end - pos > kMostLineCharacters)
+            out.append(text, pos, kMostLineCharacters - 3).append("...");
+        else
+            out.append(text, pos, end - pos);
+        if (end < text.size())
+            out += '\n';
+        pos = end + 1;
     }
     return out;
 }
@@ -97,7 +118,7 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
     if (path.empty())
         return false;
     ImportResult result = calendar->import_calendar_file(path.c_str(), *events);
-    std::string summary = ForMessageBox(FirstLines(calendar->import_summary(result)));
+    std::string summary = CutLongLines(ForMessageBox(FirstLines(calendar->import_summary(result))));
     if (!result.error.empty() || result.added.empty()) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;

@@ -12,6 +12,7 @@
 #include "reminders/startup_load.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,10 @@ bool TakeCalendarOption(std::string_view arg, bool inline_value,
 
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
+    // A reader that has gone (`quillane-list --import F --write | head -1`) makes the writes
+    // to standard output fail, and the status says so; the signal would end the program
+    // wherever it is, before the import's save when the summary outgrows stdout's buffer.
+    std::signal(SIGPIPE, SIG_IGN);
     int showall = 0;
     const char* dir = nullptr;
     CalendarRequest calendar;

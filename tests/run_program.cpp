@@ -36,19 +36,14 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-} // namespace
-
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+// Runs program with out as its standard output (the standard error to a file of its own),
+// SIGPIPE set to the default in the child when default_pipe_signal.
+ProgramResult Run(const std::string& program, const std::vector<std::string>& args, int out,
+                  bool default_pipe_signal) {
     ProgramResult result;
-    const int out = ScratchFile();
     const int err = ScratchFile();
-    if (out < 0 || err < 0) {
-        if (out >= 0)
-            ::close(out);
-        if (err >= 0)
-            ::close(err);
+    if (err < 0)
         return result;
-    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args)
@@ -60,19 +55,54 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (default_pipe_signal) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
         int raw = 0;
-        if (::waitpid(pid, &raw, 0) == pid && WIFEXITED(raw))
-            result.status = WEXITSTATUS(raw);
-        result.out = ReadAll(out);
+        if (::waitpid(pid, &raw, 0) == pid) {
+            if (WIFEXITED(raw))
+                result.status = WEXITSTATUS(raw);
+            else if (WIFSIGNALED(raw))
+                result.signal = WTERMSIG(raw);
+        }
         result.err = ReadAll(err);
     }
-    ::close(out);
     ::close(err);
+    return result;
+}
+
+} // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    const int out = ScratchFile();
+    if (out < 0)
+        return {};
+    ProgramResult result = Run(program, args, out, false);
+    result.out = ReadAll(out);
+    ::close(out);
+    return result;
+}
+
+ProgramResult RunProgramIntoClosedPipe(const std::string& program,
+                                       const std::vector<std::string>& args) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return {};
+    ::close(ends[0]);
+    ProgramResult result = Run(program, args, ends[1], true);
+    ::close(ends[1]);
     return result;
 }
 

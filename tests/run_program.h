@@ -8,12 +8,19 @@
 
 struct ProgramResult {
     int status = -1; // the exit status; -1 when it could not start or did not exit normally
+    int signal = 0;  // the signal that ended it, if one did
     std::string out; // what it wrote to standard output
     std::string err; // and to standard error
 };
 
 // Standard input is /dev/null.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// The same with standard output a pipe whose reader has gone before the start (as after
+// `| head -1` has ended), and SIGPIPE as the default ends a process, whatever the caller
+// does with it: every write to standard output fails. out stays empty.
+ProgramResult RunProgramIntoClosedPipe(const std::string& program,
+                                       const std::vector<std::string>& args);
 
 // A child left running while the caller goes on (to serve its requests, say); standard
 // input is /dev/null, its output goes where the caller's does. Killed (SIGKILL) and reaped

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -437,6 +439,76 @@ TEST(CalendarImport, UtcTimesFallOnTheLocalDate) {
     }
 }
 
+// The local zone set for a block of a test (and the C library told), restored after it.
+class InZone {
+public:
+    explicit InZone(const char* zone) : env_("TZ", zone) { tzset(); }
+
+private:
+    struct TellLibrary {
+        ~TellLibrary() { tzset(); }
+    } tell_; // destroyed after env_, once TZ is back
+    ScopedEnv env_;
+};
+
+// Every year the program holds comes in as written, before 1902 (where a 32-bit time_t ends)
+// as well: a UTC time on the local date by the zone's offset on that date (Berlin's was its
+// local mean time, +0:53:28, before 1893, and +1:00 from then on), a date, a floating time and
+// one in a zone as they stand. A date the program cannot hold is skipped.
+TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        GTEST_SKIP() << "no time zone data";
+    struct Date {
+        unsigned day, month, year; // year 0: skipped
+    };
+    struct Case {
+        const char* dtstart; // what follows "DTSTART"
+        Date utc, berlin;
+    };
+    const Case cases[] = {
+        {":19000101T233000Z", {1, 1, 1900}, {2, 1, 1900}},
+        {":18500101T233000Z", {1, 1, 1850}, {2, 1, 1850}},
+        {":16000101T233000Z", {1, 1, 1600}, {2, 1, 1600}},
+        {":19011213T233000Z", {13, 12, 1901}, {14, 12, 1901}},
+        {":19011213T120000Z", {13, 12, 1901}, {13, 12, 1901}},
+        {":20270115T233000Z", {15, 1, 2027}, {16, 1, 2027}},
+        {":01000101T000000Z", {1, 1, 100}, {1, 1, 100}},
+        {":00991231T233000Z", {0, 0, 0}, {1, 1, 100}},
+        {":30001231T233000Z", {31, 12, 3000}, {0, 0, 0}},
+        {":20270230T120000Z", {0, 0, 0}, {0, 0, 0}},
+        {":19000229T120000Z", {0, 0, 0}, {0, 0, 0}},
+        {":16000229T233000Z", {29, 2, 1600}, {1, 3, 1600}},
+        {";VALUE=DATE:18500101", {1, 1, 1850}, {1, 1, 1850}},
+        {";VALUE=DATE:01000229", {0, 0, 0}, {0, 0, 0}}, // no leap day in 100
+        {":16000101T233000", {1, 1, 1600}, {1, 1, 1600}},
+        {";TZID=Europe/Berlin:18500101T233000", {1, 1, 1850}, {1, 1, 1850}},
+        {";TZID=America/New_York:18991231T233000", {31, 12, 1899}, {31, 12, 1899}},
+    };
+    const Events existing;
+    for (const char* zone : {"UTC", "Europe/Berlin"}) {
+        const InZone in_zone(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " DTSTART" + c.dtstart);
+            const std::string text = std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                                                 "BEGIN:VEVENT\r\nUID:1\r\nDTSTART") +
+                                     c.dtstart +
+                                     "\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Old\r\n"
+                                     "END:VEVENT\r\nEND:VCALENDAR\r\n";
+            const ImportResult result = ImportCalendar(text, existing);
+            ASSERT_EQ(result.error, "");
+            const Date want = std::string_view(zone) == "UTC" ? c.utc : c.berlin;
+            if (want.year == 0) {
+                EXPECT_TRUE(result.added.empty());
+                ASSERT_EQ(result.skipped.size(), 1u);
+                EXPECT_EQ(result.skipped[0].reason, "it has no start date the program can hold");
+                continue;
+            }
+            ExpectEvents(result.added,
+                         {{Kind::kYearly, want.day, want.month, want.year, 14, "Birthday", "Old"}});
+        }
+    }
+}
+
 TEST(CalendarImport, WhatCannotBeRepresentedIsSkippedAndListed) {
     const auto item = [](const char* summary, const char* lines) {
         return std::string("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:") + summary + "\r\n" + lines +
@@ -475,6 +547,57 @@ TEST(CalendarImport, WhatCannotBeRepresentedIsSkippedAndListed) {
               "Skipped \"No date\": it has no start date the program can hold.\n"
               "Skipped \"\xE6\x9D\xB1\xE4\xBA\xAC\": the name has characters that cannot be "
               "stored.\n");
+}
+
+// A repetition or another date of an item that libical cannot read (it drops the property,
+// leaving an error in its place) or that holds a value no rule has: the item is skipped, not
+// taken as something else, such as a one-time event.
+TEST(CalendarImport, ItemsWhoseDatesCannotBeReadAreSkipped) {
+    struct Case {
+        const char* lines; // after DTSTART;VALUE=DATE:20270115
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"RRULE:FREQ=YEARLY;INTERVAL=0\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;COUNT=-1\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=0\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=MONTHLY;BYMONTHDAY=32\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=bogus\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=WEEKLY;INTERVAL=-1\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;FOO=1\r\n", "its repetition rule cannot be read"},
+        {"RRULE:\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;BYMONTH=13\r\n", "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;UNTIL=20271340\r\n", "its repetition rule cannot be read"},
+        // One rule read and one not: the item is not the first alone.
+        {"RRULE:FREQ=YEARLY\r\nRRULE:FREQ=YEARLY;BYMONTH=0\r\n",
+         "its repetition rule cannot be read"},
+        {"RRULE:FREQ=YEARLY;RSCALE=HEBREW\r\n", "repeats by another calendar"},
+        {"RRULE:FREQ=YEARLY\r\nEXDATE:bad\r\n", "it leaves out some of its dates"},
+        {"RDATE;VALUE=DATE:2027\r\n", "it lists several dates"},
+        {"DTEND:garbage\r\n", "its end cannot be read"},
+        {"DURATION:garbage\r\n", "its end cannot be read"},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                       "SUMMARY:Club\r\nDTSTART;VALUE=DATE:20270115\r\n") +
+                               c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        EXPECT_TRUE(result.added.empty());
+        EXPECT_EQ(ImportSummary(result), std::string("0 new events, 0 already there, 1 skipped.\n"
+                                                     "Skipped \"Club\": ") +
+                                             c.reason + ".\n");
+    }
+    // What libical reads with a complaint about a parameter alone is still the item's.
+    const ImportResult kept = ImportCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Club\r\n"
+        "DTSTART;VALUE=DATE:20270115\r\nRRULE;VALUE=DATE:FREQ=YEARLY\r\n"
+        "DESCRIPTION;VALUE=BOGUS:in its RRULE property\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        existing);
+    ExpectEvents(kept.added, {{Kind::kYearly, 15, 1, 2027, 14, "Birthday", "Club"}});
 }
 
 TEST(CalendarImport, NamesAreStoredInTheFilesCharacters) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,7 +63,12 @@ protected:
 };
 
 // Answers the next file dialog with path (or cancels it, for an empty path), after noting
-// whether it was one for saving.
+// whether it was one for saving. The path goes into the dialog's file name box as typing
+// puts it there, not through QFileDialog::selectFile: that leaves the box as it is while the
+// box has the focus, which it takes once the dialog's window is active, and whether that
+// came before this answer depends on the machine's load (the name suggested before was
+// saved to, or the box stayed empty, Open disabled, and the dialog open for ever). A dialog
+// that will not take the answer is closed and the test fails, rather than waiting.
 void AnswerFileDialog(const std::string& path, bool* was_file_dialog, bool* for_saving) {
     AnswerNextModal([=](QWidget* window) {
         auto* dialog = qobject_cast<QFileDialog*>(window);
@@ -73,11 +79,20 @@ void AnswerFileDialog(const std::string& path, bool* was_file_dialog, bool* for_
         }
         *for_saving = dialog->acceptMode() == QFileDialog::AcceptSave;
         if (path.empty()) {
-            ClickButton(dialog, "Cancel");
+            dialog->reject();
             return;
         }
-        dialog->selectFile(QString::fromStdString(path));
-        ClickButton(dialog, *for_saving ? "Save" : "Open");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {
+            ADD_FAILURE() << "the file dialog has no file name box";
+            dialog->reject();
+            return;
+        }
+        name->setText(QString::fromStdString(path));
+        if (!ClickButton(dialog, *for_saving ? "Save" : "Open")) {
+            ADD_FAILURE() << "the file dialog does not take " << path;
+            dialog->reject();
+        }
     });
 }
 
@@ -133,6 +148,24 @@ TEST_F(CalendarMenuTest, ImportShowsTheSummaryAndAddsOnlyWhenTheUserAgrees) {
     EXPECT_EQ(PendingModalAnswers(), 0);
     EXPECT_EQ(ReadBytes("events.dat").size(), 3u * 112);
     EXPECT_TRUE(Lines().join("\n").contains("Carla"));
+}
+
+// A name as long as the file would be a line of megabytes in the box, which takes seconds to
+// lay out: the box shows the start of each line.
+TEST_F(CalendarMenuTest, TheSummaryShowsTheStartOfALongLine) {
+    const std::string name(100'000, 'a');
+    WriteBytes(dir.File("long.vcf"),
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name + "\r\nBDAY:--0318\r\nEND:VCARD\r\n");
+    bool file_dialog = false, saving = true;
+    MessageBoxSeen seen;
+    AnswerFileDialog(dir.File("long.vcf"), &file_dialog, &saving);
+    AnswerNextMessageBox(IDNO, &seen);
+    ChooseFileMenuItem("Import Calendar...");
+    EXPECT_EQ(seen.text, "1 new event, 0 already there, 0 skipped.\n"
+                         "Changed \"" +
+                             std::string(148, 'a') +
+                             "...\n"
+                             "\nAdd the new events?");
 }
 
 TEST_F(CalendarMenuTest, ImportOfAFileThatIsNoCalendarSaysSoAndWritesNothing) {

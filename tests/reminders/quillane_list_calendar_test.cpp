@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -95,6 +96,37 @@ TEST_F(QuillaneListCalendarTest, ImportShowsWhatItWouldAddAndWriteAddsItOnce) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "0 new events, 4 already there, 0 skipped.\n");
     EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), after);
+}
+
+// A reader that stops early (`| head -1`) decides nothing: the import is written all the
+// same, and the failed writes to standard output end in status 1 rather than a signal. The
+// summary is longer than stdout's buffer, so that the first write fails before the save.
+TEST_F(QuillaneListCalendarTest, WriteAddsTheEventsWhenNobodyReadsTheOutput) {
+    std::string cards;
+    for (int i = 0; i < 400; ++i) {
+        char card[96];
+        std::snprintf(card, sizeof card,
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Friend %03d\r\nBDAY:--%02d%02d\r\n"
+                      "END:VCARD\r\n",
+                      i, 1 + i % 12, 1 + i % 28);
+        cards += card;
+    }
+    WriteBytes(dir.File("friends.vcf"), cards);
+    const std::string before = ReadBytes(dir.File("data/events.dat"));
+    const ProgramResult run =
+        RunProgramIntoClosedPipe(QUILLANE_LIST_EXE, {"--dir", dir.File("data"), "--import",
+                                                     dir.File("friends.vcf"), "--write"});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    const std::string after = ReadBytes(dir.File("data/events.dat"));
+    ASSERT_EQ(after.size(), before.size() + 400u * 112);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(DataNames(), std::vector<std::string>{"events.dat"});
+    // The listing too ends with a status, not killed.
+    const ProgramResult list = RunProgramIntoClosedPipe(
+        QUILLANE_LIST_EXE, {"--dir", dir.File("data"), "--all", "--date", "1995-03-15"});
+    EXPECT_EQ(list.signal, 0);
+    EXPECT_EQ(list.status, 1);
 }
 
 TEST_F(QuillaneListCalendarTest, BadImportsAndOptionsWriteNothing) {
