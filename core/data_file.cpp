@@ -34,6 +34,26 @@ private:
 
 } // namespace
 
+const char* DataFileProblemText(DataFileProblem problem) {
+    switch (problem) {
+    case DataFileProblem::kNone:
+        return nullptr;
+    case DataFileProblem::kNotRegular:
+    case DataFileProblem::kUnreadable:
+        return "exists but could not be read";
+    case DataFileProblem::kTooLarge:
+        return "is larger than any file Quillane writes";
+    case DataFileProblem::kLinkRefused:
+        return "is a symbolic link that another user could have made";
+    case DataFileProblem::kSaveCutShort:
+        return "was being saved when that save was cut short, and the save cannot be "
+               "finished now";
+    case DataFileProblem::kKeepsChanging:
+        return "was replaced by another program at every attempt to save it";
+    }
+    return nullptr;
+}
+
 bool DataFile::Refuse(const CurrentFile& file) {
     switch (file.result) {
     case FileOpenResult::kOpened:

@@ -40,6 +40,10 @@ enum class DataFileProblem {
     kKeepsChanging, // another program replaced it at every attempt to save
 };
 
+// The reason as words that follow the file's name ("events.dat is larger than ..."): one
+// text for the window's messages and the terminal's. Null for kNone.
+const char* DataFileProblemText(DataFileProblem problem);
+
 class DataFile {
 public:
     // Replacements of the file landing between the read and the exchange, one after

@@ -22,25 +22,14 @@ bool ConfirmDeleteOld(TWindow* owner, Events* events) {
 
 std::string WriteFailureText(const char* name, const DataFile& file) {
     const std::string start = std::string("Problem writing to file : ") + name + "  ";
-    switch (file.problem) {
-    case DataFileProblem::kNone:
-        break;
-    case DataFileProblem::kNotRegular:
-    case DataFileProblem::kUnreadable:
-        if (file.write_refused)
-            return start + "It exists but could not be read, so it is left as it was.";
-        break;
-    case DataFileProblem::kTooLarge:
-        return start + "It is larger than any file Quillane writes, so it is left as it was.";
-    case DataFileProblem::kLinkRefused:
-        return start + "It is a symbolic link that another user could have made, so it is left "
-                       "as it was.";
-    case DataFileProblem::kSaveCutShort:
-        return start + "An earlier save of it was cut short and cannot be finished now, so it "
-                       "is left as it was.";
-    case DataFileProblem::kKeepsChanging:
-        return start + "Another program kept replacing it, so it is left as it was. Please try "
-                       "again.";
+    const bool unreadable = file.problem == DataFileProblem::kNotRegular ||
+                            file.problem == DataFileProblem::kUnreadable;
+    if (const char* why = DataFileProblemText(file.problem);
+        why && (!unreadable || file.write_refused)) {
+        std::string text = start + "It " + why + ", so it is left as it was.";
+        if (file.problem == DataFileProblem::kKeepsChanging)
+            text += " Please try again.";
+        return text;
     }
     switch (file.write_error) {
     case 0:
@@ -53,18 +42,10 @@ std::string WriteFailureText(const char* name, const DataFile& file) {
 }
 
 std::string RefusedFileText(const char* name, const DataFile& file) {
-    switch (file.problem) {
-    case DataFileProblem::kTooLarge:
-        return std::string(name) +
-               " is larger than any file Quillane writes, so Quillane does not read it and "
-               "leaves it as it is.";
-    case DataFileProblem::kLinkRefused:
-        return std::string(name) +
-               " is a symbolic link that another user could have made, so Quillane does not "
-               "read it and leaves it as it is.";
-    default:
+    if (file.problem != DataFileProblem::kTooLarge && file.problem != DataFileProblem::kLinkRefused)
         return {};
-    }
+    return std::string(name) + " " + DataFileProblemText(file.problem) +
+           ", so Quillane does not read it and leaves it as it is.";
 }
 
 void TellMergedChanges(TWindow* owner, const char* file) {

@@ -130,11 +130,25 @@ const CalendarModuleApi* Calendar() {
     return api;
 }
 
+// A data file found but not read (too large, a link another user could have made) is said
+// on stderr: the list goes on without it.
+void TellRefusedFiles(const StartupData& data) {
+    const std::pair<const char*, const DataFile*> files[] = {{"events.dat", data.eventsfile.get()},
+                                                             {"holidays.dat", data.H.get()},
+                                                             {"quillane.ini", &data.ConfigData}};
+    for (const auto& [name, file] : files)
+        if (file->problem == DataFileProblem::kTooLarge ||
+            file->problem == DataFileProblem::kLinkRefused)
+            std::fprintf(stderr, "quillane-list: %s %s; not read\n", name,
+                         DataFileProblemText(file->problem));
+}
+
 int ExportIcs(const CalendarRequest& request) {
     const CalendarModuleApi* calendar = Calendar();
     if (!calendar)
         return 1;
     const StartupData data = LoadStartupData();
+    TellRefusedFiles(data);
     const std::string text =
         calendar->export_calendar(*data.events, *data.H, TDate(), request.years);
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -147,6 +161,7 @@ int ImportFile(const CalendarRequest& request) {
     if (!calendar)
         return 1;
     const StartupData data = LoadStartupData();
+    TellRefusedFiles(data);
     ImportResult result = calendar->import_calendar_file(request.import_path.c_str(), *data.events);
     if (!result.error.empty()) {
         std::fprintf(stderr, "quillane-list: %s: %s\n", request.import_path.c_str(),
@@ -177,11 +192,15 @@ int ImportFile(const CalendarRequest& request) {
         return Fail("a save of events.dat was cut short; start quillane once to complete it "
                     "before adding to it");
     if (file.write_refused)
-        return Fail("events.dat is there but cannot be read, so it is not changed");
+        return Fail(std::string("events.dat ") + DataFileProblemText(file.problem) +
+                    ", so it is not changed");
     const int added = calendar->add_imported(&result, data.events.get());
     if (!file.WriteFile(data.events.get()))
         return Fail(std::string("events.dat was not changed: ") +
-                    (file.write_error ? std::strerror(file.write_error) : "the save failed"));
+                    (DataFileProblemText(file.problem)
+                         ? std::string("it ") + DataFileProblemText(file.problem)
+                     : file.write_error ? std::strerror(file.write_error)
+                                        : "the save failed"));
     std::fprintf(stdout, "%d event%s added to events.dat\n", added, added == 1 ? "" : "s");
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
@@ -312,6 +331,7 @@ int main(int argc, char** argv) {
 
     // What the program does at start-up, without writing anything.
     const StartupData data = LoadStartupData();
+    TellRefusedFiles(data);
     ComputeDueItems(data.events.get(), data.H.get(), showall);
 
     TListBox list;

@@ -757,11 +757,11 @@ TEST(WriteFailure, AFullDiskIsToldAsBeforeAndOtherReasonsByName) {
          "Problem writing to file : quillane.ini  It is a symbolic link that another user could "
          "have made, so it is left as it was."},
         {DataFileProblem::kSaveCutShort, false,
-         "Problem writing to file : quillane.ini  An earlier save of it was cut short and cannot "
-         "be finished now, so it is left as it was."},
+         "Problem writing to file : quillane.ini  It was being saved when that save was cut "
+         "short, and the save cannot be finished now, so it is left as it was."},
         {DataFileProblem::kKeepsChanging, false,
-         "Problem writing to file : quillane.ini  Another program kept replacing it, so it is "
-         "left as it was. Please try again."},
+         "Problem writing to file : quillane.ini  It was replaced by another program at every "
+         "attempt to save it, so it is left as it was. Please try again."},
     };
     for (const auto& p : problems) {
         ConfigDataStruct config;

@@ -273,3 +273,30 @@ TEST_F(QuillaneListTest, SpecialDataFilesAreReadAsMissingAndFinishPromptly) {
 }
 
 } // namespace
+
+namespace {
+
+// An events.dat far past any the program writes (a hole of 200 MB, no room taken) is said on
+// stderr, not read, and an import does not add to it.
+TEST_F(QuillaneListTest, AHugeEventsFileIsToldAndLeftAlone) {
+    const std::string events = dir.File("data/events.dat");
+    WriteBytes(events, "");
+    ASSERT_EQ(::truncate(events.c_str(), off_t{200} << 20), 0);
+    const Result run = List("--date 1995-03-15");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "quillane-list: events.dat is larger than any file Quillane writes; "
+                       "not read\n");
+    EXPECT_NE(run.out.find("-- Current Date --"), std::string::npos);
+
+    WriteBytes(dir.File("friend.vcf"),
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Carla\r\nBDAY:--0318\r\nEND:VCARD\r\n");
+    const Result import = List("--import " + dir.File("friend.vcf") + " --write");
+    EXPECT_EQ(import.status, 2);
+    EXPECT_NE(import.err.find("events.dat is larger than any file Quillane writes, so it is "
+                              "not changed"),
+              std::string::npos)
+        << import.err;
+    EXPECT_EQ(fs::file_size(events), std::uintmax_t{200} << 20);
+}
+
+} // namespace
