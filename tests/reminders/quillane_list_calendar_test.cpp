@@ -171,7 +171,7 @@ TEST_F(QuillaneListCalendarTest, AnEventsFileThatCannotBeReadIsNotReplaced) {
     fs::create_directory(dir.File("data/events.dat"));
     const ProgramResult run = List({"--import", dir.File("cards.vcf"), "--write"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "quillane-list: events.dat is there but cannot be read, so it is not "
+    EXPECT_EQ(run.err, "quillane-list: events.dat exists but could not be read, so it is not "
                        "changed\n");
     EXPECT_TRUE(fs::is_directory(dir.File("data/events.dat")));
 }
