@@ -1,10 +1,18 @@
-// The check of a session bus before the bus library is given it, against stand-ins for a bus
-// that takes the connection and then never answers (a hung bus daemon).
+// The program on a session bus that takes its connection and then never answers (a hung bus
+// daemon): neither its start nor its end waits for the bus. And the check of a bus that keeps
+// the bus library from such a bus, against stand-ins for it.
 
+#include "events/events.h"
+#include "events/events_file.h"
+#include "gui/program_fixture.h"
+#include "gui/spin.h"
+#include "run_program.h"
 #include "services/notify/bus_probe.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -15,12 +23,16 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,7 +52,8 @@ public:
         std::memcpy(address.sun_path + (abstract ? 1 : 0), name.c_str(), name.size());
         const auto length =
             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             ::listen(listener_, 8) != 0)
             return;
         address_ = (abstract ? "unix:abstract=" : "unix:path=") + name;
@@ -132,6 +145,77 @@ private:
     std::vector<Peer> peers_;
 };
 
+// The program in a process of its own, this test program's, on a bus named in the
+// environment: its start's notification is tried there, and once the bus has seen it (the
+// parent says so through the file named in QUILLANE_SILENT_BUS_SEEN), the window is closed as
+// the user closes it, and the process ends as the program's does.
+class SilentBusChild : public ProgramTest {};
+
+TEST_F(SilentBusChild, DISABLED_ClosedOnceTheBusHasSeenIt) {
+    const char* seen = std::getenv("QUILLANE_SILENT_BUS_SEEN");
+    ASSERT_NE(seen, nullptr);
+    Events list;
+    list.Add(MakeEvent(Event::Recurrence::kYearly, 15, 3, 1960, 14, "Anna", "Birthday"));
+    ASSERT_EQ(EventsFile("events.dat").WriteFile(&list), 1);
+    WriteBytes("quillane.ini", "sortby=1\r\nsoundfile=\r\nsoundenabled=0\r\n");
+    Start();
+    for (int waited = 0; !fs::exists(seen) && waited < 10000; waited += 20)
+        Spin(20);
+    ASSERT_TRUE(fs::exists(seen)) << "the bus never saw the notification tried";
+    Frame()->close();
+    EXPECT_FALSE(Frame()->isVisible());
+}
+
+// On a bus that takes the connection and never answers, whether silent from the start or only
+// after the authentication, the start goes on to its notification, and a close ends the
+// program at once. The bus stays silent to the end; the bounds, long enough for a slow
+// machine, tell a start and an end that go on from ones that wait for the bus (libdbus waits
+// 25 s for the answer to its first message, and for ever for the authentication's).
+TEST(SilentBus, NeitherTheStartNorTheEndWaitsForIt) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    for (const bool authenticates : {false, true}) {
+        SCOPED_TRACE(authenticates ? "silent after the authentication" : "silent");
+        TempDir dir;
+        SilentBus bus(dir.File("bus"), authenticates);
+        ASSERT_FALSE(bus.Address().empty());
+        const std::string seen = dir.File("seen");
+        const Clock::time_point started = Clock::now();
+        RunningProgram child("/proc/self/exe",
+                             {"--gtest_also_run_disabled_tests",
+                              "--gtest_filter=SilentBusChild.DISABLED_ClosedOnceTheBusHasSeenIt"},
+                             "",
+                             {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(),
+                              "QUILLANE_SILENT_BUS_SEEN=" + seen,
+                              "XDG_STATE_HOME=" + dir.File("state"),
+                              "XDG_DATA_HOME=" + dir.File("share"), "HOME=" + dir.File("home")});
+        ASSERT_TRUE(child.Started());
+        std::optional<Clock::time_point> tried;
+        while (!child.Ended() && Clock::now() - started < std::chrono::seconds(15)) {
+            bus.Serve(20);
+            if (!tried && bus.Connections() > 0 && bus.Begun() == authenticates) {
+                tried = Clock::now();
+                WriteBytes(seen, "");
+            }
+        }
+        const Clock::time_point ended = Clock::now();
+        ASSERT_TRUE(tried) << "the notification was never tried";
+        if (!child.Ended()) {
+            ADD_FAILURE() << "still running " << ms(ended - *tried) << " ms after the close";
+            continue;
+        }
+        EXPECT_EQ(child.status(), 0);
+        EXPECT_EQ(bus.Connections(), 1);
+        std::printf("start to the notification tried %lld ms, close to exit %lld ms\n",
+                    static_cast<long long>(ms(*tried - started)),
+                    static_cast<long long>(ms(ended - *tried)));
+        EXPECT_LT(*tried - started, std::chrono::seconds(5));
+        EXPECT_LT(ended - *tried, std::chrono::seconds(5));
+    }
+}
+
 // Runs the check of address while the buses serve; its answer, or nullopt when it has not
 // answered within 10 s.
 std::optional<BusAnswer> Probe(const std::string& address, int timeout_ms,
@@ -172,7 +256,7 @@ TEST(ProbeBus, TellsABusThatAnswersFromOneThatDoesNot) {
         {abstract.Address(), BusAnswer::kSilent},
         {none, BusAnswer::kNoBus},
         {"", BusAnswer::kNoBus},
-        {"unix:path", BusAnswer::kNoBus},    // malformed, as the next two
+        {"unix:path", BusAnswer::kNoBus}, // malformed, as the next two
         {"unix:path=/a%2", BusAnswer::kNoBus},
         {"no transport;" + std::string(real), BusAnswer::kNoBus},
         {"unix:tmpdir=/tmp", BusAnswer::kNoBus}, // an address to listen on
