@@ -120,10 +120,11 @@ std::string HelloMessage() {
     return message;
 }
 
+// EXTERNAL: the bus takes the user from the socket, as the effective user, which the line names.
 std::string AuthLine() {
     std::string line = std::string(1, '\0') + "AUTH EXTERNAL ";
     static const char kHex[] = "0123456789abcdef";
-    for (const char digit : std::to_string(::getuid())) {
+    for (const char digit : std::to_string(::geteuid())) {
         line.push_back(kHex[static_cast<unsigned char>(digit) >> 4]);
         line.push_back(kHex[static_cast<unsigned char>(digit) & 0xf]);
     }
