@@ -2,8 +2,9 @@
 
 // Desktop notifications through the notification service of the session bus
 // (org.freedesktop.Notifications). Every bus call is asynchronous: the window never waits
-// for the bus, and without a bus or a service nothing is shown and nothing waits. The
-// notification goes away as the desktop's own do.
+// for the bus, and without a bus or a service nothing is shown and nothing waits. A bus that
+// takes the connection but does not answer is given up, and the notifier's end never waits
+// for it. The notification goes away as the desktop's own do.
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,8 @@ public:
 
     // Shows summary and body (UTF-8, plain text) in place of the notification shown before.
     // Returns at once; false when there is no session bus to send to. The first call
-    // connects to the bus in a thread of its own; what is shown goes out once connected.
+    // connects to the bus in a thread of its own, once the bus has answered a check of its
+    // own within 10 s; what is shown goes out once connected.
     bool Show(const std::string& summary, const std::string& body);
 
 private:
