@@ -12,8 +12,6 @@
 
 #include <QFileDialog>
 #include <QListView>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <filesystem>
 #include <string>
@@ -35,20 +33,7 @@ protected:
         Start();
     }
 
-    // Chooses File, text from the menu bar, as a click on it would.
-    void ChooseFileMenuItem(const QString& text) {
-        QMenuBar* bar = Frame()->findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
-        for (QAction* entry : bar->actions())
-            if (entry->text().remove('&') == "File" && entry->menu())
-                for (QAction* item : entry->menu()->actions())
-                    if (item->text().remove('&') == text) {
-                        ASSERT_TRUE(item->isEnabled());
-                        item->trigger();
-                        return;
-                    }
-        FAIL() << "no File item " << text.toStdString();
-    }
+    void ChooseFileMenuItem(const QString& text) { ChooseMenuItem("File", text); }
 
     QStringList Lines() const { return RowTexts(Frame()->findChild<QListView*>()); }
 
@@ -76,6 +61,10 @@ void AnswerFileDialog(const std::string& path, bool* was_file_dialog, bool* for_
             ClickButton(dialog, "Cancel");
             return;
         }
+        // selectFile leaves alone the name in a name field that has the focus, as one the
+        // user is typing: once the dialog is active, it has.
+        if (QWidget* focus = dialog->focusWidget())
+            focus->clearFocus();
         dialog->selectFile(QString::fromStdString(path));
         ClickButton(dialog, *for_saving ? "Save" : "Open");
     });
