@@ -20,7 +20,8 @@
 # (default 0), and repeated QUILLANE_ROUNDS times (default 5; the start-ups 4 times as often).
 # Each figure is the median, and ± says half the distance between the quartiles, as a share of
 # the median: how noisy it was. Headless (offscreen); the lock and socket of the program go
-# to a runtime directory in memory, as on a desktop.
+# to a runtime directory in memory, as on a desktop. Everything runs with configuration,
+# state, data and cache directories and a home of its own, fresh, never the user's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,13 @@ build=$(realpath -m "${1:-$root/build-bench}")
 cpu=${QUILLANE_CPU:-0}
 rounds=${QUILLANE_ROUNDS:-5}
 date=2025-04-13
+
+work=$(mktemp -d)
+runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$runtime"' EXIT
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
+bench_own_dirs "$work/home"
 
 "$root/scripts/install-deps.sh" bench
 generator=()
@@ -40,9 +48,6 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target quillane quillane-list holiday_table make_birthdays bare_qt \
     time_to_shown setup_dialog_bench >/dev/null
 
-work=$(mktemp -d)
-runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
-trap 'rm -rf "$work" "$runtime"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime
 pin=(taskset -c "$cpu")
 counts=(1000 10000 100000)

@@ -12,6 +12,7 @@
 //   ends the wait is counted too).
 
 #include "events/events.h"
+#include "own_dirs.h"
 #include "shell/quillane.h"
 #include "started_program.h"
 #include "window/frame_window.h"
@@ -150,6 +151,7 @@ void Reloads(int events, int runs, bool in_place) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    UseOwnDirs();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const int idle_seconds = argc > 2 ? std::atoi(argv[2]) : 30;
     QApplication qt(argc, argv);

@@ -8,6 +8,8 @@ set -euo pipefail
 
 # shellcheck source=bench/bench_build.sh
 source "$(dirname "$0")/bench_build.sh"
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
 bench_build quillane make_birthdays holiday_table
 
 work=$(mktemp -d)
@@ -17,6 +19,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+bench_own_dirs "$work/home"
 mkdir -m 700 "$work/run"
 mkdir "$work/data"
 "$build/bench/make_birthdays" 1000 "$work/data"
