@@ -27,8 +27,10 @@ public:
         const struct {
             const char* variable;
             const char* name;
-        } dirs[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"},
-                    {"XDG_DATA_HOME", "data"},     {"XDG_CACHE_HOME", "cache"},
+        } dirs[] = {{"XDG_CONFIG_HOME", "config"},
+                    {"XDG_STATE_HOME", "state"},
+                    {"XDG_DATA_HOME", "data"},
+                    {"XDG_CACHE_HOME", "cache"},
                     {"HOME", "home"}};
         for (const auto& dir : dirs) {
             const std::filesystem::path path = root_ / dir.name;
