@@ -14,8 +14,12 @@ bench_build quillane make_birthdays holiday_table
 
 work=$(mktemp -d)
 first=
+# The first copy, killed, ends with its signal's status: that is no failure of the script's
+# (under set -e it ended the cleanup before the removal, and the script with it).
 cleanup() {
-    [ -n "$first" ] && kill "$first" 2>/dev/null && wait "$first" 2>/dev/null
+    if [ -n "$first" ] && kill "$first" 2>/dev/null; then
+        wait "$first" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
