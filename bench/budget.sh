@@ -13,14 +13,19 @@
 # - quillane-list on 100,000 birthdays against remind on the same birthdays: at most a third
 #   of its time;
 # - the most resident memory of the program started on 10,000 events: at most 10 MiB above
-#   bare Qt showing a line of text.
+#   bare Qt showing a line of text;
+# - at 100,000 events, from another program's replacement of events.dat to the reminder list
+#   refilled, the directory watch's settling time apart (bench/data_dir_bench --budget: from
+#   the watch's report to the list refilled; the settling is reported beside it): within
+#   150 ms.
 #
 # BUILD_DIR (default build-bench in this tree) is configured as a Release build with the
 # benchmarks and the targets are built. The timed runs are pinned to one core, QUILLANE_CPU
 # (default 0), and repeated QUILLANE_ROUNDS times (default 5; the start-ups 4 times as often).
 # Each figure is the median, and ± says half the distance between the quartiles, as a share of
 # the median: how noisy it was. Headless (offscreen); the lock and socket of the program go
-# to a runtime directory in memory, as on a desktop.
+# to a runtime directory in memory, as on a desktop. Everything runs with configuration,
+# state, data and cache directories and a home of its own, fresh, never the user's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +33,13 @@ build=$(realpath -m "${1:-$root/build-bench}")
 cpu=${QUILLANE_CPU:-0}
 rounds=${QUILLANE_ROUNDS:-5}
 date=2025-04-13
+
+work=$(mktemp -d)
+runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$runtime"' EXIT
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
+bench_own_dirs "$work/home"
 
 "$root/scripts/install-deps.sh" bench
 generator=()
@@ -38,11 +50,8 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF \
     >/dev/null
 cmake --build "$build" --target quillane quillane-list holiday_table make_birthdays bare_qt \
-    time_to_shown setup_dialog_bench >/dev/null
+    time_to_shown setup_dialog_bench data_dir_bench >/dev/null
 
-work=$(mktemp -d)
-runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
-trap 'rm -rf "$work" "$runtime"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime
 pin=(taskset -c "$cpu")
 counts=(1000 10000 100000)
@@ -57,6 +66,11 @@ echo "event setup and refill ($rounds rounds)..." >&2
     --benchmark_filter='^BM_(OpenSetupDialog|SetupAdd|SetupModify|SetupDelete)/|^BM_RefillAfterSetup/[0-9]+/1$' \
     --benchmark_repetitions="$rounds" --benchmark_format=json \
     --benchmark_out="$work/setup.json" >/dev/null
+
+echo "reload after a replacement of events.dat ($((rounds * 2)) rounds)..." >&2
+# The offscreen platform's note that it passes no size hints on is all it says.
+"${pin[@]}" "$build/bench/data_dir_bench" --budget 100000 $((rounds * 2)) >"$work/reload.json" \
+    2> >(grep -v 'does not support propagateSizeHints' >&2)
 
 echo "start-up ($((rounds * 4)) rounds)..." >&2
 for n in "${counts[@]}"; do
@@ -132,6 +146,16 @@ budget_row("SetupModify", "Modify, without the fsyncs")
 budget_row("SetupDelete", "Delete, without the fsyncs")
 budget_row("SetupAdd", "  the fsyncs of an Add's save", fsync=True)
 
+# Another program's replacement of events.dat at 100,000 events: from the watch's report to
+# the list refilled, and the watch's settling (from the file in place to its report) apart.
+reload = json.load(open(f"{work}/reload.json"))
+rl, rn = figure(reload["report_to_refill_ms"])
+rows.append(("events.dat replaced, to the list", {100000: cell(rl, rn)}, "150 ms at 100,000",
+             "yes" if rl <= 150 else "NO"))
+sl, sn = figure(reload["to_report_ms"])
+rows.append((f"  the watch's settling ({reload['settle_ms']} ms)", {100000: cell(sl, sn)},
+             "(reported apart)", ""))
+
 # Start-up: time_to_shown's medians and quartiles, to the window shown, and the median of
 # the program's time over bare Qt's in the same round.
 start, per_round = {}, {}
@@ -175,7 +199,8 @@ rows.append(("  quillane above bare Qt", {10000: f"{(qm - bm) / 1024:.1f} MiB"},
 
 nlogn = lambda a, b: b * math.log(b) / (a * math.log(a))
 print(f"Budget of {build}: Release, pinned to core {cpu}; medians of {rounds} rounds "
-      f"({rounds * 4} for start-up and listing), ± half the quartiles' spread")
+      f"({rounds * 4} for start-up and listing, {rounds * 2} for the reload), ± half the "
+      f"quartiles' spread")
 head = f"{'':34}{'1,000':>17}{'10,000':>17}{'100,000':>17}   {'limit':<18}{'met':<11}growth"
 print(head)
 print("-" * len(head))

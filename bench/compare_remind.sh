@@ -9,6 +9,8 @@ set -euo pipefail
 
 # shellcheck source=bench/bench_build.sh
 source "$(dirname "$0")/bench_build.sh"
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
 count=${1:-100000}
 date=${2:-2025-04-13}
 
@@ -16,6 +18,7 @@ bench_build quillane-list make_birthdays holiday_table
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+bench_own_dirs "$work/home"
 "$build/bench/make_birthdays" "$count" "$work"
 cp "$build/holidays.dat" "$work/"
 

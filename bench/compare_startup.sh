@@ -12,10 +12,13 @@ set -euo pipefail
 
 # shellcheck source=bench/bench_build.sh
 source "$(dirname "$0")/bench_build.sh"
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
 bench_build quillane bare_qt time_to_shown make_birthdays holiday_table
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+bench_own_dirs "$work/home"
 mkdir "$work/1k" "$work/10k"
 "$build/bench/make_birthdays" 1000 "$work/1k"
 "$build/bench/make_birthdays" 10000 "$work/10k"

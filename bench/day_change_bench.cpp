@@ -10,6 +10,7 @@
 //   The zone is a POSIX TZ offset, so the real clock is never touched.
 
 #include "events/events.h"
+#include "own_dirs.h"
 #include "run_program.h"
 #include "shell/quillane.h"
 #include "window/frame_window.h"
@@ -104,6 +105,7 @@ double MidnightIn(int ahead) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    UseOwnDirs();
     const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int midnight_runs = argc > 2 ? std::atoi(argv[2]) : 3;
     QApplication qt(argc, argv);

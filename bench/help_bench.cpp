@@ -3,6 +3,7 @@
 // and when it is already open (only the topic changes).
 
 #include "dialogs/init_dlg.h"
+#include "own_dirs.h"
 #include "services/help/help.h"
 #include "shell/quillane.h"
 
@@ -191,6 +192,7 @@ double ColdFirstTopicMs() {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseOwnDirs();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);

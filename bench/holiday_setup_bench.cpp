@@ -7,6 +7,7 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
+#include "own_dirs.h"
 #include "shell/quillane.h"
 #include "started_program.h"
 
@@ -101,6 +102,7 @@ BENCHMARK(BM_HolidaysCommandWithOk)
 } // namespace
 
 int main(int argc, char** argv) {
+    UseOwnDirs();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);

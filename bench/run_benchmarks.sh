@@ -5,11 +5,18 @@
 # options) the speed budget (bench/budget.sh: the event setup and the refill, quillane-list
 # against remind, the program's start-up and memory against bare Qt) and the start-up's other
 # cases. Options go to the benchmark programs, e.g.
-# --benchmark_filter=ReadComputeLines or --benchmark_format=json.
+# --benchmark_filter=ReadComputeLines or --benchmark_format=json. Everything runs with
+# configuration, state, data and cache directories and a home of its own, fresh, never the
+# user's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
+own=$(mktemp -d)
+trap 'rm -rf "$own"' EXIT
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
+bench_own_dirs "$own"
 
 "$root/scripts/install-deps.sh" bench
 

@@ -8,15 +8,22 @@ set -euo pipefail
 
 # shellcheck source=bench/bench_build.sh
 source "$(dirname "$0")/bench_build.sh"
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
 bench_build quillane make_birthdays holiday_table
 
 work=$(mktemp -d)
 first=
+# The first copy, killed, ends with its signal's status: that is no failure of the script's
+# (under set -e it ended the cleanup before the removal, and the script with it).
 cleanup() {
-    [ -n "$first" ] && kill "$first" 2>/dev/null && wait "$first" 2>/dev/null
+    if [ -n "$first" ] && kill "$first" 2>/dev/null; then
+        wait "$first" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
+bench_own_dirs "$work/home"
 mkdir -m 700 "$work/run"
 mkdir "$work/data"
 "$build/bench/make_birthdays" 1000 "$work/data"

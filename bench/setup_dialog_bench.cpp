@@ -15,6 +15,7 @@
 #include "dialogs/main_dlg.h"
 #include "events/events.h"
 #include "gui/modal_answerer.h"
+#include "own_dirs.h"
 #include "started_program.h"
 #include "window/controls.h"
 
@@ -400,6 +401,7 @@ void DropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, con
 }
 
 int main(int argc, char** argv) {
+    UseOwnDirs();
     previous_handler = qInstallMessageHandler(DropSizeHintWarnings);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -15,6 +15,9 @@ counts=("$@")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
+bench_own_dirs "$work/home"
 mkdir -m 700 "$work/run"
 export QT_QPA_PLATFORM=offscreen QUILLANE_QUIT_WHEN_SHOWN=1 XDG_RUNTIME_DIR=$work/run
 for n in "${counts[@]}"; do

@@ -16,8 +16,11 @@ rounds=${2:-20}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/run" "$work/config" "$work/data"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+# shellcheck source=bench/own_dirs.sh
+source "$root/bench/own_dirs.sh"
+bench_own_dirs "$work/home"
+mkdir -m 700 "$work/run" "$work/data"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/run
 "$build/bench/make_birthdays" "$count" "$work/data" 366
 cp "$build/holidays.dat" "$work/data/"
 cd "$work/data"

@@ -11,6 +11,8 @@
 // time to shown over the last one's in the same round: a drift in the machine's speed that
 // moves both medians alike leaves these ratios alone.
 
+#include "own_dirs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -89,6 +91,7 @@ Spread SpreadOf(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseOwnDirs();
     if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
         std::fputs("usage: time_to_shown RUNS -- PROGRAM [ARG...] [-- PROGRAM [ARG...]]...\n",
                    stderr);

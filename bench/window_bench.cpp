@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
+#include "own_dirs.h"
 #include "started_program.h"
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,7 @@ BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
+    UseOwnDirs();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class DataDirWatch;
 class DesktopNotifier;
@@ -31,6 +32,9 @@ public:
 
     void FillInitBuffer();
     void Read_ini();
+    // What the data directory's watch saw changed (names of files in it): notes the work
+    // for the idle time.
+    void DataDirChanged(const std::vector<std::string>& names);
     // Takes in what another program changed of the three data files and shows it.
     void ReloadChangedFiles();
     // Tells the user of each data file found but not read (too large, a link another user

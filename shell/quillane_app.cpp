@@ -75,16 +75,19 @@ void TquillaneApp::InitMainWindow() {
     SetMainWindow(frame);
     frame->SetIconResource("QUILLANE_ICON");
     frame->SetMenuResource("MainMenu");
-    data_watch = std::make_unique<DataDirWatch>(".", [this](const std::vector<std::string>& names) {
-        for (const std::string& name : names) {
-            if (name == "events.dat" || name == "holidays.dat" || name == "quillane.ini")
-                reload_pending = true;
-            else if (IsEventsConflictCopy(name))
-                conflicts_pending = true;
-        }
-    });
+    data_watch = std::make_unique<DataDirWatch>(
+        ".", [this](const std::vector<std::string>& names) { DataDirChanged(names); });
     frame->OnCommand(kNotifyWhenDueMenu, [this] { CmNotifyWhenDue(); });
     frame->OnCheckState(kNotifyWhenDueMenu, [this] { return notify_when_due; });
+}
+
+void TquillaneApp::DataDirChanged(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (name == "events.dat" || name == "holidays.dat" || name == "quillane.ini")
+            reload_pending = true;
+        else if (IsEventsConflictCopy(name))
+            conflicts_pending = true;
+    }
 }
 
 void TquillaneApp::ReloadChangedFiles() {

@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
@@ -309,8 +310,20 @@ void TApplication::StopIdle() {
     impl_->day_watch.reset();
 }
 
+namespace {
+
+// Any modal window holds idle work back, not only the program's own (ModalScope): Qt's file,
+// colour and progress dialogs and a message box opened by anyone count alike. Closing one
+// needs no wake-up of its own: the loop that handled the close waits next, and the work
+// held back runs then.
+bool ModalWindowOpen() {
+    return ModalScope::Depth() > 0 || QGuiApplication::modalWindow() != nullptr;
+}
+
+} // namespace
+
 void TApplication::Idle() {
-    if (impl_->in_idle || ModalScope::Depth() > 0 || !impl_->repeat || impl_->repeat->isActive())
+    if (impl_->in_idle || ModalWindowOpen() || !impl_->repeat || impl_->repeat->isActive())
         return;
     impl_->in_idle = true;
     bool again = IdleAction(impl_->idle_count);

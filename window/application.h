@@ -10,7 +10,8 @@ class QApplication;
 
 // The program object: Run calls InitApplication, InitInstance (which calls InitMainWindow,
 // then creates and shows the main window) and the message loop, which calls IdleAction
-// whenever it is about to wait and no modal dialog or message box is open (ModalScope). The loop
+// whenever it is about to wait and no modal window is open (the program's own, counted by
+// ModalScope, or any other, such as Qt's file dialog or a message box opened by anyone). The loop
 // never spins: when IdleAction asks to be called again it is called again after a short pause;
 // otherwise the program sleeps until a message comes, or until the local date may have changed
 // (midnight, the clock or the time zone set: see DayWatch), when the idle work runs again.

@@ -1,5 +1,6 @@
 #include "window/file_dialog.h"
 
+#include "window/modal_scope.h"
 #include "window/window.h"
 
 #include <QApplication>
@@ -20,7 +21,13 @@ std::string AskFileName(TWindow* owner, const char* caption, const char* filter,
         dialog.setDefaultSuffix("ics");
     if (for_saving && suggested_name && *suggested_name)
         dialog.selectFile(QString::fromUtf8(suggested_name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    int result = 0;
+    {
+        // Counted as well as seen: a platform's own dialog may leave no modal window here.
+        ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }

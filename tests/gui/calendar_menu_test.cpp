@@ -13,8 +13,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <filesystem>
 #include <string>
@@ -36,20 +34,7 @@ protected:
         Start();
     }
 
-    // Chooses File, text from the menu bar, as a click on it would.
-    void ChooseFileMenuItem(const QString& text) {
-        QMenuBar* bar = Frame()->findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
-        for (QAction* entry : bar->actions())
-            if (entry->text().remove('&') == "File" && entry->menu())
-                for (QAction* item : entry->menu()->actions())
-                    if (item->text().remove('&') == text) {
-                        ASSERT_TRUE(item->isEnabled());
-                        item->trigger();
-                        return;
-                    }
-        FAIL() << "no File item " << text.toStdString();
-    }
+    void ChooseFileMenuItem(const QString& text) { ChooseMenuItem("File", text); }
 
     QStringList Lines() const { return RowTexts(Frame()->findChild<QListView*>()); }
 

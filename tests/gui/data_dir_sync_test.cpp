@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QListView>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +153,50 @@ TEST_P(ReplacedOrRewritten, WhileADialogIsOpenTheReloadWaitsForItToClose) {
 INSTANTIATE_TEST_SUITE_P(Sync, ReplacedOrRewritten, ::testing::Bool(), [](const auto& param_info) {
     return param_info.param ? "InPlace" : "RenamedOver";
 });
+
+// The desktop's file dialog is as modal as the program's own dialogs: while File, Import
+// Calendar's is open, neither another program's rewrite of events.dat nor a conflict copy
+// dropped beside it reaches the window (no list refilled under it, no offer over it); both
+// come once it is cancelled.
+TEST_F(DataDirSyncTest, WhileTheImportFileDialogIsOpenNothingIsReloadedNorOffered) {
+    Start();
+    const std::string copy_name = "events.sync-conflict-19950315-101500-ABCDEF1.dat";
+    bool file_dialog = false, box_over_dialog = false, reloaded_while_open = true;
+    AnswerNextModal([&](QWidget* dialog) {
+        file_dialog = qobject_cast<QFileDialog*>(dialog) != nullptr;
+        // A box opened over the dialog is noted and declined, so that the test goes on.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != dialog) {
+                box_over_dialog = true;
+                if (!ClickButton(modal, "No"))
+                    modal->close();
+            }
+        });
+        look.start(5);
+        EXPECT_TRUE(WriteByOtherProcess(
+            "events.dat", Birthdays({{20, "Anna"}, {16, "Mum"}, {25, "Rent"}, {18, "Bob"}}), true));
+        EXPECT_TRUE(WriteByOtherProcess(copy_name, Birthdays({{20, "Anna"}, {22, "Carl"}}), false));
+        Spin(400); // the watch's settling time many times over
+        reloaded_while_open = Shows("Bob") || ListNames().contains("Bob");
+        look.stop();
+        ClickButton(dialog, "Cancel");
+    });
+    MessageBoxSeen offer;
+    AnswerNextMessageBox(IDYES, &offer);
+    ChooseMenuItem("File", "Import Calendar...");
+    EXPECT_TRUE(file_dialog);
+    EXPECT_FALSE(box_over_dialog);
+    EXPECT_FALSE(reloaded_while_open);
+
+    const qint64 ms = WaitFor([&] { return offer.shown && Shows("Bob") && Shows("Carl"); });
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1000);
+    EXPECT_NE(offer.text.find(copy_name), std::string::npos);
+    EXPECT_EQ(FileNames(ReadBytes("events.dat")),
+              QStringList({"Anna", "Mum", "Rent", "Bob", "Carl"}));
+}
 
 // Another computer adds an event and this one adds one, again and again, each side's write
 // now before and now after the other's change was seen: every event of both ends up in the

@@ -15,9 +15,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
@@ -27,6 +29,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -38,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -879,6 +884,47 @@ TEST_F(FrameworkTest, IdleActionRunsWhenTheLoopWaitsButNeverSpinsNorUnderAModal)
     TWindow(nullptr).MessageBox("Wait", "Test");
     app.modal_open = false;
     EXPECT_EQ(app.calls_while_modal, 0);
+}
+
+// Qt's own modal windows, whoever opens them and whether they run a loop of their own or not,
+// hold idle work back as the program's own dialogs do; once one closes, the loop's next wait
+// runs the work held back.
+TEST_F(FrameworkTest, AnyModalWindowHoldsIdleWorkBackUntilItCloses) {
+    IdleApp app;
+    struct Case {
+        const char* what;
+        std::function<void()> open; // returns once the window has closed
+    };
+    const Case cases[] = {
+        {"file dialog", [] { QFileDialog(nullptr, "Open").exec(); }},
+        {"colour dialog", [] { QColorDialog::getColor(Qt::red); }},
+        {"message box", [] { QMessageBox::information(nullptr, "Test", "Wait"); }},
+        {"progress dialog shown without a loop of its own",
+         [] {
+             QProgressDialog progress("Working", "Cancel", 0, 100);
+             progress.setWindowModality(Qt::ApplicationModal);
+             progress.show();
+             while (progress.isVisible())
+                 Spin(5);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spin(20);
+        int calls_while_open = -1;
+        AnswerNextModal([&](QWidget* w) {
+            const int before = app.calls;
+            Spin(300);
+            calls_while_open = app.calls - before;
+            ASSERT_NE(qobject_cast<QDialog*>(w), nullptr);
+            static_cast<QDialog*>(w)->reject();
+        });
+        c.open();
+        EXPECT_EQ(calls_while_open, 0);
+        const int after_close = app.calls;
+        Spin(50);
+        EXPECT_GT(app.calls, after_close);
+    }
 }
 
 // The program object's whole course: Run builds the main window, the loop runs idle work, and

@@ -3,6 +3,8 @@
 #include "gui/modal_answerer.h"
 #include "window/frame_window.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 bool StartProgram(TquillaneApp& app) {
@@ -32,4 +34,19 @@ void ProgramTest::StartActive() {
 
 QWidget* ProgramTest::Frame() const {
     return app && app->GetMainWindow() ? app->GetMainWindow()->Widget() : nullptr;
+}
+
+void ProgramTest::ChooseMenuItem(const QString& menu, const QString& item) {
+    ASSERT_NE(Frame(), nullptr);
+    QMenuBar* bar = Frame()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* entry : bar->actions())
+        if (entry->text().remove('&') == menu && entry->menu())
+            for (QAction* action : entry->menu()->actions())
+                if (action->text().remove('&') == item) {
+                    ASSERT_TRUE(action->isEnabled());
+                    action->trigger();
+                    return;
+                }
+    FAIL() << "no " << menu.toStdString() << " item " << item.toStdString();
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QString;
 class QWidget;
 
 // Starts the program in the working directory; true once its window is shown.
@@ -28,6 +29,9 @@ protected:
     void Start();
     // And makes its window the active one, as the user's click would.
     void StartActive();
+
+    // Chooses item from the menu bar's menu, as a click on it would (mnemonic marks ignored).
+    void ChooseMenuItem(const QString& menu, const QString& item);
 
     // The main frame and the reminder window in it; the frame is null while none runs.
     QWidget* Frame() const;
