@@ -74,6 +74,7 @@ bool IsDark(const QPalette& palette) {
 }
 
 constexpr char kLookProperty[] = "quillane_dialog_look";
+constexpr char kWholeLinesName[] = "quillane_whole_lines";
 
 // Follows the desktop's palette while the dialog is open.
 class PaletteFollower : public QObject {
@@ -149,10 +150,18 @@ class WholeLines : public QObject {
 public:
     explicit WholeLines(QAbstractItemView* list)
         : QObject(list), list_(list), full_(list->height()) {
+        setObjectName(QLatin1String(kWholeLinesName));
         if (QAbstractItemModel* model = list->model()) {
             connect(model, &QAbstractItemModel::rowsInserted, this, [this] { FitOnce(); });
             connect(model, &QAbstractItemModel::modelReset, this, [this] { FitOnce(); });
         }
+        FitOnce();
+    }
+    // The room the list may take grew or shrank (its window was resized): it fits again.
+    void SetRoom(int height) {
+        full_ = height;
+        fitted_ = false;
+        list_->resize(list_->width(), full_);
         FitOnce();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -202,6 +211,15 @@ private:
 
 void KeepWholeLines(QAbstractItemView* list) {
     list->installEventFilter(new WholeLines(list));
+}
+
+void SetListRoom(QAbstractItemView* list, int height) {
+    // Found by its name: it is the list's only child of that name, and of that class.
+    if (QObject* lines =
+            list->findChild<QObject*>(QLatin1String(kWholeLinesName), Qt::FindDirectChildrenOnly))
+        static_cast<WholeLines*>(lines)->SetRoom(height);
+    else
+        list->resize(list->width(), height);
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {

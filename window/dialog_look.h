@@ -39,3 +39,6 @@ void ApplyDialogLook(QWidget* surface, bool grey);
 // box shows no part of a line: its bottom edge moves up (never down). Call once its height
 // is the template's; it fits again when the font or the style changes.
 void KeepWholeLines(QAbstractItemView* list);
+// Gives such a list a new height to fill (its window was resized): it takes the most whole
+// lines that fit in it.
+void SetListRoom(QAbstractItemView* list, int height);

@@ -317,8 +317,12 @@ TEST(ReminderWindowStart, NoFilesGiveTheDateLineAlone) {
     EXPECT_TRUE(list->selectionModel()->isSelected(Row(list, 0)));
     EXPECT_EQ(app.events->file_not_found, 1);
     EXPECT_EQ(app.H->num_holidays, 0);
-    // The frame cannot be resized: its size is fixed to the reminder window's.
-    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    // The frame fits the reminder window, which it opens at and cannot be made smaller
+    // than; it has no maximise box.
+    QWidget* window = app.mainwin->Widget();
+    EXPECT_EQ(frame->minimumSize().width(), window->minimumSize().width());
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_EQ(frame->width(), window->width());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(frame->windowIcon().isNull());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
