@@ -387,6 +387,27 @@ void TDialog::MakeResizable(QWidget* surface, const std::vector<BuiltControl>& b
     impl.size_watch = new SizeWatch(surface, [&impl](QSize size) { impl.FollowSize(size); });
 }
 
+void TDialog::PlaceColumnHeadings(int list_id, std::span<const ColumnHeading> headings) {
+    QWidget* surface = Widget();
+    if (!surface)
+        return;
+    const DialogTemplate& t = *template_;
+    ListBoxView* list = nullptr;
+    for (std::size_t i = 0; i < t.controls.size() && !list; ++i)
+        if (t.controls[i].id == list_id && t.controls[i].kind == ControlKind::kListBox)
+            for (ListBoxView* view : impl_->views)
+                if (view->objectName() == ControlObjectName(t, i))
+                    list = view;
+    if (!list)
+        return;
+    list->ensurePolished();
+    for (const ColumnHeading& heading : headings)
+        for (std::size_t i = 0; i < t.controls.size(); ++i)
+            if (t.controls[i].kind == ControlKind::kStatic && t.controls[i].text == heading.text)
+                if (QWidget* label = surface->findChild<QWidget*>(ControlObjectName(t, i)))
+                    label->move(list->x() + list->ColumnX(heading.column), label->y());
+}
+
 void TDialog::EndDialog(int retval) {
     QWidget* w = Widget();
     if (!w)

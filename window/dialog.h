@@ -72,6 +72,16 @@ public:
     // next opening, within the screen. Before Create or Execute.
     void SetResizable(const char* name, int list_id, int right_from);
 
+    // A column heading: a text of the template (by its text) and the column of the list's
+    // lines it names, counted in tabs from the line's start.
+    struct ColumnHeading {
+        const char* text;
+        int column;
+    };
+    // Sets each heading where its column starts in the lines of list box list_id, by the tab
+    // stops the list holds now.
+    void PlaceColumnHeadings(int list_id, std::span<const ColumnHeading> headings);
+
     const DialogTemplate* Template() const { return template_; } // never null
 
     // The dialog's position and size on screen, in pixels; and moving it (kept size).
