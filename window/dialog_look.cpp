@@ -1,13 +1,19 @@
 #include "window/dialog_look.h"
 
+#include "window/qt_support.h"
+
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <algorithm>
@@ -207,7 +213,59 @@ private:
     bool measuring_ = false;
 };
 
+// The program's style with marks of the given sides: a radio button's circle and a check
+// box's square are laid out at these sizes and drawn, as ever, by the program's own style.
+class MarkSizeStyle : public QProxyStyle {
+public:
+    MarkSizeStyle(int radio, int check)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), radio_(radio),
+          check_(check) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return radio_;
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            return check_;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorRadioButton || element == PE_IndicatorCheckBox)
+            QApplication::style()->drawPrimitive(element, option, painter, widget);
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    int radio_, check_;
+};
+
 } // namespace
+
+void SizeMarksWithFont(const std::vector<QAbstractButton*>& buttons, const QFont& font,
+                       QObject* owner) {
+    if (buttons.empty())
+        return;
+    QFont standard = font;
+    standard.setPointSizeF(kDesktopStandardPoints);
+    const double taller = QFontMetricsF(font).height() / QFontMetricsF(standard).height();
+    const QStyle* own = QApplication::style();
+    const int radio = own->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    const int check = own->pixelMetric(QStyle::PM_IndicatorWidth);
+    const int grown_radio = static_cast<int>(std::lround(radio * taller));
+    const int grown_check = static_cast<int>(std::lround(check * taller));
+    if (grown_radio <= radio && grown_check <= check)
+        return;
+    auto* style = new MarkSizeStyle(std::max(radio, grown_radio), std::max(check, grown_check));
+    style->setParent(owner);
+    for (QAbstractButton* button : buttons)
+        button->setStyle(style);
+}
 
 void KeepWholeLines(QAbstractItemView* list) {
     list->installEventFilter(new WholeLines(list));

@@ -324,6 +324,14 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
     // on a button that a stray Space would press; others on their first tab stop.
     if (first_list)
         first_list->setFocus(Qt::OtherFocusReason);
+    // The marks of a large font grow with it, before the labels are measured.
+    std::vector<QAbstractButton*> marked;
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlKind kind = dialog.controls[i].kind;
+        if (kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton)
+            marked.push_back(static_cast<QAbstractButton*>(built[i].widget));
+    }
+    SizeMarksWithFont(marked, context.metrics->font, context.surface);
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlKind kind = dialog.controls[i].kind;
         const bool plain_text =
