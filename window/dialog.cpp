@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 
@@ -108,7 +109,7 @@ struct TDialog::Impl {
     int growing_room = 0;
     QSize laid_out; // the size the controls' places are for
     QSize opened;   // the size the window opened at
-    QObject* size_watch = nullptr;
+    QPointer<QObject> size_watch;
 
     // Moves and sizes the followers for the surface's new size.
     void FollowSize(QSize size);
@@ -161,8 +162,7 @@ void TDialog::Impl::ReleaseSurface() {
     if (resizing && surface && size_watch)
         if (const auto* w = dynamic_cast<const QWidget*>(surface); w && w->size() != opened)
             RememberWindowSize(resizing->name, w->size());
-    delete size_watch;
-    size_watch = nullptr;
+    delete size_watch.data();
     followers.clear();
     growing = nullptr;
     running = false;
