@@ -15,13 +15,11 @@
 #include <utility>
 #include <vector>
 
-// A colour's share of light (WCAG 2), written out here apart from the program's own.
-inline double InkLuminance(const QColor& c) {
-    const auto channel = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+// A colour's grey as stored (not its share of light): text is drawn blending its colour
+// into the ground's as stored, so a pixel's grey lies between theirs as far as the pixel is
+// covered, for dark text on light and light on dark alike.
+inline double InkGrey(const QColor& c) {
+    return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
 }
 
 // A widget's picture, with its scale.
@@ -33,9 +31,9 @@ struct Picture {
 
     // How far a pixel stands from ground, from 0 (not at all) to 1 (as far as text does).
     double Ink(int x, int y, const QColor& ground, const QColor& text) const {
-        const double full = std::abs(InkLuminance(text) - InkLuminance(ground));
-        const double here = std::abs(InkLuminance(image.pixelColor(x, y)) - InkLuminance(ground));
-        return full > 0 ? here / full : 0;
+        const double full = std::abs(InkGrey(text) - InkGrey(ground));
+        const double here = std::abs(InkGrey(image.pixelColor(x, y)) - InkGrey(ground));
+        return full > 0 ? std::min(1.0, here / full) : 0;
     }
     // The columns (in device pixels) of area (in logical pixels) holding ink: a pixel at
     // least a third as far from ground as text is.

@@ -179,14 +179,16 @@ TEST_F(ReminderWindowTest, TheHeadingsStandWhereTheirColumnsStart) {
         const char* heading;
         int field; // of Anna's line: 03/20/1960, Mon., Anna, 35, Birthday, 5
     } columns[] = {{"Date", 0}, {"Name", 2}, {"Age", 3}, {"Type", 4}, {"Days Left", 5}};
-    QWidget* surface = Window()->Widget();
-    QListView* list = List();
-    const int anna = static_cast<int>(
-        Lines().indexOf("03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5"));
-    ASSERT_GE(anna, 0) << Lines().join("\n").toStdString();
-    const QStringList fields = Lines()[anna].split('\t');
     InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
         SCOPED_TRACE(look);
+        app.reset(); // started again in the palette, as the window takes it when it opens
+        Start();
+        QWidget* surface = Window()->Widget();
+        QListView* list = List();
+        const int anna = static_cast<int>(
+            Lines().indexOf("03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5"));
+        ASSERT_GE(anna, 0) << Lines().join("\n").toStdString();
+        const QStringList fields = Lines()[anna].split('\t');
         ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
         const Picture picture(surface);
         EXPECT_TRUE(picture.image.save(out + "/headings-" + look + ".png"));

@@ -5,6 +5,7 @@
 
 #include "core/resource_set.h"
 #include "events/events.h"
+#include "gui/dark_palette.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
@@ -182,13 +183,16 @@ TEST_F(WindowSizeTest, TheMainWindowGrowsWithItsListAndOpensAgainAtItsSize) {
     // Quit at a size of the user's: the next start opens at it.
     ResizeFrameBy(by, specified + by);
     ASSERT_TRUE(ClickButton(surface, "Quit"));
-    app.reset();
-    Start();
-    EXPECT_EQ(Surface()->size(), specified + by);
-    EXPECT_EQ(Surface()->minimumSize(), specified);
-    ASSERT_TRUE(ClickButton(Surface(), "Show All"));
-    EXPECT_EQ(PlacesOf(Surface(), names), after);
-    EXPECT_GE(RowsInView(List(Surface())), rows + by.height() / row);
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+        app.reset();
+        Start();
+        EXPECT_EQ(Surface()->size(), specified + by) << look;
+        EXPECT_EQ(Surface()->minimumSize(), specified) << look;
+        ASSERT_TRUE(ClickButton(Surface(), "Show All"));
+        EXPECT_EQ(PlacesOf(Surface(), names), after) << look;
+        EXPECT_GE(RowsInView(List(Surface())), rows + by.height() / row) << look;
+        EXPECT_TRUE(Frame()->grab().save(out + "/main-larger-" + look + ".png"));
+    });
 
     // Closed by its close box at another size: that one.
     ResizeFrameBy(QSize(-60, -60), specified + by - QSize(60, 60));
@@ -240,11 +244,14 @@ TEST_F(WindowSizeTest, TheEventSetupGrowsWithItsListAndOpensAgainAtItsSize) {
         w->resize(specified + by);
         ASSERT_TRUE(Soon([&] { return w->size() == specified + by; }));
     });
-    InSetup([&](QWidget* w) {
-        EXPECT_EQ(w->size(), specified + by);
-        EXPECT_EQ(PlacesOf(w, names), after);
-        // Left by its close box at the size it opened at: that one stays.
-        w->close();
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+        InSetup([&](QWidget* w) {
+            EXPECT_EQ(w->size(), specified + by) << look;
+            EXPECT_EQ(PlacesOf(w, names), after) << look;
+            EXPECT_TRUE(w->grab().save(out + "/event-setup-larger-" + look + ".png"));
+            // Left by its close box at the size it opened at: that one stays.
+            w->close();
+        });
     });
     InSetup([&](QWidget* w) { EXPECT_EQ(w->size(), specified + by); });
 }
