@@ -256,9 +256,8 @@ TEST_F(WindowSizeTest, TheEventSetupGrowsWithItsListAndOpensAgainAtItsSize) {
     InSetup([&](QWidget* w) { EXPECT_EQ(w->size(), specified + by); });
 }
 
-// A settings file that is missing, damaged or no file, or that holds no size for the window,
-// means the size the window is made for; a kept size larger than the screen is cut to the
-// screen's available area, never below that size.
+// A settings file that is missing, damaged or no file, or that holds no size for the window
+// or a smaller one than it is made for, means the size the window is made for.
 TEST_F(WindowSizeTest, WithoutAKeptSizeTheWindowsOpenAtTheirOwn) {
     Start();
     const QSize main = Surface()->size();
@@ -281,6 +280,7 @@ TEST_F(WindowSizeTest, WithoutAKeptSizeTheWindowsOpenAtTheirOwn) {
         {"not a size", "[Windows]\nMainWindow=wide\nEventSetup=640x480\n", false},
         {"no area", "[Windows]\nMainWindow=@Size(0 -3)\nEventSetup=@Size(-1 -1)\n", false},
         {"other windows", "[Windows]\nHelp=@Size(900 900)\n", false},
+        {"smaller", "[Windows]\nMainWindow=@Size(100 80)\nEventSetup=@Size(90 90)\n", false},
         {"cut short", kept.substr(0, kept.find("@Size(") + 8), false},
         {"binary", std::string(3000, '\0'), false},
     };
