@@ -50,12 +50,21 @@ enum : int {
 // The help topic of this window.
 constexpr unsigned long kHelpContext = 2;
 
+// The Show choice, at the right end below the list, keeps to the right edge when the window
+// is made larger; the buttons left of it keep to the left.
+constexpr int kRightOfButtons = 220;
+
+// The headings over the list's columns: date, weekday, name, age, type and days left.
+constexpr TDialog::ColumnHeading kHeadings[] = {
+    {"Date", 0}, {"Name", 2}, {"Age", 3}, {"Type", 4}, {"Days Left", 5}};
+
 } // namespace
 
 TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer, HolidayClass* H,
                    ConfigDataStruct* config)
     : TDialog(nullptr, name), inittransfer(transfer), events(event_list), Init_Holidays(H),
       ConfigData(config) {
+    SetResizable("MainWindow", kReminderList, kRightOfButtons);
     initlistbox = MakeListBox(kReminderList);
     initlistbox->SetLineReader(&SpokenReminderLine);
     Transfer(initlistbox, &inittransfer->lboxdata);
@@ -101,6 +110,7 @@ void TInitDlg::SetupWindow() {
     DlgWidthUnits = DialogWidthUnits();
     show_all = 0;
     SetListTabStops(initlistbox, DlgWidthUnits, kReminderTabUnits, Tabs);
+    PlaceColumnHeadings(kReminderList, kHeadings);
 }
 
 void TInitDlg::Recompute() {

@@ -31,6 +31,10 @@ enum : int {
 // The help topic of the event setup.
 constexpr unsigned long kHelpContext = 6;
 
+// When the dialog is made larger, Add, Modify, Delete, Delete Old and the total keep to its
+// right edge; Exit, Help and the sort order keep to the left.
+constexpr int kRightOfHelp = 100;
+
 enum : int { kByDate = 1, kByName = 2 };
 
 // The list's tab stops, in quarters of a dialog base unit: the first column is wider in name
@@ -42,6 +46,7 @@ constexpr unsigned kTabsByName[4] = {52, 76, 96, 102};
 
 TMainDlg::TMainDlg(TWindow* parent, const char* name, Events* event_list, ConfigDataStruct* config)
     : TDialog(parent, name), events(event_list), ConfigData(config) {
+    SetResizable("EventSetup", kEventList, kRightOfHelp);
     SortByDate = MakeRadioButton(kSortByDate);
     SortByName = MakeRadioButton(kSortByName);
     Static1 = MakeStatic(kHeader1);

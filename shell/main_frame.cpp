@@ -8,7 +8,8 @@ constexpr int kAccelerators = 400;
 
 TMainFrame::TMainFrame(TWindow* parent, const char* title, TWindow* client)
     : TFrameWindow(parent, title, client, true) {
-    SetFixedSize(true);
+    // As large as the reminder window, which the user may make larger; never maximised.
+    SetMaximizeBox(false);
     SetAcceleratorTable(kAccelerators);
 }
 

@@ -12,19 +12,25 @@
 #include "window/screen_fit.h"
 #include "window/template_build.h"
 
+#include "services/window_sizes.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -86,6 +92,28 @@ struct TDialog::Impl {
     DialogMetrics metrics;
     bool running = false;
 
+    // A dialog the user may resize: its settings, the controls that follow its edges, the
+    // list that takes the room, and its sizes.
+    struct Resizing {
+        std::string name;
+        int list_id = 0;
+        int right_from = 0;
+    };
+    struct Follower {
+        QWidget* widget;
+        bool bottom, right, widen;
+    };
+    std::optional<Resizing> resizing;
+    std::vector<Follower> followers;
+    QAbstractItemView* growing = nullptr;
+    int growing_room = 0;
+    QSize laid_out; // the size the controls' places are for
+    QSize opened;   // the size the window opened at
+    QPointer<QObject> size_watch;
+
+    // Moves and sizes the followers for the surface's new size.
+    void FollowSize(QSize size);
+
     // The place of a control object in the creation order.
     int OrderOf(const void* object) const {
         for (std::size_t i = 0; i < made.size(); ++i)
@@ -110,7 +138,33 @@ TDialog::TDialog(TWindow* parent, const char* resource_name)
     OnCommand(IDCANCEL, [this] { CmCancel(); });
 }
 
+void TDialog::Impl::FollowSize(QSize size) {
+    const QSize d = size - laid_out;
+    if (d.isNull())
+        return;
+    for (const Follower& f : followers) {
+        QRect g = f.widget->geometry();
+        g.translate(f.right ? d.width() : 0, f.bottom ? d.height() : 0);
+        if (f.widen)
+            g.setWidth(g.width() + d.width());
+        f.widget->setGeometry(g);
+    }
+    if (growing) {
+        growing->resize(growing->width() + d.width(), growing->height());
+        growing_room += d.height();
+        SetListRoom(growing, growing_room);
+    }
+    laid_out = size;
+}
+
 void TDialog::Impl::ReleaseSurface() {
+    // The size the user left the window at is the one it opens at next time.
+    if (resizing && surface && size_watch)
+        if (const auto* w = dynamic_cast<const QWidget*>(surface); w && w->size() != opened)
+            RememberWindowSize(resizing->name, w->size());
+    delete size_watch.data();
+    followers.clear();
+    growing = nullptr;
     running = false;
     for (ListBoxView* view : views)
         view->Detach();
@@ -127,6 +181,32 @@ TDialog::~TDialog() {
 }
 
 namespace {
+
+// Tells the dialog of each new size of its surface.
+class SizeWatch : public QObject {
+public:
+    SizeWatch(QWidget* surface, std::function<void(QSize)> resized)
+        : QObject(surface), resized_(std::move(resized)) {
+        surface->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == parent())
+            resized_(static_cast<QWidget*>(watched)->size());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QSize)> resized_;
+};
+
+bool IsFrame(ControlKind kind) {
+    return kind == ControlKind::kGroupBox || kind == ControlKind::kRecessedFrame;
+}
+
+bool Holds(const ControlTemplate& outer, const ControlTemplate& inner) {
+    return &outer != &inner && inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.cx <= outer.x + outer.cx && inner.y + inner.cy <= outer.y + outer.cy;
+}
 
 // A top-level dialog's title bar: a caption always, the system menu and close box only when
 // the template asks for them.
@@ -164,8 +244,9 @@ int TDialog::Execute() {
     QWidget* parent_widget = Parent() && Parent()->Widget() ? Parent()->Widget()->window()
                                                             : QApplication::activeWindow();
     auto* surface = new ModalSurface(this, parent_widget);
-    surface->setWindowFlags(
-        TitleBarFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint, template_->style));
+    const Qt::WindowFlags kind =
+        impl_->resizing ? Qt::Dialog : Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    surface->setWindowFlags(TitleBarFlags(kind, template_->style));
     surface->setWindowTitle(QString::fromStdString(template_->caption));
     impl_->surface = surface;
     impl_->modal_surface = surface;
@@ -217,6 +298,9 @@ void TDialog::SetUpSurface(QWidget* surface) {
         }
     }
 
+    if (impl_->resizing)
+        MakeResizable(surface, built);
+
     for (const BuiltControl& b : built)
         if (b.text_entry)
             b.text_entry->installEventFilter(new SelectWhenDialogFocuses(b.text_entry));
@@ -253,6 +337,75 @@ void TDialog::SetUpSurface(QWidget* surface) {
         if (made.text_limit > 0 && it->text_entry)
             it->text_entry->setMaxLength(made.text_limit - 1);
     }
+}
+
+void TDialog::SetResizable(const char* name, int list_id, int right_from) {
+    impl_->resizing = Impl::Resizing{name ? name : "", list_id, right_from};
+}
+
+void TDialog::MakeResizable(QWidget* surface, const std::vector<BuiltControl>& built) {
+    Impl& impl = *impl_;
+    const DialogTemplate& t = *template_;
+    const auto list = std::find_if(t.controls.begin(), t.controls.end(), [&](const auto& c) {
+        return c.id == impl.resizing->list_id && c.kind == ControlKind::kListBox;
+    });
+    if (list == t.controls.end())
+        return;
+    const int below = list->y + list->cy;
+    const int right_from = impl.resizing->right_from;
+    for (std::size_t i = 0; i < t.controls.size(); ++i) {
+        const ControlTemplate& c = t.controls[i];
+        if (&c == &*list) {
+            impl.growing = qobject_cast<QAbstractItemView*>(built[i].widget);
+            impl.growing_room = impl.metrics.ToPixelsY(c.cy);
+            continue;
+        }
+        if (c.y < below)
+            continue;
+        // What a frame holds goes where the frame goes.
+        const ControlTemplate* frame = nullptr;
+        for (const ControlTemplate& f : t.controls)
+            if (IsFrame(f.kind) && Holds(f, c))
+                frame = &f;
+        const bool right = (frame ? frame->x : c.x) >= right_from;
+        const bool across =
+            c.kind == ControlKind::kHorizontalLine && c.x <= 0 && c.x + c.cx >= t.cx;
+        impl.followers.push_back({built[i].widget, true, right && !across, across});
+    }
+    // From the template's size up, which it opens at until the user gives it another.
+    const QSize smallest = surface->size();
+    surface->setMinimumSize(smallest);
+    surface->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize opening = smallest;
+    if (const std::optional<QSize> kept = RememberedWindowSize(impl.resizing->name))
+        opening = kept->boundedTo(SurfaceRoom(surface)).expandedTo(smallest);
+    impl.laid_out = smallest;
+    impl.opened = opening;
+    impl.surface->SetOpeningSize(opening);
+    surface->resize(opening);
+    impl.FollowSize(opening);
+    impl.size_watch = new SizeWatch(surface, [&impl](QSize size) { impl.FollowSize(size); });
+}
+
+void TDialog::PlaceColumnHeadings(int list_id, std::span<const ColumnHeading> headings) {
+    QWidget* surface = Widget();
+    if (!surface)
+        return;
+    const DialogTemplate& t = *template_;
+    ListBoxView* list = nullptr;
+    for (std::size_t i = 0; i < t.controls.size() && !list; ++i)
+        if (t.controls[i].id == list_id && t.controls[i].kind == ControlKind::kListBox)
+            for (ListBoxView* view : impl_->views)
+                if (view->objectName() == ControlObjectName(t, i))
+                    list = view;
+    if (!list)
+        return;
+    list->ensurePolished();
+    for (const ColumnHeading& heading : headings)
+        for (std::size_t i = 0; i < t.controls.size(); ++i)
+            if (t.controls[i].kind == ControlKind::kStatic && t.controls[i].text == heading.text)
+                if (QWidget* label = surface->findChild<QWidget*>(ControlObjectName(t, i)))
+                    label->move(list->x() + list->ColumnX(heading.column), label->y());
 }
 
 void TDialog::EndDialog(int retval) {

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
+struct BuiltControl;
 struct DialogTemplate;
+class QWidget;
 
 // A dialog built from a named resource template (names match without regard to case; a name
 // the resources lack ends the program, see ResourceRegistry).
@@ -61,6 +63,25 @@ public:
     void Transfer(TRadioButton* control, std::uint16_t* field);
     void Transfer(TComboBox* control, TComboBoxData* field);
 
+    // Lets the user resize the dialog's window from its template's size up; it opens at that
+    // size the first time. The list box list_id takes the room gained. What lies below it
+    // keeps its distance to the bottom edge, and of that, what starts at right_from (in
+    // dialog units) or right of it, or lies in a frame that does, keeps its distance to the
+    // right edge as well; a line across the whole dialog widens with it. The size the user
+    // leaves the window at is kept under name in the program's settings and given back at the
+    // next opening, within the screen. Before Create or Execute.
+    void SetResizable(const char* name, int list_id, int right_from);
+
+    // A column heading: a text of the template (by its text) and the column of the list's
+    // lines it names, counted in tabs from the line's start.
+    struct ColumnHeading {
+        const char* text;
+        int column;
+    };
+    // Sets each heading where its column starts in the lines of list box list_id, by the tab
+    // stops the list holds now.
+    void PlaceColumnHeadings(int list_id, std::span<const ColumnHeading> headings);
+
     const DialogTemplate* Template() const { return template_; } // never null
 
     // The dialog's position and size on screen, in pixels; and moving it (kept size).
@@ -82,6 +103,7 @@ public:
 private:
     void TransferText(TStatic* control, char* field, std::size_t size);
     void SetUpSurface(QWidget* surface);
+    void MakeResizable(QWidget* surface, const std::vector<BuiltControl>& built);
     std::unique_ptr<Impl> impl_;
     const DialogTemplate* template_;
 };

@@ -1,13 +1,19 @@
 #include "window/dialog_look.h"
 
+#include "window/qt_support.h"
+
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <algorithm>
@@ -74,6 +80,7 @@ bool IsDark(const QPalette& palette) {
 }
 
 constexpr char kLookProperty[] = "quillane_dialog_look";
+constexpr char kWholeLinesName[] = "quillane_whole_lines";
 
 // Follows the desktop's palette while the dialog is open.
 class PaletteFollower : public QObject {
@@ -149,10 +156,18 @@ class WholeLines : public QObject {
 public:
     explicit WholeLines(QAbstractItemView* list)
         : QObject(list), list_(list), full_(list->height()) {
+        setObjectName(QLatin1String(kWholeLinesName));
         if (QAbstractItemModel* model = list->model()) {
             connect(model, &QAbstractItemModel::rowsInserted, this, [this] { FitOnce(); });
             connect(model, &QAbstractItemModel::modelReset, this, [this] { FitOnce(); });
         }
+        FitOnce();
+    }
+    // The room the list may take grew or shrank (its window was resized): it fits again.
+    void SetRoom(int height) {
+        full_ = height;
+        fitted_ = false;
+        list_->resize(list_->width(), full_);
         FitOnce();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -198,10 +213,71 @@ private:
     bool measuring_ = false;
 };
 
+// The program's style with marks of the given sides: a radio button's circle and a check
+// box's square are laid out at these sizes and drawn, as ever, by the program's own style.
+class MarkSizeStyle : public QProxyStyle {
+public:
+    MarkSizeStyle(int radio, int check)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), radio_(radio),
+          check_(check) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return radio_;
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            return check_;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorRadioButton || element == PE_IndicatorCheckBox)
+            QApplication::style()->drawPrimitive(element, option, painter, widget);
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    int radio_, check_;
+};
+
 } // namespace
+
+void SizeMarksWithFont(const std::vector<QAbstractButton*>& buttons, const QFont& font,
+                       QObject* owner) {
+    if (buttons.empty())
+        return;
+    QFont standard = font;
+    standard.setPointSizeF(kDesktopStandardPoints);
+    const double taller = QFontMetricsF(font).height() / QFontMetricsF(standard).height();
+    const QStyle* own = QApplication::style();
+    const int radio = own->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    const int check = own->pixelMetric(QStyle::PM_IndicatorWidth);
+    const int grown_radio = static_cast<int>(std::lround(radio * taller));
+    const int grown_check = static_cast<int>(std::lround(check * taller));
+    if (grown_radio <= radio && grown_check <= check)
+        return;
+    auto* style = new MarkSizeStyle(std::max(radio, grown_radio), std::max(check, grown_check));
+    style->setParent(owner);
+    for (QAbstractButton* button : buttons)
+        button->setStyle(style);
+}
 
 void KeepWholeLines(QAbstractItemView* list) {
     list->installEventFilter(new WholeLines(list));
+}
+
+void SetListRoom(QAbstractItemView* list, int height) {
+    // Found by its name: it is the list's only child of that name, and of that class.
+    if (QObject* lines =
+            list->findChild<QObject*>(QLatin1String(kWholeLinesName), Qt::FindDirectChildrenOnly))
+        static_cast<WholeLines*>(lines)->SetRoom(height);
+    else
+        list->resize(list->width(), height);
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {

@@ -10,8 +10,12 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
+class QAbstractButton;
 class QAbstractItemView;
+class QFont;
+class QObject;
 class QWidget;
 
 // A caption as Qt takes it: '&' before the mnemonic letter (a byte offset into the UTF-8
@@ -39,3 +43,13 @@ void ApplyDialogLook(QWidget* surface, bool grey);
 // box shows no part of a line: its bottom edge moves up (never down). Call once its height
 // is the template's; it fits again when the font or the style changes.
 void KeepWholeLines(QAbstractItemView* list);
+// Gives such a list a new height to fill (its window was resized): it takes the most whole
+// lines that fit in it.
+void SetListRoom(QAbstractItemView* list, int height);
+
+// Radio buttons' and check boxes' marks grow with their font: in a font taller than the
+// desktop's standard one (9 points) they are as much larger than the style's own as the font
+// is taller, so that they stay as plain beside the text; at that size and below they keep the
+// style's. The buttons are a dialog's, in its font; owner keeps what they share.
+void SizeMarksWithFont(const std::vector<QAbstractButton*>& buttons, const QFont& font,
+                       QObject* owner);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSize>
 #include <QWidget>
 
 // What the dialog knows of its surface whatever its kind: it can let go of it, after which
@@ -19,9 +20,12 @@ public:
     explicit OwnedSurface(TWindow* owner) : owner_(owner) {}
     virtual ~OwnedSurface() = default;
     void Disown() { owner_ = nullptr; }
+    // The size a surface that may be resized opens at: the one a frame around it fits first.
+    void SetOpeningSize(QSize size) { opening_ = size; }
 
 protected:
     TWindow* owner_;
+    QSize opening_;
 };
 
 // The keys every dialog answers the same way: Escape is Cancel; Enter clicks the push
@@ -29,6 +33,7 @@ protected:
 template <class Base> class DialogSurface : public Base, public OwnedSurface {
 public:
     DialogSurface(TWindow* owner, QWidget* parent) : Base(parent), OwnedSurface(owner) {}
+    QSize sizeHint() const override { return opening_.isValid() ? opening_ : Base::sizeHint(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {

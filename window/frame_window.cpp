@@ -55,6 +55,9 @@ void TFrameWindow::SetAcceleratorTable(int id) {
 void TFrameWindow::SetFixedSize(bool fixed) {
     fixed_ = fixed;
 }
+void TFrameWindow::SetMaximizeBox(bool shown) {
+    maximize_box_ = shown;
+}
 
 namespace {
 
@@ -115,10 +118,11 @@ bool TFrameWindow::Create() {
     if (Widget())
         return true;
     auto* frame = new QWidget(Parent() ? Parent()->Widget() : nullptr, Qt::Window);
-    if (fixed_)
+    if (fixed_ || !maximize_box_)
         frame->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                              Qt::WindowCloseButtonHint |
+                              (fixed_ ? Qt::MSWindowsFixedSizeDialogHint : Qt::Widget));
     frame->setWindowTitle(ToQt(title_));
     // A plain widget is a filler to screen readers; this one is the program's window.
     SetAccessibleRole(frame, QAccessible::Window);
@@ -132,8 +136,10 @@ bool TFrameWindow::Create() {
     impl_->layout = new QVBoxLayout(frame);
     impl_->layout->setContentsMargins(0, 0, 0, 0);
     impl_->layout->setSpacing(0);
-    if (shrink_ || fixed_)
+    if (fixed_)
         impl_->layout->setSizeConstraint(QLayout::SetFixedSize);
+    else if (shrink_)
+        impl_->layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     QPointer<QWidget> guard(frame);
     auto dispatch = [this, guard](int command) {
@@ -231,8 +237,14 @@ void TFrameWindow::SetupWindow() {
         });
     }
     impl_->layout->activate();
-    if (!shrink_ && !fixed_)
+    if (shrink_ && !fixed_) {
+        // At the client's own size, which it keeps within the screen.
+        frame->resize(impl_->layout->totalSizeHint()
+                          .boundedTo(AvailableArea(frame).size() - FrameAllowance())
+                          .expandedTo(frame->minimumSize()));
+    } else if (!fixed_) {
         frame->adjustSize();
+    }
 }
 
 TFrameWindow::Rect TFrameWindow::GetWindowRect() const {

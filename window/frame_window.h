@@ -6,9 +6,10 @@
 #include <string>
 
 // A top-level window around one client window (the reminder dialog). In shrink-to-client
-// mode its client area is made exactly the client's size. It carries a menu and an
-// accelerator table from the resources, and an icon; it closes itself when its client is
-// destroyed. It owns its client: the client is deleted with the frame.
+// mode its client area is made exactly the client's size: it opens at the client's size and,
+// when the client may be resized, follows it between the client's least and largest sizes. It
+// carries a menu and an accelerator table from the resources, and an icon; it closes itself when
+// its client is destroyed. It owns its client: the client is deleted with the frame.
 class TFrameWindow : public TWindow {
 public:
     TFrameWindow(TWindow* parent, const char* title, TWindow* client, bool shrink_to_client);
@@ -23,6 +24,9 @@ public:
     void SetAcceleratorTable(int id);
     // Fixed size: no sizing border, no maximise box.
     void SetFixedSize(bool fixed);
+    // Without a maximise box; in shrink-to-client mode such a frame may still be resized as
+    // far as its client allows.
+    void SetMaximizeBox(bool shown);
 
     TWindow* GetClientWindow() const { return client_; }
     // The frame's outer rectangle on screen, and moving it without resizing.
@@ -46,6 +50,7 @@ private:
     TWindow* client_;
     bool shrink_;
     bool fixed_ = false;
+    bool maximize_box_ = true;
     std::string title_, menu_, icon_;
     int accelerators_ = 0;
     struct Impl;

@@ -25,6 +25,19 @@ int NextTabStop(int x, const std::vector<int>& stops, int average) {
     return (x / step + 1) * step;
 }
 
+// The room left of a line's text and right of it within its row.
+constexpr int kLineMargin = 2;
+
+// The blanks that pad a field out to its width in characters: they place nothing in a
+// proportional font, where a padded field would reach past its column and push the next
+// field on to a later tab stop than the lines without that padding.
+int TextWidth(const QFontMetrics& metrics, const QString& field) {
+    qsizetype end = field.size();
+    while (end > 0 && field[end - 1] == QLatin1Char(' '))
+        --end;
+    return metrics.horizontalAdvance(field.left(end));
+}
+
 } // namespace
 
 // Draws a line's tab-separated fields at the list's tab stops.
@@ -52,7 +65,7 @@ public:
         int average = AverageLetterWidth(o.font);
         static const std::vector<int> kNone;
         const std::vector<int>& stops = list_ ? list_->GetTabStops() : kNone;
-        QRect line = o.rect.adjusted(2, 0, -2, 0);
+        QRect line = o.rect.adjusted(kLineMargin, 0, -kLineMargin, 0);
         int x = 0;
         const QStringList fields = text.split(QLatin1Char('\t'));
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -60,7 +73,7 @@ public:
                 x = NextTabStop(x, stops, average);
             QRect r(line.left() + x, line.top(), std::max(0, line.width() - x), line.height());
             painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fields[i]);
-            x += metrics.horizontalAdvance(fields[i]);
+            x += TextWidth(metrics, fields[i]);
         }
         painter->restore();
     }
@@ -217,6 +230,16 @@ void ListBoxView::TopIndexChanged(int index) {
 
 void ListBoxView::TabStopsChanged() {
     viewport()->update();
+}
+
+int ListBoxView::ColumnX(int column) const {
+    const std::vector<int> none;
+    const std::vector<int>& stops = list_ ? list_->GetTabStops() : none;
+    const int average = AverageLetterWidth(font());
+    int x = 0;
+    for (int i = 0; i < column; ++i)
+        x = NextTabStop(x, stops, average);
+    return contentsRect().left() + viewportMargins().left() + kLineMargin + x;
 }
 
 void ListBoxView::doItemsLayout() {

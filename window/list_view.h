@@ -54,6 +54,10 @@ public:
     void TopIndexChanged(int index) override;
     void TabStopsChanged() override;
 
+    // Where the lines' field that follows `column` tabs begins, in the view's own
+    // coordinates, for lines whose fields before it end short of their tab stops.
+    int ColumnX(int column) const;
+
     // Qt lays the rows out when it must (for a selection's rectangle, say); noted, so that
     // scrolling does not lay them out again.
     void doItemsLayout() override;

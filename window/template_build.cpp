@@ -179,7 +179,9 @@ BuiltControl MakeControlWidget(const BuildContext& context, const ControlTemplat
         break;
     }
     case ControlKind::kEdit: {
-        auto* edit = new QLineEdit(surface);
+        // A read-only edit without a border is a text the program shows: it shows it whole.
+        const bool shown_text = (c.style & kReadOnly) && !(c.style & kBorder);
+        auto* edit = shown_text ? new WrappingTextField(surface) : new QLineEdit(surface);
         edit->setFrame(c.style & kBorder);
         edit->setReadOnly(c.style & kReadOnly);
         edit->setValidator(new Cp1252Validator(edit, c.style & kUpperCase));
@@ -282,6 +284,23 @@ void GrowToShowLabel(std::vector<BuiltControl>& built, const DialogTemplate& dia
         w->resize(width, r.height());
 }
 
+// A text field that wraps may grow down to the next control below it, or to the dialog's
+// bottom edge.
+void GiveTextFieldRoom(std::vector<BuiltControl>& built, std::size_t at, int surface_height) {
+    auto* field = dynamic_cast<WrappingTextField*>(built[at].widget);
+    if (!field)
+        return;
+    const QRect r = field->geometry();
+    int limit = surface_height;
+    for (std::size_t j = 0; j < built.size(); ++j) {
+        const QRect other = built[j].widget->geometry();
+        if (j != at && other.top() > r.bottom() && other.left() <= r.right() &&
+            other.right() >= r.left())
+            limit = std::min(limit, other.top());
+    }
+    field->SetRoom(limit - r.top());
+}
+
 } // namespace
 
 QString ControlObjectName(const DialogTemplate& dialog, std::size_t position) {
@@ -324,6 +343,14 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
     // on a button that a stray Space would press; others on their first tab stop.
     if (first_list)
         first_list->setFocus(Qt::OtherFocusReason);
+    // The marks of a large font grow with it, before the labels are measured.
+    std::vector<QAbstractButton*> marked;
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlKind kind = dialog.controls[i].kind;
+        if (kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton)
+            marked.push_back(static_cast<QAbstractButton*>(built[i].widget));
+    }
+    SizeMarksWithFont(marked, context.metrics->font, context.surface);
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlKind kind = dialog.controls[i].kind;
         const bool plain_text =
@@ -331,6 +358,8 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
         if (kind == ControlKind::kCheckBox || kind == ControlKind::kRadioButton || plain_text)
             GrowToShowLabel(built, dialog, i, context.surface->width());
     }
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i)
+        GiveTextFieldRoom(built, i, context.surface->height());
     for (std::size_t i = 0; i < dialog.controls.size(); ++i)
         if (LiesBeneath(dialog.controls[i].kind)) {
             built[i].widget->lower();

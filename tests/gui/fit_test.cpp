@@ -5,6 +5,7 @@
 
 #include "core/resource_set.h"
 #include "gui/dark_palette.h"
+#include "gui/ink.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
 #include "window/application.h"
@@ -20,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -354,6 +356,52 @@ TEST(FitTest, MarksAndPicturesStandOutInTheDarkPalette) {
             EXPECT_GE(most, 3.0) << button->text().toStdString();
         }
     });
+}
+
+// The marks of radio buttons and check boxes grow with a large desktop font: drawn at least
+// as tall and as wide as the text's capital letters, in a light and a dark palette; in the
+// standard font they keep the style's own size. Screenshots of the dialogs in the large font.
+TEST(FitTest, MarksGrowWithALargeFont) {
+    TApplication framework("fit"); // the program's style
+    const int style_radio = QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    const int style_check = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    for (int points : {9, 16}) {
+        DesktopFont desktop(DejaVu(points));
+        InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+            for (const DialogTemplate& t : ResourceRegistry::All().dialogs) {
+                const std::string where = t.name + " " + look + " " + std::to_string(points);
+                TDialog dialog(nullptr, t.name.c_str());
+                ASSERT_TRUE(dialog.Create());
+                QWidget* w = dialog.Widget();
+                w->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << where;
+                if (points == 16) {
+                    EXPECT_TRUE(w->grab().save(out + "/dejavu16-" +
+                                               QString::fromStdString(t.name).toLower() + "-" +
+                                               look + ".png"));
+                }
+                for (QAbstractButton* button : w->findChildren<QAbstractButton*>()) {
+                    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+                    if (!radio && !qobject_cast<QCheckBox*>(button))
+                        continue;
+                    const std::string what = where + " " + button->text().toStdString();
+                    const QPalette& p = button->palette();
+                    const QRectF mark = Picture(button).FirstMark(
+                        button->rect(), p.color(QPalette::Window), p.color(QPalette::WindowText));
+                    ASSERT_FALSE(mark.isEmpty()) << what;
+                    if (points == 16) {
+                        const double cap = QFontMetricsF(button->font()).capHeight();
+                        EXPECT_GE(mark.height(), cap) << what;
+                        EXPECT_GE(mark.width(), cap) << what;
+                    } else {
+                        const int own = radio ? style_radio : style_check;
+                        EXPECT_NEAR(mark.height(), own, 1.5) << what;
+                        EXPECT_NEAR(mark.width(), own, 1.5) << what;
+                    }
+                }
+            }
+        });
+    }
 }
 
 // Screenshots of every dialog in the font of a fresh Debian desktop, light and dark; the

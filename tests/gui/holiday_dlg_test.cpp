@@ -8,6 +8,7 @@
 #include "events/events.h"
 #include "gui/dark_palette.h"
 #include "gui/entry_fields.h"
+#include "gui/ink.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
@@ -22,10 +23,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 #include <QTest>
 
@@ -178,6 +182,60 @@ TEST_F(HolidaySetupTest, OpensOnEveryHolidayWithTheFirstSelectedAndCentred) {
         h.Select(IndexOf("Good Friday"));
         EXPECT_EQ(h.description->text(), "Crucifixion of Jesus; Easter Sunday minus 2 days");
         EXPECT_EQ(h.description->cursorPosition(), 0);
+    });
+}
+
+// The longest description of the installed table is shown whole, in a light and a dark
+// palette: the field holds all of its ink (as much as the text drawn on one line wide enough
+// for it has), and stays within the dialog, clear of the other controls.
+TEST_F(HolidaySetupTest, TheLongestDescriptionIsShownWhole) {
+    Start(installed);
+    int longest = 0;
+    for (int i = 1; i < Table().num_holidays; ++i)
+        if (TextOf(Table().Holidays[i].description).size() >
+            TextOf(Table().Holidays[longest].description).size())
+            longest = i;
+    const std::string description(TextOf(Table().Holidays[longest].description));
+    ASSERT_GE(description.size(), 45u);
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+        SCOPED_TRACE(look);
+        InSetup([&](HolidayView& h) {
+            h.Select(longest);
+            QLineEdit* field = h.description;
+            ASSERT_EQ(field->text().toStdString(), description);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(h.w));
+            EXPECT_TRUE(h.w->grab().save(out + "/holiday-description-" + look + ".png"));
+
+            const QPalette& p = field->palette();
+            const QColor ground = p.color(QPalette::Base), text = p.color(QPalette::Text);
+            const Picture shown(field);
+            const QSize wide(QFontMetrics(field->font()).horizontalAdvance(field->text()) + 20,
+                             field->height());
+            QImage one_line(wide * shown.scale, QImage::Format_ARGB32_Premultiplied);
+            one_line.setDevicePixelRatio(shown.scale);
+            one_line.fill(ground);
+            {
+                QPainter painter(&one_line);
+                painter.setFont(field->font());
+                painter.setPen(text);
+                painter.drawText(QRect(QPoint(10, 0), wide), Qt::AlignLeft | Qt::AlignVCenter,
+                                 field->text());
+            }
+            const double whole =
+                Picture(one_line, shown.scale).InkMass(QRect(QPoint(), wide), ground, text);
+            ASSERT_GT(whole, 0);
+            EXPECT_NEAR(shown.InkMass(field->rect(), ground, text) / whole, 1.0, 0.06);
+
+            EXPECT_TRUE(h.w->rect().contains(field->geometry()));
+            for (QWidget* other : h.w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QString name = other->objectName();
+                if (other != field && other->isVisible() &&
+                    (name.startsWith("id") || name.startsWith("pos"))) {
+                    EXPECT_FALSE(other->geometry().intersects(field->geometry()))
+                        << name.toStdString();
+                }
+            }
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
 #include "gui/dark_palette.h"
+#include "gui/ink.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -160,11 +163,76 @@ TEST_F(ReminderWindowTest, TheTerminalColumnsAreTheWindows) {
                     << text << " | field " << i;
                 holidays += field == "HOLIDAY" && column(x, average) == 3;
             }
-            x += metrics.horizontalAdvance(fields[i]);
+            x += metrics.horizontalAdvance(QString::fromLatin1(field));
             at += field.size();
         }
     }
     EXPECT_GT(holidays, 30); // in the type column
+}
+
+// Each column's heading stands where the column's text starts in the list, in a light and a
+// dark palette (and at twice the scale in the test command's run). Both are measured from
+// what is drawn: a text starts at its first ink less its first letter's bearing, and a field
+// of the list also less the blanks that pad it on the left.
+TEST_F(ReminderWindowTest, TheHeadingsStandWhereTheirColumnsStart) {
+    const struct {
+        const char* heading;
+        int field; // of Anna's line: 03/20/1960, Mon., Anna, 35, Birthday, 5
+    } columns[] = {{"Date", 0}, {"Name", 2}, {"Age", 3}, {"Type", 4}, {"Days Left", 5}};
+    InLightAndDark([&](const char* look, const QPalette&, const QString& out) {
+        SCOPED_TRACE(look);
+        app.reset(); // started again in the palette, as the window takes it when it opens
+        Start();
+        QWidget* surface = Window()->Widget();
+        QListView* list = List();
+        const int anna = static_cast<int>(
+            Lines().indexOf("03/20/1960\tMon.\tAnna                \t  35\tBirthday      \t 5"));
+        ASSERT_GE(anna, 0) << Lines().join("\n").toStdString();
+        const QStringList fields = Lines()[anna].split('\t');
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
+        const Picture picture(surface);
+        EXPECT_TRUE(picture.image.save(out + "/headings-" + look + ".png"));
+
+        // The words of Anna's line: runs of ink apart by at least most of a blank.
+        const QFontMetricsF metrics(list->font());
+        const QRect row = list->visualRect(Row(list, anna))
+                              .intersected(list->viewport()->rect().adjusted(0, 0, -2, 0))
+                              .translated(list->viewport()->mapTo(surface, QPoint(0, 0)));
+        const QPalette& colours = list->palette();
+        const std::vector<bool> ink =
+            picture.InkColumns(row, colours.color(QPalette::Base), colours.color(QPalette::Text));
+        const double apart = 0.7 * metrics.horizontalAdvance(' ') * picture.scale;
+        std::vector<double> words;
+        int blank = static_cast<int>(apart) + 1;
+        for (std::size_t x = 0; x < ink.size(); ++x) {
+            if (ink[x] && blank >= apart)
+                words.push_back(row.left() + x / picture.scale);
+            blank = ink[x] ? 0 : blank + 1;
+        }
+        ASSERT_EQ(words.size(), 6u) << Lines()[anna].toStdString();
+
+        for (const auto& c : columns) {
+            QLabel* heading = nullptr;
+            for (QLabel* label : surface->findChildren<QLabel*>())
+                if (label->text() == c.heading && label->isVisible())
+                    heading = label;
+            ASSERT_NE(heading, nullptr) << c.heading;
+            const QPalette& p = heading->palette();
+            const double first = picture.FirstInk(heading->geometry(), p.color(QPalette::Window),
+                                                  p.color(QPalette::WindowText));
+            ASSERT_GE(first, 0) << c.heading;
+            const double heading_at =
+                first - QFontMetricsF(heading->font()).leftBearing(QChar(c.heading[0]));
+            const QString& field = fields[c.field];
+            qsizetype blanks = 0;
+            while (field[blanks] == ' ')
+                ++blanks;
+            const double column_at = words[static_cast<std::size_t>(c.field)] -
+                                     metrics.leftBearing(field[blanks]) -
+                                     metrics.horizontalAdvance(field.left(blanks));
+            EXPECT_NEAR(heading_at, column_at, 1.5) << c.heading;
+        }
+    });
 }
 
 TEST_F(ReminderWindowTest, ADateChangeRefillsAndKeepsShowAll) {
@@ -317,8 +385,12 @@ TEST(ReminderWindowStart, NoFilesGiveTheDateLineAlone) {
     EXPECT_TRUE(list->selectionModel()->isSelected(Row(list, 0)));
     EXPECT_EQ(app.events->file_not_found, 1);
     EXPECT_EQ(app.H->num_holidays, 0);
-    // The frame cannot be resized: its size is fixed to the reminder window's.
-    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    // The frame fits the reminder window, which it opens at and cannot be made smaller
+    // than; it has no maximise box.
+    QWidget* window = app.mainwin->Widget();
+    EXPECT_EQ(frame->minimumSize().width(), window->minimumSize().width());
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_EQ(frame->width(), window->width());
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(frame->windowIcon().isNull());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
