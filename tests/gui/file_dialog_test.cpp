@@ -93,9 +93,9 @@ void ExpectWithinTheScreen(QFileDialog* dialog, const QWidget* asking, const cha
     ASSERT_TRUE(Soon([&] { return dialog->frameGeometry().size() != dialog->size(); }));
     QTest::qWait(50); // a second placement, once framed, is made at once
     const QRect frame = dialog->frameGeometry();
-    EXPECT_TRUE(room.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " "
-                                      << frame.width() << "x" << frame.height() << " past "
-                                      << room.width() << "x" << room.height();
+    EXPECT_TRUE(room.contains(frame))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height() << " past " << room.width() << "x" << room.height();
     std::vector<QWidget*> needed{dialog->findChild<QComboBox*>("fileTypeCombo")};
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
         const QString text = button->text().remove('&');
@@ -116,7 +116,8 @@ TEST_F(FileDialogTest, EveryFileDialogStaysOnTheScreen) {
     for (bool cornered : {false, true}) {
         if (cornered) {
             Frame()->move(room.right() - 120, room.bottom() - 80);
-            ASSERT_TRUE(Soon([&] { return Frame()->pos() == room.bottomRight() - QPoint(120, 80); }));
+            ASSERT_TRUE(
+                Soon([&] { return Frame()->pos() == room.bottomRight() - QPoint(120, 80); }));
         }
         const char* where = cornered ? "window in the corner" : "window where it opened";
         const auto within = [&](QFileDialog* d) { ExpectWithinTheScreen(d, Frame(), where); };
