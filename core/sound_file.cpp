@@ -7,12 +7,14 @@
 #include <string>
 #include <unistd.h>
 
-int OpenSoundFile(const char* file_name, std::uint64_t* size) {
-    FileOpenResult result = FileOpenResult::kMissing;
+int OpenSoundFile(const char* file_name, std::uint64_t* size, FileOpenResult* result) {
+    FileOpenResult why = FileOpenResult::kMissing;
     const std::string shown = Cp1252ToUtf8(file_name);
-    int fd = OpenRegularFile(shown.c_str(), &result, size);
-    if (fd < 0 && result == FileOpenResult::kMissing && shown != file_name)
-        fd = OpenRegularFile(file_name, &result, size);
+    int fd = OpenRegularFile(shown.c_str(), &why, size);
+    if (fd < 0 && why == FileOpenResult::kMissing && shown != file_name)
+        fd = OpenRegularFile(file_name, &why, size);
+    if (result)
+        *result = why;
     return fd;
 }
 

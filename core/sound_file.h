@@ -7,9 +7,12 @@
 
 enum class SoundFormat { kNone, kWav, kOgg, kOpus, kFlac, kMp3 };
 
+enum class FileOpenResult;
+
 // Opens the regular file by the name as the program shows it (cp1252, converted to the file
-// system's UTF-8), or else by the name's bytes as they are; -1 if neither is one. Sets *size.
-int OpenSoundFile(const char* file_name, std::uint64_t* size);
+// system's UTF-8), or else by the name's bytes as they are; -1 if neither is one, with the
+// reason in *result when it is given. Sets *size.
+int OpenSoundFile(const char* file_name, std::uint64_t* size, FileOpenResult* result = nullptr);
 
 // The format a file's first bytes call for (WAV and AIFF count as kWav); kNone for anything
 // else.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class TButton;
 class TCheckBox;
 class TEdit;
 
@@ -13,19 +14,25 @@ struct TOptionTransfer {
     std::uint16_t soundenabled = 0; // check box 102: 1 ticked, 0 clear
 };
 
-// The modal dialog in which the user names the sound played once after start-up, switches it
-// on or off, and tries it with Test. It edits only the caller's buffer; the caller stores the
-// settings and writes the file after OK.
+// The modal dialog in which the user names the sound played once after start-up (typed, or
+// chosen with Browse), switches it on or off, and tries it with Test. It edits only the caller's
+// buffer; the caller stores the settings and writes the file after OK.
 class TOptionsDlg : public TDialog {
 public:
     TOptionsDlg(TWindow* parent, const char* name, TOptionTransfer* transfer);
 
     void SetupWindow() override;
 
-    // Plays the name in the field as it stands, whether the sound is enabled or not.
+    // Plays the name in the field as it stands, whether the sound is enabled or not; says why
+    // when it cannot.
     void CmSoundTest();
     void CmHelp();
+    // Puts the file chosen in the desktop's file dialog into the field.
+    void CmBrowse();
 
     TEdit* soundfileedit;
     TCheckBox* soundenabled_cb;
+
+private:
+    TButton* browse_button_;
 };

@@ -1,23 +1,18 @@
 #include "services/program_settings.h"
 
+#include <QSettings>
 #include <QStandardPaths>
-#include <QString>
 
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
 // Far more than the file ever holds; a larger one is not ours to read whole.
 constexpr std::uintmax_t kMaxSize = 64 * 1024;
-} // namespace
 
-std::string ProgramSettingsPath() {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty())
-        return {};
-    return (config + QStringLiteral("/quillane/quillane.conf")).toStdString();
-}
+} // namespace
 
 bool ProgramSettingsSafeToOpen(const std::string& path) {
     std::error_code error;
@@ -28,4 +23,33 @@ bool ProgramSettingsSafeToOpen(const std::string& path) {
         return false;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     return !error && size <= kMaxSize;
+}
+
+std::string ProgramSettingsPath() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty())
+        return {};
+    return (config + QStringLiteral("/quillane/quillane.conf")).toStdString();
+}
+
+QString ProgramSetting(const char* key) {
+    const std::string path = ProgramSettingsPath();
+    if (path.empty() || !ProgramSettingsSafeToOpen(path))
+        return {};
+    const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return {};
+    return settings.value(QString::fromUtf8(key)).toString();
+}
+
+bool SetProgramSetting(const char* key, const QString& value) {
+    const std::string path = ProgramSettingsPath();
+    if (path.empty() || !ProgramSettingsSafeToOpen(path))
+        return false;
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return false;
+    settings.setValue(QString::fromUtf8(key), value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-// The program's own settings file, apart from the data directory's quillane.ini:
-// $XDG_CONFIG_HOME/quillane/quillane.conf (by default ~/.config/quillane/quillane.conf),
-// read and written with QSettings in its INI format. Each user of it keeps a group of its own.
+// The program's own settings, apart from the data directory's quillane.ini: a QSettings file
+// in the user's configuration folder, $XDG_CONFIG_HOME/quillane/quillane.conf (by default
+// ~/.config/quillane/quillane.conf), in QSettings' INI format. Each user of it keeps a group
+// of its own; keys are "Group/Key".
+
+#include <QString>
 
 #include <string>
 
@@ -12,3 +15,11 @@ std::string ProgramSettingsPath();
 // Whether QSettings may open the file at path: it is not there, or it is a regular file of a
 // sane size. A fifo or a device would block the read or never end it.
 bool ProgramSettingsSafeToOpen(const std::string& path);
+
+// The value of key; empty when the file is missing, unreadable, damaged or not safe to open,
+// or lacks the key.
+QString ProgramSetting(const char* key);
+
+// Writes the value (creating the folder). False when it could not be written; a file that is
+// there but damaged, or is not safe to open, is left as it is and not written.
+bool SetProgramSetting(const char* key, const QString& value);

@@ -1,10 +1,15 @@
 #include "window/screen_fit.h"
 
+#include "core/geometry.h"
+#include "window/qt_support.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QString>
@@ -40,6 +45,41 @@ QPoint KeptOnScreen(const QRect& frame, const QRect& room) {
         std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
     const int top = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
     return QPoint(left, top);
+}
+
+namespace {
+
+void FitNow(QWidget* window, const QWidget* over) {
+    const QRect room = AvailableArea(over ? over : window);
+    if (room.isEmpty())
+        return;
+    // Its layout sets its least size once activated, else only when shown.
+    window->ensurePolished();
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    const QSize frame = OuterSize(window) - window->size();
+    const QSize most = room.size() - frame;
+    // A layout that cannot shrink as far as the area is squeezed: cut controls are better
+    // than controls beyond the edge.
+    if (window->minimumWidth() > most.width() || window->minimumHeight() > most.height())
+        window->setMinimumSize(window->minimumSize().boundedTo(most));
+    window->resize(window->size().boundedTo(most));
+    QRect outer(window->pos(), window->size() + frame);
+    if (over) {
+        const QRect by = over->window()->frameGeometry();
+        outer.moveTopLeft(QPoint(CentredEdge(by.left(), by.width(), outer.width()),
+                                 CentredEdge(by.top(), by.height(), outer.height())));
+    }
+    window->move(KeptOnScreen(outer, room));
+}
+
+} // namespace
+
+void FitOnScreenOver(QWidget* window, const QWidget* over) {
+    FitNow(window, over);
+    WhenFramed(
+        window, [window, asking = QPointer<const QWidget>(over)] { FitNow(window, asking.data()); },
+        true);
 }
 
 namespace {

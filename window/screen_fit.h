@@ -25,6 +25,13 @@ QRect AvailableArea(const QWidget* near);
 // larger than room keeps its top left corner in it.
 QPoint KeptOnScreen(const QRect& frame, const QRect& room);
 
+// Fits a top-level window about to be shown (a dialog the framework did not build, such as a
+// file dialog) to the available area of the screen of `over` (else its own): no larger, with
+// its frame, than the area, and no smaller than its layout allows unless the area is smaller
+// still; its frame centred over `over`'s (else where it is) and kept within the area. Again
+// once the window manager has framed it, with the frame as it is.
+void FitOnScreenOver(QWidget* window, const QWidget* over);
+
 // Where a window goes within room, and how large it is (its outer rectangle, between
 // smallest and preferred), so that it covers `by` least, and the parts of it that matter
 // most (its buttons, `keep_clear`) least of all: beside it to the right, the left, below or

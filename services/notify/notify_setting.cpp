@@ -2,11 +2,12 @@
 
 #include "services/program_settings.h"
 
-#include <QSettings>
 #include <QString>
 
 namespace {
+
 const char kKey[] = "Notifications/NotifyWhenDue";
+
 } // namespace
 
 std::string NotifySettingsPath() {
@@ -14,24 +15,9 @@ std::string NotifySettingsPath() {
 }
 
 bool NotifyWhenDue() {
-    const std::string path = NotifySettingsPath();
-    if (path.empty() || !ProgramSettingsSafeToOpen(path))
-        return true;
-    const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return true;
-    return settings.value(kKey).toString().trimmed().compare(QLatin1String("false"),
-                                                             Qt::CaseInsensitive) != 0;
+    return ProgramSetting(kKey).trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
 bool SetNotifyWhenDue(bool on) {
-    const std::string path = NotifySettingsPath();
-    if (path.empty() || !ProgramSettingsSafeToOpen(path))
-        return false;
-    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return false;
-    settings.setValue(kKey, on);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return SetProgramSetting(kKey, on ? QStringLiteral("true") : QStringLiteral("false"));
 }

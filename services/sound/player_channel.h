@@ -5,7 +5,9 @@
 //
 // player -> call: "ready" once the audio device is open, or "no-device" (and it ends).
 // call -> player: "play <format> <async|sync>" with the open file, answered "playing" or
-//                 "refused", and for sync, "ended" when the sound has ended; "stop".
+//                 "refused <why>" (why: "format", the decoder cannot read the file; "output",
+//                 the device would not play it), and for sync, "ended" when the sound has
+//                 ended; "stop".
 // The player ends when the call's end of the socket closes.
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "services/sound/sound.h"
 
 #include "core/program_files.h"
+#include "core/regular_file.h"
 #include "core/sound_file.h"
 #include "services/sound/player_channel.h"
 
@@ -168,8 +169,9 @@ bool Answer(const Player& p, Clock::time_point until, std::string* line) {
     }
 }
 
-// With the mutex held: a player whose device is open, started now if none runs.
-bool Ready(Player& p) {
+// With the mutex held: a player whose device is open, started now if none runs (kPlaying),
+// or why there is none.
+SoundResult Ready(Player& p) {
     if (p.pid > 0 && p.ready) {
         // One that died since its last sound (the decoder crashed as it played) is replaced.
         pollfd channel{p.socket, POLLIN, 0};
@@ -177,16 +179,17 @@ bool Ready(Player& p) {
             Drop(p);
     }
     if (!Start(p))
-        return false;
+        return SoundResult::kNoPlayer;
     if (p.ready)
-        return true;
+        return SoundResult::kPlaying;
     std::string line;
     if (Answer(p, p.started + kDeviceWait, &line) && line == "ready") {
         p.ready = true;
-        return true;
+        return SoundResult::kPlaying;
     }
+    // "no-device", or nothing within the wait.
     Drop(p);
-    return false;
+    return SoundResult::kNoOutput;
 }
 
 // With the mutex held. Stops the sound playing, if any.
@@ -224,41 +227,58 @@ struct Fd {
 
 } // namespace
 
-bool sndPlaySound(const char* file_name, unsigned flags) {
+SoundResult PlaySoundFile(const char* file_name, unsigned flags) {
     Player& p = ThePlayer();
     std::lock_guard<std::mutex> lock(p.mutex);
     if (!file_name) {
         Stop(p);
-        return true;
+        return SoundResult::kPlaying;
     }
     // The file is opened here, where only a regular file is taken, and handed to the player
     // open: the player reads no names.
     std::uint64_t size = 0;
-    const Fd file{OpenSoundFile(file_name, &size)};
+    FileOpenResult opened = FileOpenResult::kMissing;
+    const Fd file{OpenSoundFile(file_name, &size, &opened)};
     const char* format = file.fd >= 0 && size > 0 ? FormatName(FormatOf(file.fd)) : nullptr;
     if (!format) {
         Stop(p);
-        return false;
+        if (file.fd < 0 && opened == FileOpenResult::kMissing)
+            return SoundResult::kMissing;
+        if (file.fd < 0 && opened == FileOpenResult::kUnreadable)
+            return SoundResult::kUnreadable;
+        return SoundResult::kNotSound;
     }
-    if (!Ready(p))
-        return false;
+    if (const SoundResult ready = Ready(p); ready != SoundResult::kPlaying)
+        return ready;
     const bool sync = (flags & SND_ASYNC) == 0;
     std::string line = std::string("play ") + format + (sync ? " sync" : " async");
     if (!SendLine(p.socket, line, file.fd)) {
+        // The player went between the check and the request: no fault of the file's.
         Drop(p);
-        return false;
+        return SoundResult::kNoOutput;
     }
-    if (!Answer(p, Clock::now() + kOpenLimit, &line) || (line != "playing" && line != "refused")) {
+    // No answer in time, or the player's end: the decoder stalled or crashed on the file.
+    if (!Answer(p, Clock::now() + kOpenLimit, &line)) {
         Drop(p);
-        return false;
+        return SoundResult::kNotSound;
     }
-    if (line == "refused")
-        return false;
+    if (line == "refused output")
+        return SoundResult::kNoOutput;
+    if (line.starts_with("refused"))
+        return SoundResult::kNotSound;
+    if (line != "playing") {
+        Drop(p);
+        return SoundResult::kNotSound;
+    }
     if (sync && (!Answer(p, Clock::time_point::max(), &line) || line != "ended")) {
         Drop(p);
-        return false;
+        return SoundResult::kNotSound;
     }
-    return true;
+    return SoundResult::kPlaying;
+}
+
+bool sndPlaySound(const char* file_name, unsigned flags) {
+    return PlaySoundFile(file_name, flags) == SoundResult::kPlaying;
 }
 
 void OpenSoundDevice() {

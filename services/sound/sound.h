@@ -21,6 +21,19 @@ enum : unsigned { SND_SYNC = 0x0, SND_ASYNC = 0x1, SND_NODEFAULT = 0x2 };
 // none opened within a second), or no player: false.
 bool sndPlaySound(const char* file_name, unsigned flags);
 
+// What became of a sound call: whether it plays, and if not, why.
+enum class SoundResult {
+    kPlaying,    // started (without SND_ASYNC: played to its end); for a null name, stopped
+    kMissing,    // no file by that name
+    kUnreadable, // there, but this process may not read it
+    kNotSound,   // no regular file, empty, in no format played, or its decoder failed on it
+    kNoOutput,   // no audio device (or none opened within a second)
+    kNoPlayer,   // the player is not there or could not be started
+};
+
+// sndPlaySound, telling why it failed: sndPlaySound is true exactly when this is kPlaying.
+SoundResult PlaySoundFile(const char* file_name, unsigned flags);
+
 // Starts the player, which opens the audio device, so that the first sound need not wait for
 // it; does nothing when one runs. Optional: sndPlaySound starts it itself.
 void OpenSoundDevice();

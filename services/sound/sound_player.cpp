@@ -79,25 +79,30 @@ SDL_RWops* StreamOver(int fd) {
     return rw;
 }
 
-// Starts the file (which it takes over) in the background; false if it cannot be decoded.
-bool Play(int fd, Mix_MusicType type) {
+// The answer to a play request: "playing", or why not.
+const char* const kPlaying = "playing";
+const char* const kNotDecoded = "refused format";
+const char* const kNotPlayed = "refused output";
+
+// Starts the file (which it takes over) in the background; the answer to the request.
+const char* Play(int fd, Mix_MusicType type) {
     SDL_RWops* stream = StreamOver(fd);
     if (!stream)
-        return false;
+        return kNotDecoded;
     // Reads the headers only; the audio thread decodes the rest as it plays.
     Mix_Music* loaded = Mix_LoadMUSType_RW(stream, type, 0);
     if (!loaded) {
         SDL_RWclose(stream);
-        return false;
+        return kNotDecoded;
     }
     if (Mix_PlayMusic(loaded, 0) != 0) {
         Mix_FreeMusic(loaded);
         SDL_RWclose(stream);
-        return false;
+        return kNotPlayed;
     }
     music = loaded;
     source = stream;
-    return true;
+    return kPlaying;
 }
 
 // Until the sound ends; false if the sound call has gone meanwhile.
@@ -124,11 +129,14 @@ void Serve() {
                 space == std::string::npos ? "" : line.substr(space + 1, second - space - 1);
             const bool sync = second != std::string::npos && line.substr(second + 1) == "sync";
             const Mix_MusicType type = TypeNamed(format);
-            const bool playing = fd >= 0 && type != MUS_NONE && Play(fd, type);
-            if (!playing && fd >= 0 && type == MUS_NONE)
+            const char* answer = kNotDecoded;
+            if (fd >= 0 && type != MUS_NONE)
+                answer = Play(fd, type);
+            else if (fd >= 0)
                 ::close(fd);
             fd = -1;
-            if (!SendLine(kPlayerChannelFd, playing ? "playing" : "refused"))
+            const bool playing = answer == kPlaying;
+            if (!SendLine(kPlayerChannelFd, answer))
                 return;
             if (playing && sync) {
                 if (!WaitForTheEnd() || !SendLine(kPlayerChannelFd, "ended"))

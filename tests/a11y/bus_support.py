@@ -122,9 +122,14 @@ class Program:
             self.dir = data_dir
         runtime = os.path.join(self.dir, "run")
         os.makedirs(runtime, 0o700, exist_ok=True)
+        # A home of its own, where the file dialogs open.
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.home, exist_ok=True)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-                   XDG_STATE_HOME=os.path.join(self.dir, "state"))
+                   XDG_STATE_HOME=os.path.join(self.dir, "state"),
+                   XDG_DATA_HOME=os.path.join(self.dir, "data"), HOME=self.home,
+                   SDL_AUDIODRIVER="dummy")
         try:
             self.process = subprocess.Popen([executable], cwd=self.dir, env=env)
         except OSError:

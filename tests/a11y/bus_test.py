@@ -119,6 +119,30 @@ class BusTest(unittest.TestCase):
             self.press(p, close, dialog)
             wait_for(lambda: p.gone(dialog), title + " to close")
 
+    def test_browse_is_pressed_through_the_bus_and_the_file_chosen_fills_the_field(self):
+        p = self.start()
+        sounds = os.path.join(p.home, "sounds")
+        os.makedirs(sounds)
+        bell = os.path.join(sounds, "bell.wav")
+        with open(bell, "wb") as f:
+            f.write(b"RIFF")
+        p.do(p.find("menu item", "Options", p.find("menu bar", root=p.window(MAIN))), "Press")
+        options = p.window("Quillane Options")
+        browse = p.find("push button", "Browse...", options)
+        self.assertTrue(p.showing(browse))
+        for format in ("WAV", "Ogg", "FLAC", "MP3"):
+            self.assertIn(format, browse.description)
+        p.do(browse, "Press")
+        chooser = p.window("Sound File")
+        name = p.find("text", lambda n: n.startswith("File name"), chooser)
+        name.queryEditableText().setTextContents(bell)
+        self.press(p, "Open", chooser)
+        wait_for(lambda: p.gone(chooser), "the file dialog to close")
+        field = p.find("text", lambda n: n.startswith("Filename"), options)
+        wait_for(lambda: field.queryText().getText(0, -1) == bell, "the field filled")
+        self.press(p, "Cancel", options)
+        wait_for(lambda: p.gone(options), "the options to close")
+
     def test_list_lines_are_read_as_their_columns(self):
         p = self.start()
         main = p.window(MAIN)

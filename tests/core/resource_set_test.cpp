@@ -179,11 +179,15 @@ const DialogCase kDialogs[] = {
      kPopupWindow | kCaption | kModalFrame | kGreyDialog,
      {
          {101, K::kEdit, "", 18, 32, 116, 12, kTabStop | kBorder},
+         // Browse, after the field it fills, on the label's line in Test's column.
+         {130, K::kPushButton, "Browse...", 96, 18, 38, 13, kTabStop},
          {102, K::kCheckBox, "Sound Enabled", 20, 52, 64, 10, kTabStop | kCustom},
          {1, K::kPushButton, "", 14, 90, 37, 25, kCustomButton | kDefaultButton | kOkFace},
          {2, K::kPushButton, "", 60, 90, 37, 25, kCustomButton | kCancelFace},
          {-1, K::kHorizontalLine, "", 2, 82, 151, 1, kCustom},
-         {-1, K::kStatic, "Filename  (.wav)", 20, 22, 83, 8, 0},
+         // 83 units wide before Browse came; its text needs far less, and it ends before
+         // Browse, which it would otherwise cover.
+         {-1, K::kStatic, "Filename  (.wav)", 20, 22, 74, 8, 0},
          {-1, K::kRecessedFrame, "Sound", 6, 5, 139, 68, kCustom | kCentered},
          {998, K::kHelpButton, "", 104, 90, 37, 25, kCustomButton},
          {103, K::kPushButton, "Test", 96, 50, 38, 14, kTabStop},

@@ -7,6 +7,7 @@
 #include "dialogs/options_dlg.h"
 #include "gui/dark_palette.h"
 #include "gui/entry_fields.h"
+#include "gui/file_dialogs.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
 #include "gui/window_rect.h"
@@ -23,10 +24,12 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -69,6 +72,7 @@ protected:
     void TearDown() override {
         ProgramTest::TearDown();
         CloseSoundDevice();
+        SetSoundPlayerPath(QUILLANE_PLAYER_EXE);
         ::unsetenv("SDL_AUDIODRIVER");
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
@@ -186,16 +190,37 @@ TEST_F(OptionsTest, TestPlaysTheTextInTheFieldWithTheBoxClear) {
     EXPECT_EQ(LoudFrames(RecordedLeft(recording), 11000, 11001).frames, tone.frames);
 }
 
-TEST_F(OptionsTest, TestOfAFileThatCannotBePlayedSaysSoAndLeavesTheDialogAsItWas) {
+// The message's first line is the one the program always had; the second says why.
+constexpr char kNotASound[] =
+    "Error Playing Sound file\nIt is not a sound file that can be played (WAV, Ogg, FLAC or MP3).";
+constexpr char kNoOutput[] = "Error Playing Sound file\nThere is no audio output.";
+
+TEST_F(OptionsTest, TestOfAFileThatCannotBePlayedSaysWhyAndLeavesTheDialogAsItWas) {
     WriteBytes("not-a-sound.wav", "soundfile=chime.wav\r\n");
+    WriteBytes("empty.wav", "");
+    fs::create_directory("folder.wav");
     // A format chunk of 0 channels, on which the decoder crashes (in its own process).
     std::string no_channels = WavBytes(ToneFrames({8000, 100, 4410}));
     no_channels[22] = 0;
     WriteBytes("no-channels.wav", no_channels);
-    for (const char* name : {"missing.wav", "not-a-sound.wav", "no-channels.wav", ""}) {
-        SCOPED_TRACE(name);
+    // A WAV header over no chunks at all, which the decoder turns down.
+    WriteBytes("no-chunks.wav", std::string("RIFF\x04\0\0\0WAVE", 12));
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"missing.wav", "Error Playing Sound file\nThe file does not exist."},
+        {"", "Error Playing Sound file\nNo file is named."},
+        {"not-a-sound.wav", kNotASound},
+        {"empty.wav", kNotASound},
+        {"folder.wav", kNotASound},
+        {"no-channels.wav", kNotASound},
+        {"no-chunks.wav", kNotASound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         InOptions([&](OptionsView& v) {
-            TypeOver(v.name, name);
+            TypeOver(v.name, c.name);
             if (!v.enabled->isChecked())
                 Click(v.enabled);
             v.name->setCursorPosition(2);
@@ -203,20 +228,66 @@ TEST_F(OptionsTest, TestOfAFileThatCannotBePlayedSaysSoAndLeavesTheDialogAsItWas
             AnswerNextMessageBox(IDOK, &seen);
             v.Press("Test");
             EXPECT_TRUE(seen.shown);
-            EXPECT_EQ(seen.text, "Error Playing Sound file");
+            EXPECT_EQ(seen.text, c.message);
             EXPECT_EQ(seen.caption, "Error");
             EXPECT_EQ(seen.answers, std::vector<int>{IDOK});
             EXPECT_FALSE(seen.has_icon);
             EXPECT_TRUE(v.w->isVisible());
-            EXPECT_EQ(v.name->text(), name);
+            EXPECT_EQ(v.name->text(), c.name);
             EXPECT_TRUE(v.enabled->isChecked());
             // Any text is taken on OK.
             v.Press("OK");
         });
         EXPECT_EQ(ReadBytes("quillane.ini"),
-                  "sortby=2\r\nsoundfile=" + std::string(name) + "\r\nsoundenabled=1\r\n");
+                  "sortby=2\r\nsoundfile=" + std::string(c.name) + "\r\nsoundenabled=1\r\n");
     }
     EXPECT_EQ(LoudFrames(RecordedLeft(recording), 1).frames, 0);
+}
+
+// A file that plays, where nothing can play it: no audio driver, one whose device cannot be
+// opened (the disk driver's file in a folder that is not there), or no player.
+TEST_F(OptionsTest, TestOfAGoodFileWithoutAudioOutputSaysWhy) {
+    WriteTone("tone.wav", {11000, 100, 4410});
+    const struct {
+        const char* driver;
+        std::string device_file;
+        const char* player;
+        std::string message;
+    } cases[] = {
+        {"no-such-driver", recording, QUILLANE_PLAYER_EXE, kNoOutput},
+        {"disk", out.File("no-such-folder/played.raw"), QUILLANE_PLAYER_EXE, kNoOutput},
+        {"disk", recording, "/no-such-folder/quillane-player",
+         "Error Playing Sound file\nThe sound player (quillane-player) is missing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message + " " + c.driver + " " + c.device_file);
+        // The options open the device, with the settings of that moment.
+        CloseSoundDevice();
+        ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        ::setenv("SDL_DISKAUDIOFILE", c.device_file.c_str(), 1);
+        SetSoundPlayerPath(c.player);
+        InOptions([&](OptionsView& v) {
+            TypeOver(v.name, "tone.wav");
+            MessageBoxSeen seen;
+            AnswerNextMessageBox(IDOK, &seen);
+            v.Press("Test");
+            EXPECT_EQ(seen.text, c.message);
+            EXPECT_EQ(seen.caption, "Error");
+            EXPECT_TRUE(v.w->isVisible());
+        });
+    }
+    // And with a device again, it plays.
+    RecordSoundTo(recording);
+    InOptions([&](OptionsView& v) {
+        TypeOver(v.name, "tone.wav");
+        MessageBoxSeen seen;
+        AnswerNextMessageBox(IDOK, &seen);
+        v.Press("Test");
+        EXPECT_FALSE(seen.shown) << seen.text;
+        ClearModalAnswers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 400));
+    });
+    EXPECT_EQ(LoudFrames(RecordedLeft(recording), 11000, 11001).frames, 4410);
 }
 
 TEST_F(OptionsTest, TheNameTakesAtMost79CharactersAndNoControlCharacters) {
@@ -334,7 +405,7 @@ TEST_F(OptionsTest, AClickOnTestWhileTheCompletionListIsOpenTestsAtOnce) {
         QTest::mouseClick(v.w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           test->mapTo(v.w, at));
         EXPECT_TRUE(QTest::qWaitFor([&] { return seen.shown; }, 2000));
-        EXPECT_EQ(seen.text, "Error Playing Sound file");
+        EXPECT_EQ(seen.text, "Error Playing Sound file\nThe file does not exist.");
         EXPECT_FALSE(completer->popup()->isVisible());
         EXPECT_EQ(v.name->text(), "ch");
         if (!seen.shown)
@@ -349,6 +420,152 @@ TEST_F(OptionsTest, ScreenshotsInLightAndDark) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(v.w));
             EXPECT_TRUE(v.w->grab().save(folder + "/options-" + QString::fromUtf8(look) + ".png"));
         });
+    });
+}
+
+// Browse, with a home and a configuration folder of the test's own.
+class OptionsBrowseTest : public OptionsTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(config.path() / "quillane");
+        WriteBytes((config.path() / "quillane" / "quillane.conf").string(),
+                   "[Notifications]\nNotifyWhenDue=false\n");
+        fs::create_directory(home.path() / "sounds");
+        OptionsTest::SetUp();
+    }
+    QAbstractButton* Browse(const OptionsView& v) const {
+        return v.w->findChild<QAbstractButton*>("id130");
+    }
+
+    TempDir home;
+    TempDir config;
+    ScopedEnv home_env{"HOME", home.path().c_str()};
+    ScopedEnv config_env{"XDG_CONFIG_HOME", config.path().c_str()};
+    const std::string sounds = fs::canonical(home.path()).string() + "/sounds";
+};
+
+// The names a file dialog lists in its folder, once it has read at least that many (the
+// folder is read in the background); what it lists by then.
+QStringList Listed(QFileDialog* dialog, int at_least) {
+    auto* view = dialog->findChild<QListView*>("listView");
+    QStringList names;
+    if (!view)
+        return names;
+    (void)QTest::qWaitFor(
+        [&] {
+            names.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                names << view->model()->index(row, 0, root).data().toString();
+            return names.size() >= at_least;
+        },
+        3000);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+// Browse opens the desktop's file dialog on the sound files the program plays, whatever the
+// case of their names (the types are told on the button too); the file chosen fills the field
+// and is what Test plays and OK keeps.
+TEST_F(OptionsBrowseTest, BrowseOffersTheSoundFilesAndTheOneChosenFillsTheField) {
+    const Tone tone{9000, 100, 4410};
+    WriteTone(sounds + "/bell.wav", tone);
+    for (const char* other : {"chord.oga", "voice.opus", "Song.FLAC", "tune.mp3", "old.ogg",
+                              "notes.txt", "cover.jpg", "bell.wav.bak"})
+        WriteBytes(sounds + "/" + other, "x");
+    InOptions([&](OptionsView& v) {
+        QAbstractButton* browse = Browse(v);
+        ASSERT_NE(browse, nullptr);
+        EXPECT_EQ(browse->text(), "&Browse...");
+        for (const char* format : {"WAV", "Ogg", "FLAC", "MP3"})
+            EXPECT_TRUE(browse->toolTip().contains(format)) << browse->toolTip().toStdString();
+        FileDialogSeen seen;
+        QStringList listed;
+        AnswerNextFileDialog(sounds + "/bell.wav", &seen, [&](QFileDialog* dialog) {
+            dialog->setDirectory(QString::fromStdString(sounds)); // as the user goes there
+            listed = Listed(dialog, 6);
+        });
+        Click(browse);
+        EXPECT_TRUE(seen.shown);
+        EXPECT_FALSE(seen.saving);
+        EXPECT_EQ(seen.caption, "Sound File");
+        EXPECT_EQ(seen.filter, "Sounds (*.wav *.ogg *.oga *.opus *.flac *.mp3)");
+        EXPECT_EQ(listed, QStringList({"bell.wav", "chord.oga", "old.ogg", "Song.FLAC", "tune.mp3",
+                                       "voice.opus"}));
+        EXPECT_EQ(v.name->text().toStdString(), sounds + "/bell.wav");
+        MessageBoxSeen box;
+        AnswerNextMessageBox(IDOK, &box);
+        v.Press("Test");
+        EXPECT_FALSE(box.shown) << box.text;
+        ClearModalAnswers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 400));
+        v.Press("OK");
+    });
+    EXPECT_EQ(ReadBytes("quillane.ini"),
+              "sortby=2\r\nsoundfile=" + sounds + "/bell.wav\r\nsoundenabled=0\r\n");
+    EXPECT_EQ(LoudFrames(RecordedLeft(recording), 9000, 9001).frames, tone.frames);
+}
+
+// A file in the data directory is named as the sound call finds it there; a name the
+// settings cannot keep (past 79 characters, or with a character cp1252 lacks) is told and
+// leaves the field as it was, as does Cancel.
+TEST_F(OptionsBrowseTest, AChosenNameTheSettingsCannotKeepLeavesTheFieldAsItWas) {
+    const std::string long_folder = sounds + "/" + std::string(79 - sounds.size(), 'a');
+    fs::create_directory(long_folder);
+    const struct {
+        std::string chosen; // empty: cancelled
+        std::string field;  // the field's text after
+        const char* told;   // the message, if any
+    } cases[] = {
+        {"", "chime.wav", nullptr},
+        {dir.File("bell.wav"), "bell.wav", nullptr},
+        {sounds + "/caf\xC3\xA9.wav", sounds + "/caf\xC3\xA9.wav", nullptr},
+        {long_folder + "/x.wav", "chime.wav",
+         "The name of that file, with its folders, is longer than the 79 characters that the "
+         "settings keep: move it to a folder with a shorter name, or choose another."},
+        {sounds + "/\xE6\x97\xA5.wav", "chime.wav",
+         "The name of that file has characters that the settings cannot keep: rename it, or "
+         "choose another."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        if (!c.chosen.empty())
+            WriteBytes(c.chosen, "");
+        InOptions([&](OptionsView& v) {
+            ASSERT_EQ(v.name->text(), "chime.wav");
+            FileDialogSeen seen;
+            MessageBoxSeen told;
+            AnswerNextFileDialog(c.chosen, &seen);
+            if (c.told)
+                AnswerNextMessageBox(IDOK, &told);
+            Click(Browse(v));
+            EXPECT_TRUE(seen.shown);
+            EXPECT_EQ(told.text, c.told ? c.told : "");
+            EXPECT_EQ(v.name->text().toStdString(), c.field);
+            EXPECT_TRUE(v.w->isVisible());
+        });
+    }
+}
+
+// Browse stands after the field on the Tab path, the rest in their order; Alt+B presses it.
+TEST_F(OptionsBrowseTest, BrowseFollowsTheFieldOnTheTabPathAndAltBPressesIt) {
+    InOptions([&](OptionsView& v) {
+        v.w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == v.name; }));
+        QStringList path;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            path << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(path, QStringList({"id130", "id102", "id1", "id2", "id998", "id103", "id101"}));
+
+        FileDialogSeen seen;
+        AnswerNextFileDialog("", &seen);
+        QTest::keyClick(v.w, Qt::Key_B, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.shown; })); // a press shown first
+        if (!seen.shown)
+            ClearModalAnswers();
     });
 }
 
