@@ -12,9 +12,8 @@ namespace {
 // Far more than the file ever holds; a larger one is not ours to read whole.
 constexpr std::uintmax_t kMaxSize = 64 * 1024;
 
-} // namespace
-
-bool ProgramSettingsSafeToOpen(const std::string& path) {
+// Whether QSettings may open the file: it is not there, or a regular file of a sane size.
+bool SafeToOpen(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
@@ -25,6 +24,8 @@ bool ProgramSettingsSafeToOpen(const std::string& path) {
     return !error && size <= kMaxSize;
 }
 
+} // namespace
+
 std::string ProgramSettingsPath() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty())
@@ -32,19 +33,19 @@ std::string ProgramSettingsPath() {
     return (config + QStringLiteral("/quillane/quillane.conf")).toStdString();
 }
 
-QString ProgramSetting(const char* key) {
+QVariant ProgramSetting(const char* key) {
     const std::string path = ProgramSettingsPath();
-    if (path.empty() || !ProgramSettingsSafeToOpen(path))
+    if (path.empty() || !SafeToOpen(path))
         return {};
     const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return {};
-    return settings.value(QString::fromUtf8(key)).toString();
+    return settings.value(QString::fromUtf8(key));
 }
 
-bool SetProgramSetting(const char* key, const QString& value) {
+bool SetProgramSetting(const char* key, const QVariant& value) {
     const std::string path = ProgramSettingsPath();
-    if (path.empty() || !ProgramSettingsSafeToOpen(path))
+    if (path.empty() || !SafeToOpen(path))
         return false;
     QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)

@@ -6,20 +6,17 @@
 // of its own; keys are "Group/Key".
 
 #include <QString>
+#include <QVariant>
 
 #include <string>
 
 // Where the settings are; empty when neither XDG_CONFIG_HOME nor HOME gives a folder.
 std::string ProgramSettingsPath();
 
-// Whether QSettings may open the file at path: it is not there, or it is a regular file of a
-// sane size. A fifo or a device would block the read or never end it.
-bool ProgramSettingsSafeToOpen(const std::string& path);
-
-// The value of key; empty when the file is missing, unreadable, damaged or not safe to open,
-// or lacks the key.
-QString ProgramSetting(const char* key);
+// The value of key; null when the file is missing, unreadable, damaged or not a regular file
+// of a sane size (a FIFO or a device would block the read or never end it), or lacks the key.
+QVariant ProgramSetting(const char* key);
 
 // Writes the value (creating the folder). False when it could not be written; a file that is
 // there but damaged, or is not safe to open, is left as it is and not written.
-bool SetProgramSetting(const char* key, const QString& value);
+bool SetProgramSetting(const char* key, const QVariant& value);

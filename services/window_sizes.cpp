@@ -2,7 +2,6 @@
 
 #include "services/program_settings.h"
 
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 
@@ -18,13 +17,9 @@ constexpr int kLargest = 1 << 15;
 } // namespace
 
 std::optional<QSize> RememberedWindowSize(const std::string& name) {
-    const std::string path = ProgramSettingsPath();
-    if (name.empty() || path.empty() || !ProgramSettingsSafeToOpen(path))
+    if (name.empty())
         return std::nullopt;
-    const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return std::nullopt;
-    const QVariant value = settings.value(KeyOf(name));
+    const QVariant value = ProgramSetting(KeyOf(name).toUtf8().constData());
     if (value.typeId() != QMetaType::QSize)
         return std::nullopt;
     const QSize size = value.toSize();
@@ -35,13 +30,7 @@ std::optional<QSize> RememberedWindowSize(const std::string& name) {
 }
 
 bool RememberWindowSize(const std::string& name, QSize size) {
-    const std::string path = ProgramSettingsPath();
-    if (name.empty() || path.empty() || !ProgramSettingsSafeToOpen(path) || size.isEmpty())
+    if (name.empty() || size.isEmpty())
         return false;
-    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return false;
-    settings.setValue(KeyOf(name), size);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return SetProgramSetting(KeyOf(name).toUtf8().constData(), size);
 }

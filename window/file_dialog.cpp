@@ -19,7 +19,7 @@ const char kLastFolderKey[] = "Files/LastFolder";
 // The folder last used while it is still there, else the user's home: never the working
 // directory, which is the program's data directory, a hidden folder of the user's.
 QString StartFolder() {
-    const QString last = ProgramSetting(kLastFolderKey);
+    const QString last = ProgramSetting(kLastFolderKey).toString();
     if (!last.isEmpty() && QDir::isAbsolutePath(last) && QFileInfo(last).isDir())
         return last;
     return QDir::homePath();

@@ -15,7 +15,8 @@ std::string NotifySettingsPath() {
 }
 
 bool NotifyWhenDue() {
-    return ProgramSetting(kKey).trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    return ProgramSetting(kKey).toString().trimmed().compare(QLatin1String("false"),
+                                                             Qt::CaseInsensitive) != 0;
 }
 
 bool SetNotifyWhenDue(bool on) {
