@@ -37,7 +37,7 @@ fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF \
     >/dev/null
-cmake --build "$build" --target quillane quillane-list holiday_table make_birthdays bare_qt \
+cmake --build "$build" --target program make_birthdays bare_qt \
     time_to_shown setup_dialog_bench >/dev/null
 
 work=$(mktemp -d)
