@@ -128,10 +128,9 @@ QRect OverTheRest(QSize preferred, const std::vector<QSize>& serving, const QRec
             for (int top : tops)
                 for (int bottom : bottoms) {
                     const QRect free = QRect(QPoint(left, top), QPoint(right, bottom)) & room;
-                    if (free.isEmpty() || !Clear(free, keep_clear))
-                        continue;
                     const QSize size = preferred.boundedTo(free.size());
-                    if (!Serves(size, serving))
+                    // The size first: it rules most out, and quickly.
+                    if (free.isEmpty() || !Serves(size, serving) || !Clear(free, keep_clear))
                         continue;
                     const int w = size.width(), h = size.height();
                     const QPoint tries[] = {

@@ -30,7 +30,7 @@ QPoint KeptOnScreen(const QRect& frame, const QRect& room);
 
 // Where a window that serves another (`by`, its outer rectangle) goes within room, and how
 // large it is (its outer rectangle, at most `preferred`), so that it leaves `by` in view and
-// `keep_clear` (the title bar, menu bar and buttons of `by`) most of all:
+// `keep_clear` (the title bar, menu bar, buttons and fields of `by`) most of all:
 //  - beside `by`, in the largest of the free strips (right, left, below, above) that holds
 //    it at a size where it still reads (`readable`);
 //  - else over `by`, clear of `keep_clear`, where it covers the least of `by`, at a size

@@ -582,7 +582,7 @@ bool HidesWhatIsKept(HelpViewer* viewer, QWidget* asking) {
 // Sized to fit the screen of the window that asked, and placed beside it where a strip of
 // the screen holds it, smaller where it must be; only where none does, over that window, but
 // never over its title bar, menu bar or buttons.
-void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
+void PlaceHelpWindow(HelpViewer* viewer, QWidget* asking) {
     const QRect room = AvailableArea(asking ? asking : viewer);
     if (room.isEmpty())
         return;
@@ -652,7 +652,7 @@ void Serve() {
     viewer->Open(request.file, key);
     // Placed when it appears, and again where it would hide what the window asking needs.
     if (first || !viewer->isVisible() || HidesWhatIsKept(viewer, request.asking.data()))
-        PlaceBeside(viewer, request.asking.data());
+        PlaceHelpWindow(viewer, request.asking.data());
     if (viewer->isMinimized())
         viewer->showNormal();
     viewer->show();
