@@ -49,7 +49,7 @@ fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DQUILLANE_BENCH=ON -DQUILLANE_TESTS=OFF -DQUILLANE_FUZZ=OFF -DQUILLANE_SANITIZE=OFF \
     >/dev/null
-cmake --build "$build" --target quillane quillane-list holiday_table make_birthdays bare_qt \
+cmake --build "$build" --target program make_birthdays bare_qt \
     time_to_shown setup_dialog_bench data_dir_bench >/dev/null
 
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime

@@ -38,8 +38,7 @@ benches=(
     help_bench
     import_window_bench
 )
-cmake --build "$build" --target "${benches[@]}" quillane quillane-list bare_qt time_to_shown \
-    make_birthdays holiday_table \
+cmake --build "$build" --target "${benches[@]}" program bare_qt time_to_shown make_birthdays \
     day_change_bench data_dir_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.

@@ -8,7 +8,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 "$root/scripts/install-deps.sh" build
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target quillane quillane-list holiday_table
+# A first configure leaves the tests out: GoogleTest and the tests' other libraries are the test
+# command's to install (scripts/test.sh). A build folder already set up keeps its own choice.
+tests=()
+[ -f "$root/build/CMakeCache.txt" ] || tests=(-DQUILLANE_TESTS=OFF)
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" >/dev/null
+# Everything the program uses: the help file, the sound player and the calendar module too.
+cmake --build "$root/build" -j "$(nproc)" --target program
 
 exec "$root/build/quillane-launcher" "$@"

@@ -31,6 +31,16 @@ QSize OuterSize(const QWidget* window) {
     return frame.size() != window->size() ? frame.size() : window->size() + FrameAllowance();
 }
 
+QRect OuterRect(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (inner.top() - frame.top() > inner.left() - frame.left())
+        return frame; // a title bar
+    const QSize allowance = FrameAllowance();
+    const int border = allowance.width() / 2;
+    return frame.united(inner.adjusted(-border, -(allowance.height() - border), border, border));
+}
+
 QRect AvailableArea(const QWidget* near) {
     const QScreen* screen = near ? near->screen() : nullptr;
     if (!screen)
@@ -88,49 +98,22 @@ long long Area(const QRect& r) {
     return r.isEmpty() ? 0 : static_cast<long long>(r.width()) * r.height();
 }
 
-} // namespace
-
-namespace {
-
-// Where a window of the given size covers `by` least, and its buttons least of all.
-std::pair<QPoint, long long> LeastCostly(QSize size, const QRect& by,
-                                         const std::vector<QRect>& keep_clear, const QRect& room) {
-    // Covering a button costs more than covering the same area of the rest: the user's next
-    // click is likely there.
-    constexpr long long kButtonWeight = 8;
-    const QPoint tries[] = {
-        {by.right() + 1, by.top()},
-        {by.left() - size.width(), by.top()},
-        {by.left(), by.bottom() + 1},
-        {by.left(), by.top() - size.height()},
-        room.topRight() - QPoint(size.width() - 1, 0),
-        room.topLeft(),
-        room.bottomRight() - QPoint(size.width() - 1, size.height() - 1),
-        room.bottomLeft() - QPoint(0, size.height() - 1),
-    };
-    QPoint best;
-    long long least = std::numeric_limits<long long>::max();
-    for (const QPoint& at : tries) {
-        const QRect place(KeptOnScreen(QRect(at, size), room), size);
-        long long cost = Area(place.intersected(by));
-        for (const QRect& clear : keep_clear)
-            cost += kButtonWeight * Area(place.intersected(clear));
-        if (cost < least) {
-            least = cost;
-            best = place.topLeft();
-        }
-    }
-    return {best, least};
+bool Serves(QSize size, const std::vector<QSize>& sizes) {
+    return std::any_of(sizes.begin(), sizes.end(), [&](QSize s) {
+        return size.width() >= s.width() && size.height() >= s.height();
+    });
 }
 
-} // namespace
+bool Clear(const QRect& place, const std::vector<QRect>& keep_clear) {
+    return std::none_of(keep_clear.begin(), keep_clear.end(),
+                        [&](const QRect& r) { return place.intersects(r); });
+}
 
-QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
-                    const std::vector<QRect>& keep_clear, const QRect& room) {
-    preferred = preferred.boundedTo(room.size());
-    smallest = smallest.boundedTo(preferred);
-    // The free strips beside it, right, left, below and above: the largest window that one
-    // of them holds, not smaller than the smallest, covers nothing.
+// The largest window, at most `preferred`, that one of the free strips beside `by` holds
+// (right, left, below, above: the first of equals), where it still serves; set beside `by`,
+// level with its top or left edge. Empty when no strip holds one.
+QRect InAStrip(QSize preferred, const std::vector<QSize>& serving, const QRect& by,
+               const QRect& room) {
     struct Strip {
         QRect area;
         bool horizontal; // beside it to the left or right
@@ -144,11 +127,11 @@ QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
     };
     QRect best;
     for (const Strip& strip : strips) {
-        const QRect& a = strip.area;
-        if (a.width() < smallest.width() || a.height() < smallest.height())
+        const QRect a = strip.area.intersected(room);
+        if (a.isEmpty())
             continue;
         const QSize size = preferred.boundedTo(a.size());
-        if (Area(QRect(QPoint(), size)) <= Area(best))
+        if (!Serves(size, serving) || Area(QRect(QPoint(), size)) <= Area(best))
             continue;
         QPoint at;
         if (strip.horizontal)
@@ -157,12 +140,108 @@ QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
             at = QPoint(by.left(), strip.before ? a.bottom() + 1 - size.height() : a.top());
         best = QRect(KeptOnScreen(QRect(at, size), a), size);
     }
-    if (!best.isEmpty())
-        return best;
-    // No strip holds it: at its own size or its smallest, wherever it hides the least.
-    const auto [at, cost] = LeastCostly(preferred, by, keep_clear, room);
-    const auto [small_at, small_cost] = LeastCostly(smallest, by, keep_clear, room);
-    return small_cost < cost ? QRect(small_at, smallest) : QRect(at, preferred);
+    return best;
+}
+
+// The window over `by` that covers none of `keep_clear` and the least of `by`, the larger
+// of equals, where it still serves; empty when there is none. It is looked for in each
+// largest rectangle of room clear of `keep_clear` (their edges bound it), at the corners
+// (the lower first, leaving the top of a list in view) and against the sides of `by`.
+QRect OverTheRest(QSize preferred, const std::vector<QSize>& serving, const QRect& by,
+                  const std::vector<QRect>& keep_clear, const QRect& room) {
+    std::vector<int> lefts{room.left()}, rights{room.right()}, tops{room.top()},
+        bottoms{room.bottom()};
+    for (const QRect& r : keep_clear) {
+        lefts.push_back(r.right() + 1);
+        rights.push_back(r.left() - 1);
+        tops.push_back(r.bottom() + 1);
+        bottoms.push_back(r.top() - 1);
+    }
+    for (std::vector<int>* edges : {&lefts, &rights, &tops, &bottoms}) {
+        std::sort(edges->begin(), edges->end());
+        edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+    }
+    QRect best;
+    long long best_cover = std::numeric_limits<long long>::max();
+    for (int left : lefts)
+        for (int right : rights)
+            for (int top : tops)
+                for (int bottom : bottoms) {
+                    const QRect free = QRect(QPoint(left, top), QPoint(right, bottom)) & room;
+                    const QSize size = preferred.boundedTo(free.size());
+                    // The size first: it rules most out, and quickly.
+                    if (free.isEmpty() || !Serves(size, serving) || !Clear(free, keep_clear))
+                        continue;
+                    const int w = size.width(), h = size.height();
+                    const QPoint tries[] = {
+                        {free.right() + 1 - w, free.bottom() + 1 - h},
+                        {free.left(), free.bottom() + 1 - h},
+                        {free.right() + 1 - w, free.top()},
+                        free.topLeft(),
+                        {by.right() + 1, free.bottom() + 1 - h},
+                        {by.left() - w, free.bottom() + 1 - h},
+                        {free.left(), by.bottom() + 1},
+                        {free.left(), by.top() - h},
+                    };
+                    for (const QPoint& at : tries) {
+                        const QRect place(KeptOnScreen(QRect(at, size), free), size);
+                        const long long cover = Area(place & by);
+                        if (cover < best_cover ||
+                            (cover == best_cover && Area(place) > Area(best))) {
+                            best = place;
+                            best_cover = cover;
+                        }
+                    }
+                }
+    return best;
+}
+
+// Where a window of the given size covers `by` least, and what must stay clear least of all:
+// against the edges of the room, of `by` and of each part to keep clear.
+QRect LeastCostly(QSize size, const QRect& by, const std::vector<QRect>& keep_clear,
+                  const QRect& room) {
+    constexpr long long kClearWeight = 64;
+    const int w = size.width(), h = size.height();
+    std::vector<int> xs{room.left(), room.right() + 1 - w, by.left() - w, by.right() + 1};
+    std::vector<int> ys{room.top(), room.bottom() + 1 - h, by.top() - h, by.bottom() + 1};
+    for (const QRect& r : keep_clear) {
+        xs.insert(xs.end(), {r.left() - w, r.right() + 1});
+        ys.insert(ys.end(), {r.top() - h, r.bottom() + 1});
+    }
+    QRect best;
+    long long least = std::numeric_limits<long long>::max();
+    for (int y : ys)
+        for (int x : xs) {
+            const QRect place(KeptOnScreen(QRect(QPoint(x, y), size), room), size);
+            long long cost = Area(place & by);
+            for (const QRect& clear : keep_clear)
+                cost += kClearWeight * Area(place & clear);
+            if (cost < least) {
+                least = cost;
+                best = place;
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+QRect PlaceBeside(QSize preferred, const std::vector<QSize>& readable,
+                  const std::vector<QSize>& least, const QRect& by,
+                  const std::vector<QRect>& keep_clear, const QRect& room) {
+    preferred = preferred.boundedTo(room.size());
+    for (const std::vector<QSize>* serving : {&readable, &least}) {
+        if (QRect place = InAStrip(preferred, *serving, by, room); !place.isEmpty())
+            return place;
+        if (QRect place = OverTheRest(preferred, *serving, by, keep_clear, room); !place.isEmpty())
+            return place;
+    }
+    // Nowhere clear: at its smallest, where it hides the least.
+    QSize smallest = preferred;
+    for (QSize s : least)
+        if (Area(QRect(QPoint(), s)) < Area(QRect(QPoint(), smallest)))
+            smallest = s;
+    return LeastCostly(smallest.boundedTo(room.size()), by, keep_clear, room);
 }
 
 int TitleBarWidth(const QString& title) {

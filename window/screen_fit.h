@@ -1,7 +1,7 @@
 #pragma once
 
 // Windows kept within the screen: where a window goes so that its frame lies in the
-// screen's available area, and where a window beside another covers it least.
+// screen's available area, and where a window beside another leaves it in view.
 
 #include <QPoint>
 #include <QRect>
@@ -18,6 +18,9 @@ QSize FrameAllowance();
 // A window's outer size: its frame's once the window manager has put one around it, else
 // the likely one.
 QSize OuterSize(const QWidget* window);
+// A window's outer rectangle on the screen: its frame's, with room for a title bar where the
+// window manager has put none above it (yet, or without a window manager at all).
+QRect OuterRect(const QWidget* window);
 // The available area (without panels) of the screen a widget is on, else of the primary one.
 QRect AvailableArea(const QWidget* near);
 
@@ -32,13 +35,20 @@ QPoint KeptOnScreen(const QRect& frame, const QRect& room);
 // once the window manager has framed it, with the frame as it is.
 void FitOnScreenOver(QWidget* window, const QWidget* over);
 
-// Where a window goes within room, and how large it is (its outer rectangle, between
-// smallest and preferred), so that it covers `by` least, and the parts of it that matter
-// most (its buttons, `keep_clear`) least of all: beside it to the right, the left, below or
-// above when a free strip there holds it, else in the corner or at the side that hides
-// the least.
-QRect LeastCovering(QSize preferred, QSize smallest, const QRect& by,
-                    const std::vector<QRect>& keep_clear, const QRect& room);
+// Where a window that serves another (`by`, its outer rectangle) goes within room, and how
+// large it is (its outer rectangle, at most `preferred`), so that it leaves `by` in view and
+// `keep_clear` (the title bar, menu bar, buttons and fields of `by`) most of all:
+//  - beside `by`, in the largest of the free strips (right, left, below, above) that holds
+//    it at a size where it still reads (`readable`);
+//  - else over `by`, clear of `keep_clear`, where it covers the least of `by`, at a size
+//    where it still reads;
+//  - else the same two at any size it can take (`least`);
+//  - else at its smallest, where it covers the least, `keep_clear` weighing most.
+// A size reads (or can be taken) when it is at least as wide and as tall as one of the list:
+// a window whose controls take more lines when narrow has one size for each layout.
+QRect PlaceBeside(QSize preferred, const std::vector<QSize>& readable,
+                  const std::vector<QSize>& least, const QRect& by,
+                  const std::vector<QRect>& keep_clear, const QRect& room);
 
 // The width a window needs for the window manager to show its title whole: the title in a
 // title bar's bold face, the window's icon and the title bar's buttons.

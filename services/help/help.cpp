@@ -8,8 +8,11 @@
 #include "window/screen_fit.h"
 #include "window/window.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,16 +23,19 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextTable>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -150,6 +156,8 @@ private:
 
 class HelpViewer : public QWidget {
 public:
+    static constexpr QSize kPreferredSize{680, 560};
+
     HelpViewer() {
         setObjectName(QStringLiteral("QuillaneHelp"));
         setWindowFlag(Qt::Window);
@@ -166,7 +174,6 @@ public:
         forward_ = MakeButton(QStringLiteral("&Forward"), QStringLiteral("forward"),
                               QStringLiteral("Goes forward again (Alt+Right)"));
         find_label_ = new QLabel(QStringLiteral("F&ind:"), this);
-        QLabel* find_label = find_label_;
         find_ = new QLineEdit(this);
         find_->setObjectName(QStringLiteral("find"));
         find_->setAccessibleName(QStringLiteral("Find in topic"));
@@ -174,7 +181,7 @@ public:
         find_->setClearButtonEnabled(true);
         find_->setMinimumWidth(
             find_->fontMetrics().horizontalAdvance(QStringLiteral("Find in topic")) + 48);
-        find_label->setBuddy(find_);
+        find_label_->setBuddy(find_);
         next_ = MakeButton(QStringLiteral("&Next"), QStringLiteral("next"),
                            QStringLiteral("Finds the next place with the text (F3)"));
         previous_ = MakeButton(QStringLiteral("&Previous"), QStringLiteral("previous"),
@@ -194,21 +201,13 @@ public:
         browser_->setTabChangesFocus(false);
         browser_->installEventFilter(this);
 
-        bar_ = new QHBoxLayout;
-        QHBoxLayout* bar = bar_;
-        bar->addWidget(contents_);
-        bar->addWidget(back_);
-        bar->addWidget(forward_);
-        bar->addSpacing(12);
-        bar->addWidget(find_label);
-        bar->addWidget(find_, 1);
-        bar->addWidget(next_);
-        bar->addWidget(previous_);
-        bar->addWidget(status_);
         layout_ = new QVBoxLayout(this);
-        QVBoxLayout* layout = layout_;
-        layout->addLayout(bar);
-        layout->addWidget(browser_, 1);
+        for (QHBoxLayout*& line : lines_) {
+            line = new QHBoxLayout;
+            layout_->addLayout(line); // an empty one takes no room
+        }
+        layout_->addWidget(browser_, 1);
+        ArrangeBar(1);
 
         setTabOrder(contents_, back_);
         setTabOrder(back_, forward_);
@@ -239,25 +238,62 @@ public:
         Shortcut(QKeySequence::FindPrevious, [this] { FindText(true); });
         Shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
 
-        resize(680, 560);
+        resize(kPreferredSize);
         UpdateButtons();
     }
 
-    // On a screen narrower than its bar of buttons, the find field and its buttons go to a
-    // line of their own.
-    void FitWidth(int most) {
-        if (find_line_ || minimumSizeHint().width() <= most)
+    // The buttons and the find field on one line; in a narrower window the find field and
+    // its buttons on a line of their own below the others; narrower still, the find field on
+    // one line and its buttons on the next.
+    static constexpr int kMostLines = 3;
+    void ArrangeBar(int lines) {
+        if (lines == bar_lines_)
             return;
-        find_line_ = new QHBoxLayout;
-        for (QWidget* w : {static_cast<QWidget*>(find_label_), static_cast<QWidget*>(find_),
-                           static_cast<QWidget*>(next_), static_cast<QWidget*>(previous_),
-                           static_cast<QWidget*>(status_)}) {
-            bar_->removeWidget(w);
-            find_line_->addWidget(w, w == find_ ? 1 : 0);
+        bar_lines_ = lines;
+        for (QHBoxLayout* line : lines_)
+            while (QLayoutItem* item = line->takeAt(0))
+                delete item; // the item, not its widget
+        QHBoxLayout* first = lines_[0];
+        QHBoxLayout* find_line = lines_[lines > 1 ? 1 : 0];
+        QHBoxLayout* find_buttons = lines_[lines > 2 ? 2 : lines - 1];
+        first->addWidget(contents_);
+        first->addWidget(back_);
+        first->addWidget(forward_);
+        if (lines > 1)
+            first->addStretch(1);
+        else
+            first->addSpacing(12);
+        find_line->addWidget(find_label_);
+        find_line->addWidget(find_, 1);
+        find_buttons->addWidget(next_);
+        find_buttons->addWidget(previous_);
+        find_buttons->addWidget(status_);
+        if (lines > 2)
+            find_buttons->addStretch(1);
+        layout_->invalidate();
+    }
+
+    // The sizes the window may take (without its frame), for each arrangement of its bar,
+    // from one line to three: its least width, and its least size where a topic still reads
+    // (about 40 columns by 12 lines of its font) and where it can be read at all (6 lines).
+    struct Sizes {
+        std::vector<int> width;
+        std::vector<QSize> readable;
+        std::vector<QSize> least;
+    };
+    Sizes LeastSizes() {
+        ensurePolished();
+        const int was = bar_lines_;
+        Sizes sizes;
+        for (int lines = 1; lines <= kMostLines; ++lines) {
+            ArrangeBar(lines);
+            const QSize least = minimumSizeHint();
+            sizes.width.push_back(least.width());
+            sizes.readable.push_back(WithTopicOf(least, 40, 12));
+            sizes.least.push_back(WithTopicOf(least, 40, 6));
         }
-        bar_->addStretch(1);
-        layout_->insertLayout(1, find_line_);
-        layout_->activate();
+        ArrangeBar(was);
+        return sizes;
     }
 
     // Shows a topic of a file, as a request asks: the file is read again, and the topic
@@ -282,6 +318,21 @@ private:
         b->setToolTip(tip);
         b->setAutoDefault(false);
         return b;
+    }
+
+    // The window's least size `least` grown to show a topic of `columns` by `lines` of the
+    // topic's font.
+    QSize WithTopicOf(QSize least, int columns, int lines) const {
+        const QFontMetrics metrics(browser_->font());
+        const int around =
+            2 * (browser_->frameWidth() + qCeil(browser_->document()->documentMargin()));
+        const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, browser_);
+        const QMargins margins = layout_->contentsMargins();
+        const int width = margins.left() + margins.right() + columns * metrics.averageCharWidth() +
+                          around + scroll_bar;
+        const int height = least.height() - browser_->minimumSizeHint().height() +
+                           lines * metrics.lineSpacing() + around;
+        return least.expandedTo(QSize(width, height));
     }
 
     template <class F> void Shortcut(const QKeySequence& keys, F action) {
@@ -447,9 +498,9 @@ private:
     QPushButton* forward_;
     QLineEdit* find_;
     QLabel* find_label_;
-    QHBoxLayout* bar_;
+    QHBoxLayout* lines_[kMostLines];
     QVBoxLayout* layout_;
-    QHBoxLayout* find_line_ = nullptr;
+    int bar_lines_ = 0;
     QPushButton* next_;
     QPushButton* previous_;
     QLabel* status_;
@@ -499,36 +550,72 @@ void FollowModalWindow(HelpViewer* viewer) {
         own->setTransientParent(modal);
 }
 
-// Sized to fit the screen of the window that asked, and placed where it covers that window,
-// and its buttons most of all, least; smaller, down to half its size, where that leaves the
-// window uncovered.
-void PlaceBeside(HelpViewer* viewer, QWidget* asking) {
+// What of a window must stay in view while help is open beside it: its title bar, menu bar,
+// buttons and fields.
+std::vector<QRect> KeptInView(QWidget* window) {
+    const QRect outer = OuterRect(window);
+    std::vector<QRect> kept;
+    const int title = window->geometry().top() - outer.top();
+    if (title > 0)
+        kept.emplace_back(outer.left(), outer.top(), outer.width(), title);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (qobject_cast<QMenuBar*>(w) || qobject_cast<QAbstractButton*>(w) ||
+            qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
+            kept.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return kept;
+}
+
+// Whether the help window hides any of what the window that asked keeps in view.
+bool HidesWhatIsKept(HelpViewer* viewer, QWidget* asking) {
+    if (!asking)
+        return false;
+    const QRect help = OuterRect(viewer);
+    const std::vector<QRect> kept = KeptInView(asking->window());
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const QRect& r) { return help.intersects(r); });
+}
+
+// Sized to fit the screen of the window that asked, and placed beside it where a strip of
+// the screen holds it, smaller where it must be; only where none does, over that window, but
+// never over its title bar, menu bar or buttons.
+void PlaceHelpWindow(HelpViewer* viewer, QWidget* asking) {
     const QRect room = AvailableArea(asking ? asking : viewer);
     if (room.isEmpty())
         return;
-    // Its layout sets its least size once activated, else only when shown.
-    viewer->ensurePolished();
+    const HelpViewer::Sizes sizes = viewer->LeastSizes();
+    const QSize frame = OuterRect(viewer).size() - viewer->size();
+    const QSize preferred = HelpViewer::kPreferredSize.expandedTo(sizes.readable.front()) + frame;
+    QRect place;
+    if (!asking) {
+        place = QRect(viewer->pos(), preferred.boundedTo(room.size()));
+        place.moveTopLeft(KeptOnScreen(place, room));
+    } else {
+        std::vector<QSize> readable, least;
+        for (QSize s : sizes.readable)
+            readable.push_back(s + frame);
+        for (QSize s : sizes.least)
+            least.push_back(s + frame);
+        QWidget* window = asking->window();
+        place =
+            PlaceBeside(preferred, readable, least, OuterRect(window), KeptInView(window), room);
+    }
+    // The fewest lines that the width holds.
+    int lines = 1;
+    while (lines < HelpViewer::kMostLines && place.width() - frame.width() < sizes.width[lines - 1])
+        ++lines;
+    viewer->ArrangeBar(lines);
     if (QLayout* layout = viewer->layout())
         layout->activate();
-    const QSize frame = OuterSize(viewer) - viewer->size();
-    viewer->FitWidth(room.width() - frame.width());
-    const QSize least = viewer->minimumSizeHint().expandedTo(viewer->size() / 2) + frame;
-    if (!asking) {
-        const QSize size = (viewer->size() + frame).boundedTo(room.size());
-        viewer->resize(size - frame);
-        viewer->move(KeptOnScreen(QRect(viewer->pos(), size), room));
-        return;
-    }
-    QWidget* window = asking->window();
-    std::vector<QRect> buttons;
-    for (const QPushButton* button : window->findChildren<QPushButton*>())
-        if (button->isVisibleTo(window))
-            buttons.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
-    const QRect place =
-        LeastCovering(viewer->size() + frame, least, window->frameGeometry(), buttons, room);
-    // Its layout may hold it larger than asked.
+    // Its layout may hold it larger than asked. The window itself goes inside its frame,
+    // below the title bar that is there or is still to come.
     viewer->resize(place.size() - frame);
-    viewer->move(KeptOnScreen(QRect(place.topLeft(), viewer->size() + frame), room));
+    const QPoint inside = viewer->geometry().topLeft() - OuterRect(viewer).topLeft();
+    const QPoint at = KeptOnScreen(QRect(place.topLeft(), viewer->size() + frame), room);
+    viewer->setGeometry(QRect(at + inside, viewer->size()));
 }
 
 void Serve() {
@@ -563,8 +650,9 @@ void Serve() {
     else
         key = kUsingHelpKey;
     viewer->Open(request.file, key);
-    if (first)
-        PlaceBeside(viewer, request.asking.data());
+    // Placed when it appears, and again where it would hide what the window asking needs.
+    if (first || !viewer->isVisible() || HidesWhatIsKept(viewer, request.asking.data()))
+        PlaceHelpWindow(viewer, request.asking.data());
     if (viewer->isMinimized())
         viewer->showNormal();
     viewer->show();

@@ -309,21 +309,23 @@ TEST_F(HelpTest, FindInTopicSelectsEachPlaceInTurnAndSaysWhenThereIsNone) {
     EXPECT_EQ(status->text(), "Not found");
 }
 
+// A help file that appears while the program runs (the build making it) is found at the next
+// request, the same request that found none, with the "not found" page still open.
 TEST_F(HelpTest, AMissingFileOrTopicShowsANotFoundPage) {
     fs::remove("quillane.hlp");
-    Window()->CmHelp();
+    HelpButton(Window()->Widget())->click();
     ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Help file not found"; }));
     EXPECT_TRUE(HelpWindow()->isVisible());
     EXPECT_TRUE(Topic()->toPlainText().contains("quillane.hlp"));
     EXPECT_TRUE(Topic()->toPlainText().contains(QDir::currentPath() + "/quillane.hlp"));
 
+    fs::copy_file(QUILLANE_HELP_FILE, "quillane.hlp");
+    HelpButton(Window()->Widget())->click();
+    EXPECT_TRUE(Shows("2"));
+
     WinHelp(Window(), QUILLANE_HELP_FILE, HELP_CONTEXT, 5);
     ASSERT_TRUE(Soon([] { return HelpTitle() == "Quillane Help - Help topic not found"; }));
     EXPECT_TRUE(Topic()->toPlainText().contains("context 5"));
-
-    fs::copy_file(QUILLANE_HELP_FILE, "quillane.hlp");
-    Window()->CmHelp(); // the file is read again at the next request
-    EXPECT_TRUE(Shows("2"));
     EXPECT_FALSE(WinHelp(Window(), "quillane.hlp", 99, 0));
     EXPECT_FALSE(WinHelp(Window(), nullptr, HELP_INDEX, 0));
 }
