@@ -20,17 +20,26 @@ class HolidayClass;
 constexpr int kDefaultExportYears = 10;
 constexpr int kMaxExportYears = 100;
 
+// What an export wrote, for the user to be told.
+struct ExportCounts {
+    int events = 0;
+    int holidays = 0;
+};
+
 // Every enabled event and every switched-on holiday as one iCalendar object in UTF-8, its
 // lines folded and escaped by libical. Each item's UID depends only on its record, so an
 // unchanged record keeps it from one export to the next. Holidays that move from year to year
-// are listed on their dates from today's year on, for years years.
-std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years);
+// are listed on their dates from today's year on, for years years. counts, when given, gets
+// how many events and holidays the text holds.
+std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years,
+                           ExportCounts* counts = nullptr);
 
 // One item of an import that was left out or changed, for the summary: what the file called it
-// and why (UTF-8).
+// and why (UTF-8); for a changed name, also the name as it is stored.
 struct ImportNote {
     std::string item;
     std::string reason;
+    std::string stored;
 };
 
 struct ImportResult {
@@ -54,9 +63,15 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing);
 // most kMaxImportBytes.
 ImportResult ImportCalendarFile(const char* path, const Events& existing);
 
-// What an import would do, for the user to see before anything is written: one line of
-// totals, then a line for each skipped and each changed item (UTF-8, lines ended by '\n').
-std::string ImportSummary(const ImportResult& result);
+// The new events a summary names; the rest it counts.
+constexpr std::size_t kSummaryListedAdds = 10;
+
+// What an import would do, for the user to see before anything is written (UTF-8, lines
+// parted by '\n', none after the last): one line of totals; the first listed_adds new events,
+// each as "date, name, recurrence", and how many more; then the changed names and the skipped
+// items, a line for each reason: an item alone for its reason is named, more are counted. Or
+// the error alone.
+std::string ImportSummary(const ImportResult& result, std::size_t listed_adds = kSummaryListedAdds);
 
 // Moves the result's new events to the end of events; returns how many.
 int AddImported(ImportResult* result, Events* events);

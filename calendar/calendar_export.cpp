@@ -151,7 +151,9 @@ bool AddEvent(icalcomponent* calendar, const Event& e, TDate today, const icalti
     return true;
 }
 
-void AddHoliday(icalcomponent* calendar, HolidayClass& holidays, int index, TDate today, int years,
+// The holiday's dates from today's year on; false when it has none there (a rule no year
+// satisfies).
+bool AddHoliday(icalcomponent* calendar, HolidayClass& holidays, int index, TDate today, int years,
                 const icaltimetype& stamp, std::map<std::string, int>* seen) {
     const Holiday& h = holidays.Holidays[index];
     const std::string name = Cp1252ToUtf8(TextOf(h.name));
@@ -200,7 +202,7 @@ void AddHoliday(icalcomponent* calendar, HolidayClass& holidays, int index, TDat
         }
     }
     if (dates.empty())
-        return;
+        return false;
 
     icalcomponent* event =
         NewEvent(MakeUid(identity, seen, true), stamp, dates.front(), name, "Holiday");
@@ -217,11 +219,13 @@ void AddHoliday(icalcomponent* calendar, HolidayClass& holidays, int index, TDat
             event, icalproperty_new_description(Cp1252ToUtf8(TextOf(h.description)).c_str()));
     AddAlarm(event, h.notify_days, name);
     icalcomponent_add_component(calendar, event);
+    return true;
 }
 
 } // namespace
 
-std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years) {
+std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years,
+                           ExportCounts* counts) {
     years = std::clamp(years, 1, kMaxExportYears);
     IcalComponent calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(
@@ -238,12 +242,16 @@ std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate t
     stamp.zone = icaltimezone_get_utc_timezone();
 
     std::map<std::string, int> seen;
+    ExportCounts written;
     for (const auto& event : events)
-        if (!event->disable)
-            AddEvent(calendar.get(), *event, today, stamp, &seen);
+        if (!event->disable && AddEvent(calendar.get(), *event, today, stamp, &seen))
+            ++written.events;
     const int count = std::clamp(holidays.num_holidays, 0, HolidayClass::kCapacity);
     for (int i = 0; i < count; ++i)
-        if (holidays.Holidays[i].enabled && !holidays.Holidays[i].text_cut)
-            AddHoliday(calendar.get(), holidays, i, today, years, stamp, &seen);
+        if (holidays.Holidays[i].enabled && !holidays.Holidays[i].text_cut &&
+            AddHoliday(calendar.get(), holidays, i, today, years, stamp, &seen))
+            ++written.holidays;
+    if (counts)
+        *counts = written;
     return IcalText(calendar.get());
 }

@@ -12,7 +12,9 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -113,7 +115,6 @@ NameResult StoredName(std::string_view utf8, char (&name)[sizeof Event::name],
     *reason = respelled && cut ? "name respelled for the file's characters and cut to 20"
               : cut            ? "name cut to 20 characters"
                                : "name respelled for the file's characters";
-    *reason += ": " + Cp1252ToUtf8(TextOf(name));
     return NameResult::kChanged;
 }
 
@@ -166,7 +167,7 @@ public:
     }
 
     void Skip(const std::string& item, std::string reason) {
-        result_->skipped.push_back({item.empty() ? "(no name)" : item, std::move(reason)});
+        result_->skipped.push_back({item.empty() ? "(no name)" : item, std::move(reason), {}});
     }
 
     // Takes a filled event: names it from utf8_name, and adds it unless it is a duplicate.
@@ -184,7 +185,7 @@ public:
             return;
         }
         if (named == NameResult::kChanged)
-            result_->changed.push_back({utf8_name, reason});
+            result_->changed.push_back({utf8_name, reason, Cp1252ToUtf8(TextOf(event->name))});
         result_->added.push_back(std::move(event));
     }
 
@@ -800,18 +801,89 @@ ImportResult ImportCalendarFile(const char* path, const Events& existing) {
     return ImportCalendar(file.bytes, existing);
 }
 
-std::string ImportSummary(const ImportResult& result) {
+namespace {
+
+// The notes of one reason: the first item's, and how many there are.
+struct NoteGroup {
+    const ImportNote* first;
+    std::size_t count;
+};
+
+// The notes by reason, in the order each reason first comes. The reasons are a few fixed
+// texts, so a look through the groups found so far is quick.
+std::vector<NoteGroup> ByReason(const std::vector<ImportNote>& notes) {
+    std::vector<NoteGroup> groups;
+    for (const ImportNote& note : notes) {
+        const auto same = std::find_if(groups.begin(), groups.end(), [&](const NoteGroup& group) {
+            return group.first->reason == note.reason;
+        });
+        if (same == groups.end())
+            groups.push_back({&note, 1});
+        else
+            ++same->count;
+    }
+    return groups;
+}
+
+// "date, name, recurrence": the date as the list shows it (month/day/year), without the year
+// that a yearly event lacks; a monthly event has only its day.
+std::string AddedLine(const Event& e) {
+    char date[32];
+    switch (e.Kind()) {
+    case Event::Recurrence::kMonthly:
+        std::snprintf(date, sizeof date, "day %u, ", e.Day);
+        break;
+    case Event::Recurrence::kYearly:
+        if (e.year_blank) {
+            std::snprintf(date, sizeof date, "%02u/%02u, ", e.Month, e.Day);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        std::snprintf(date, sizeof date, "%02u/%02u/%04u, ", e.Month, e.Day, FullYear(e.Year));
+        break;
+    }
+    const char* kind = e.Kind() == Event::Recurrence::kMonthly  ? "monthly"
+                       : e.Kind() == Event::Recurrence::kYearly ? "yearly"
+                                                                : "once";
+    return date + Cp1252ToUtf8(TextOf(e.name)) + ", " + kind;
+}
+
+} // namespace
+
+std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
     if (!result.error.empty())
-        return result.error + '\n';
-    char totals[160];
-    std::snprintf(totals, sizeof totals, "%zu new event%s, %d already there, %zu skipped.\n",
+        return result.error;
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu new event%s, %d already there, %zu skipped.",
                   result.added.size(), result.added.size() == 1 ? "" : "s", result.duplicates,
                   result.skipped.size());
-    std::string out = totals;
-    for (const ImportNote& note : result.skipped)
-        out += "Skipped \"" + note.item + "\": " + note.reason + ".\n";
-    for (const ImportNote& note : result.changed)
-        out += "Changed \"" + note.item + "\": " + note.reason + "\n";
+    std::string out = line;
+    if (listed_adds > 0 && !result.added.empty()) {
+        out += "\nNew events:";
+        const std::size_t listed = std::min(listed_adds, result.added.size());
+        for (std::size_t i = 0; i < listed; ++i)
+            out += '\n' + AddedLine(*result.added[i]);
+        if (listed < result.added.size())
+            out += "\n... and " + std::to_string(result.added.size() - listed) + " more.";
+    }
+    for (const NoteGroup& group : ByReason(result.changed)) {
+        if (group.count == 1) {
+            out += "\nChanged \"" + group.first->item + "\": " + group.first->reason + ": " +
+                   group.first->stored;
+        } else {
+            std::snprintf(line, sizeof line, "\nChanged %zu names: ", group.count);
+            out += line + group.first->reason + '.';
+        }
+    }
+    for (const NoteGroup& group : ByReason(result.skipped)) {
+        if (group.count == 1) {
+            out += "\nSkipped \"" + group.first->item + "\": " + group.first->reason + '.';
+        } else {
+            std::snprintf(line, sizeof line, "\nSkipped %zu items: ", group.count);
+            out += line + group.first->reason + '.';
+        }
+    }
     return out;
 }
 

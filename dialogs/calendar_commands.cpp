@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -48,10 +50,11 @@ std::string FirstLines(const std::string& text) {
         const std::size_t end = text.find('\n', pos);
         const std::size_t next = end == std::string::npos ? text.size() : end + 1;
         if (++lines > kMostSummaryLines + 1) {
-            int rest = 0;
-            for (std::size_t p = pos; p < text.size(); ++p)
-                rest += text[p] == '\n' ? 1 : 0;
-            out += "... and " + std::to_string(rest) + " more.\n";
+            // The lines left, the last of them ended by the text's end or by a newline.
+            const auto rest =
+                std::count(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(), '\n') +
+                (text.back() == '\n' ? 0 : 1);
+            out += "... and " + std::to_string(rest) + " more.";
             break;
         }
         out.append(text, pos, next - pos);
@@ -98,13 +101,23 @@ void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* h
         AskFileName(owner, "Export Calendar", "Calendars (*.ics)", true, "quillane.ics");
     if (path.empty())
         return;
+    ExportCounts counts;
     const std::string text =
-        calendar->export_calendar(events, *holidays, TDate(), kDefaultExportYears);
+        calendar->export_calendar(events, *holidays, TDate(), kDefaultExportYears, &counts);
     if (!ReplaceFileAtomically(path, text)) {
         const std::string message =
             "The calendar could not be written: " + std::string(std::strerror(errno)) + ".";
         owner->MessageBox(message.c_str(), "Export Calendar", MB_OK);
+        return;
     }
+    char written[96];
+    std::snprintf(written, sizeof written, "Exported %d event%s and %d holiday%s to ",
+                  counts.events, counts.events == 1 ? "" : "s", counts.holidays,
+                  counts.holidays == 1 ? "" : "s");
+    const std::size_t slash = path.rfind('/');
+    const std::string message =
+        written + ForMessageBox(slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    owner->MessageBox(message.c_str(), "Quillane", MB_OK);
 }
 
 bool ImportCalendarCommand(TWindow* owner, Events* events) {
@@ -118,12 +131,13 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
     if (path.empty())
         return false;
     ImportResult result = calendar->import_calendar_file(path.c_str(), *events);
-    std::string summary = CutLongLines(ForMessageBox(FirstLines(calendar->import_summary(result))));
+    std::string summary = CutLongLines(
+        ForMessageBox(FirstLines(calendar->import_summary(result, kSummaryListedAdds))));
     if (!result.error.empty() || result.added.empty()) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;
     }
-    summary += "\nAdd the new events?";
+    summary += "\n\nAdd the new events?";
     if (owner->MessageBox(summary.c_str(), "Import Calendar", MB_YESNO) != IDYES)
         return false;
     if (events->eventsfile && events->eventsfile->write_refused) {

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Events none;
     ImportResult result = ImportCalendar(input, none);
     const std::string summary = ImportSummary(result);
-    Check(!summary.empty() && summary.back() == '\n');
+    Check(!summary.empty() && summary.back() != '\n');
     if (!result.error.empty()) {
         Check(result.added.empty() && result.skipped.empty() && result.changed.empty());
         return 0;

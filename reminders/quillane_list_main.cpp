@@ -150,7 +150,7 @@ int ExportIcs(const CalendarRequest& request) {
     const StartupData data = LoadStartupData();
     TellRefusedFiles(data);
     const std::string text =
-        calendar->export_calendar(*data.events, *data.H, TDate(), request.years);
+        calendar->export_calendar(*data.events, *data.H, TDate(), request.years, nullptr);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
@@ -168,7 +168,8 @@ int ImportFile(const CalendarRequest& request) {
                      result.error.c_str());
         return 1;
     }
-    std::string out = calendar->import_summary(result);
+    // Every new event is told below as a line of its own, for scripts: the summary names none.
+    std::string out = calendar->import_summary(result, 0) + '\n';
     for (const auto& event : result.added) {
         char line[96];
         const char* kind = event->once ? "once" : event->monthly ? "monthly" : "yearly";

@@ -419,7 +419,8 @@ TEST(CalendarImport, EventsOfOtherProgramsBecomeEvents) {
     EXPECT_TRUE(result.skipped.empty());
     ASSERT_EQ(result.changed.size(), 1u);
     EXPECT_EQ(result.changed[0].item, "Project review with the whole team");
-    EXPECT_EQ(result.changed[0].reason, "name cut to 20 characters: Project review with");
+    EXPECT_EQ(result.changed[0].reason, "name cut to 20 characters");
+    EXPECT_EQ(result.changed[0].stored, "Project review with");
 }
 
 TEST(CalendarImport, UtcTimesFallOnTheLocalDate) {
@@ -534,11 +535,12 @@ TEST(CalendarImport, WhatCannotBeRepresentedIsSkippedAndListed) {
     ExpectEvents(result.added, {{Kind::kOnce, 1, 8, 2027, 5, "Meeting", "Kept"}});
     EXPECT_EQ(ImportSummary(result),
               "1 new event, 0 already there, 12 skipped.\n"
+              "New events:\n"
+              "08/01/2027, Kept, once\n"
               "Skipped \"Gym\": repeats weekly.\n"
               "Skipped \"Stand-up\": repeats more often than monthly.\n"
               "Skipped \"Olympics\": repeats only every few years.\n"
-              "Skipped \"Course\": its repetition has an end date.\n"
-              "Skipped \"Lease\": its repetition has an end date.\n"
+              "Skipped 2 items: its repetition has an end date.\n"
               "Skipped \"Club\": repeats on a weekday or week rather than a fixed day.\n"
               "Skipped \"Payday\": repeats on the last day of the month.\n"
               "Skipped \"Holiday trip\": it lasts more than one day.\n"
@@ -546,7 +548,7 @@ TEST(CalendarImport, WhatCannotBeRepresentedIsSkippedAndListed) {
               "Skipped \"Dates\": it lists several dates.\n"
               "Skipped \"No date\": it has no start date the program can hold.\n"
               "Skipped \"\xE6\x9D\xB1\xE4\xBA\xAC\": the name has characters that cannot be "
-              "stored.\n");
+              "stored.");
 }
 
 // A repetition or another date of an item that libical cannot read (it drops the property,
@@ -589,7 +591,7 @@ TEST(CalendarImport, ItemsWhoseDatesCannotBeReadAreSkipped) {
         EXPECT_TRUE(result.added.empty());
         EXPECT_EQ(ImportSummary(result), std::string("0 new events, 0 already there, 1 skipped.\n"
                                                      "Skipped \"Club\": ") +
-                                             c.reason + ".\n");
+                                             c.reason + ".");
     }
     // What libical reads with a complaint about a parameter alone is still the item's.
     const ImportResult kept = ImportCalendar(
@@ -678,8 +680,13 @@ TEST(CalendarImport, BirthdaysAndAnniversariesOfContacts) {
                                });
     EXPECT_EQ(ImportSummary(result),
               "4 new events, 0 already there, 2 skipped.\n"
+              "New events:\n"
+              "03/15/1980, Jane Doe, yearly\n"
+              "07/04, Smith, John, yearly\n"
+              "03/15, Ren\xC3\xA9, yearly\n"
+              "08/08/2009, Ren\xC3\xA9, yearly\n"
               "Skipped \"No Dates\": the contact has no birthday or anniversary.\n"
-              "Skipped \"Old Friend\": its birthday is not a whole date.\n");
+              "Skipped \"Old Friend\": its birthday is not a whole date.");
 }
 
 TEST(CalendarImport, EventsAlreadyThereAreNotAddedTwice) {
@@ -735,6 +742,113 @@ TEST_F(CalendarExchange, OwnExportReadsBackAsTheSameEvents) {
     EXPECT_EQ(again.duplicates, 7);
 }
 
+// The summary counts the skipped and the changed by reason and names the first new events: an
+// address book of hundreds, or a calendar of the program's own with its holidays, stays a few
+// lines.
+TEST_F(CalendarExchange, TheSummaryGroupsByReasonAndNamesTheFirstNewEvents) {
+    const auto card = [](const std::string& name, const std::string& date) {
+        return "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name + "\r\n" +
+               (date.empty() ? "" : "BDAY:" + date + "\r\n") + "END:VCARD\r\n";
+    };
+    std::string cards = card("\xC5\x81ukasz", "--0101") + card("Nobody", "") +
+                        card("Maximilian Alexander Schmidt", "1980-02-02") +
+                        card("Vague", "circa 1800") + card("Bartholomew Fitzgerald", "--0303") +
+                        card("Nobody Else", "");
+    for (int i = 4; i <= 15; ++i) {
+        char name[16], date[16];
+        std::snprintf(name, sizeof name, "Friend %02d", i);
+        std::snprintf(date, sizeof date, "--04%02d", i);
+        cards += card(name, date);
+    }
+    const auto item = [](const char* summary, const char* rule) {
+        return std::string("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:") + summary +
+               "\r\nDTSTART;VALUE=DATE:20270104\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+    };
+    const std::string mixed = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + item("Gym", "FREQ=WEEKLY") +
+                              item("Course", "FREQ=MONTHLY;COUNT=6") +
+                              item("Yoga", "FREQ=WEEKLY;BYDAY=TU") + item("Rent", "FREQ=MONTHLY") +
+                              item("Lease", "FREQ=MONTHLY;UNTIL=20271231") +
+                              item("Swim", "FREQ=WEEKLY") + "END:VCALENDAR\r\n";
+    const std::string own = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        const Events& existing;
+        std::size_t listed;
+        std::string summary;
+    };
+    const Events none;
+    const std::string first_ten_cards = "01/01, Lukasz, yearly\n"
+                                        "02/02/1980, Maximilian Alexander, yearly\n"
+                                        "03/03, Bartholomew Fitzgera, yearly\n"
+                                        "04/04, Friend 04, yearly\n"
+                                        "04/05, Friend 05, yearly\n"
+                                        "04/06, Friend 06, yearly\n"
+                                        "04/07, Friend 07, yearly\n"
+                                        "04/08, Friend 08, yearly\n"
+                                        "04/09, Friend 09, yearly\n"
+                                        "04/10, Friend 10, yearly\n";
+    const std::string card_notes =
+        "Changed \"\xC5\x81ukasz\": name respelled for the file's characters: Lukasz\n"
+        "Changed 2 names: name cut to 20 characters.\n"
+        "Skipped 2 items: the contact has no birthday or anniversary.\n"
+        "Skipped \"Vague\": its birthday is not a whole date.";
+    const Case cases[] = {
+        {"own export", own, none, kSummaryListedAdds,
+         "7 new events, 0 already there, 10 skipped.\n"
+         "New events:\n"
+         "03/15/1980, Jane, yearly\n"
+         "02/29/2000, Leap Baby, yearly\n"
+         "12/31, No Year, yearly\n"
+         "02/29, Leap No Year, yearly\n"
+         "day 31, Rent, monthly\n"
+         "day 15, Phone, monthly\n"
+         "06/01/2027, Dentist, once\n"
+         "Skipped 10 items: it is a holiday of Quillane's own table."},
+        {"own export again", own, events, kSummaryListedAdds,
+         "0 new events, 7 already there, 10 skipped.\n"
+         "Skipped 10 items: it is a holiday of Quillane's own table."},
+        {"15 contacts", cards, none, kSummaryListedAdds,
+         "15 new events, 0 already there, 3 skipped.\nNew events:\n" + first_ten_cards +
+             "... and 5 more.\n" + card_notes},
+        {"15 contacts, none listed", cards, none, 0,
+         "15 new events, 0 already there, 3 skipped.\n" + card_notes},
+        {"reasons mixed", mixed, none, kSummaryListedAdds,
+         "1 new event, 0 already there, 5 skipped.\n"
+         "New events:\n"
+         "day 4, Rent, monthly\n"
+         "Skipped 3 items: repeats weekly.\n"
+         "Skipped 2 items: its repetition has an end date."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportResult result = ImportCalendar(c.text, c.existing);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(ImportSummary(result, c.listed), c.summary);
+    }
+}
+
+// The counts an export gives are of the items its text holds: not the disabled event or the
+// switched-off holiday, nor an event whose record holds no date.
+TEST_F(CalendarExchange, ExportCountsTheEventsAndHolidaysItWrites) {
+    events.Add(MakeEvent(Kind::kYearly, 31, 13, 1980, 14, "No Such Month", "Birthday"));
+    ExportCounts counts;
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10, &counts);
+    EXPECT_EQ(counts.events, 7);
+    EXPECT_EQ(counts.holidays, 10);
+    const Parsed calendar(icalparser_parse_string(text.c_str()));
+    ASSERT_TRUE(calendar);
+    int holiday_items = 0, event_items = 0;
+    for (icalcomponent* e =
+             icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+         e; e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
+        ++(std::string_view(icalcomponent_get_uid(e)).ends_with("-holiday@quillane") ? holiday_items
+                                                                                     : event_items);
+    EXPECT_EQ(event_items, counts.events);
+    EXPECT_EQ(holiday_items, counts.holidays);
+}
+
 TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
     struct Case {
         const char* what;
@@ -759,7 +873,7 @@ TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
         const ImportResult result = ImportCalendar(c.text, existing);
         EXPECT_EQ(result.error, c.error);
         EXPECT_TRUE(result.added.empty());
-        EXPECT_EQ(ImportSummary(result), std::string(c.error) + "\n");
+        EXPECT_EQ(ImportSummary(result), c.error);
     }
     // A card that ends but is damaged inside.
     const ImportResult damaged =

@@ -143,8 +143,12 @@ TEST_F(FileDialogTest, TheyOpenInTheHomeOrTheFolderLastUsedNeverInTheDataDirecto
     // A file chosen: its folder is remembered, in the program's settings, for every dialog.
     fs::create_directory(home.path() / "calendars");
     const std::string calendars = fs::canonical(home.path() / "calendars").string();
-    seen = FromFileMenu("Export Calendar...", calendars + "/mine.ics");
+    // The export then says what it wrote.
+    MessageBoxSeen exported;
+    seen = FromFileMenu("Export Calendar...", calendars + "/mine.ics",
+                        [&](QFileDialog*) { AnswerNextMessageBox(IDOK, &exported); });
     EXPECT_EQ(seen.folder, home_folder);
+    EXPECT_TRUE(exported.text.starts_with("Exported ")) << exported.text;
     EXPECT_TRUE(fs::exists(calendars + "/mine.ics"));
     EXPECT_NE(ReadBytes(settings).find("[Files]\nLastFolder=" + calendars + "\n"),
               std::string::npos)

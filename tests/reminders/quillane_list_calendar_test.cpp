@@ -98,6 +98,44 @@ TEST_F(QuillaneListCalendarTest, ImportShowsWhatItWouldAddAndWriteAddsItOnce) {
     EXPECT_EQ(ReadBytes(dir.File("data/events.dat")), after);
 }
 
+// The summary counts the skipped by reason and lists no new event of its own: each has its
+// line for scripts, however many there are.
+TEST_F(QuillaneListCalendarTest, ImportCountsTheSkippedByReasonAndGivesEveryNewEventALine) {
+    std::string cards, adds;
+    for (int i = 1; i <= 15; ++i) {
+        char card[128], add[64];
+        std::snprintf(
+            card, sizeof card,
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Friend %02d\r\nBDAY:--04%02d\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Dateless %02d\r\nEND:VCARD\r\n",
+            i, i, i);
+        std::snprintf(add, sizeof add, "add\t04/%02d/----\tyearly\tBirthday\tFriend %02d\n", i, i);
+        cards += card;
+        adds += add;
+    }
+    cards += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zo\xC3\xAB Wr\xC3\xB3"
+             "blewska-\xC5\x81"
+             "ab\xC4\x99"
+             "dz\r\n"
+             "BDAY:1990-05-06\r\nEND:VCARD\r\n";
+    adds += "add\t05/06/1990\tyearly\tBirthday\tZo\xC3\xAB Wr\xC3\xB3"
+            "blewska-Labed\n";
+    WriteBytes(dir.File("many.vcf"), cards);
+    const ProgramResult run = List({"--import", dir.File("many.vcf")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "16 new events, 0 already there, 15 skipped.\n"
+                       "Changed \"Zo\xC3\xAB Wr\xC3\xB3"
+                       "blewska-\xC5\x81"
+                       "ab\xC4\x99"
+                       "dz\": "
+                       "name respelled for the file's characters and cut to 20: "
+                       "Zo\xC3\xAB Wr\xC3\xB3"
+                       "blewska-Labed\n"
+                       "Skipped 15 items: the contact has no birthday or anniversary.\n" +
+                           adds);
+}
+
 // A reader that stops early (`| head -1`) decides nothing: the import is written all the
 // same, and the failed writes to standard output end in status 1 rather than a signal. The
 // summary is longer than stdout's buffer, so that the first write fails before the save.
