@@ -10,7 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bus_support import Program, Session, event_record, wait_for  # noqa: E402
+from bus_support import (EventLog, Program, Session, event_record, last_focus,  # noqa: E402
+                         wait_for)
+from focus_events import coming_events, moments  # noqa: E402
 
 PROGRAM = HOLIDAYS = None
 MAIN = "Quillane - Main Window"
@@ -166,6 +168,20 @@ class BusTest(unittest.TestCase):
         wait_for(lambda: help_window.name != "Quillane Help - " + topic, "the linked topic")
         self.assertTrue(page.queryText().getText(0, -1).startswith(
             help_window.name[len("Quillane Help - "):] + "\n"))
+
+    def test_a_list_taking_the_focus_is_read_by_its_current_line(self):
+        p = self.start(events=coming_events())
+        for moment, word, heard in moments(self.session, p):
+            focus = last_focus(heard)
+            self.assertIsNotNone(focus, moment)
+            self.assertEqual(focus.role, "list item", "%s: %r" % (moment, heard))
+            self.assertIn(word, focus.name, moment)
+            self.assertTrue(p.focused(focus.source), moment)
+            # The line is the list's current one, the one it shows selected.
+            lst = focus.source.parent
+            selected = lst.queryTable().getSelectedRows()
+            self.assertEqual([lst[row].name for row in selected], [focus.name], moment)
+
 
 
 if __name__ == "__main__":
