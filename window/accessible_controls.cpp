@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QValidator>
 #include <QWidget>
 
@@ -288,6 +289,38 @@ void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify)
                              },
                              Qt::QueuedConnection);
                      });
+}
+
+namespace {
+
+// Takes a button's mnemonic: the click at once, then the focus.
+class MnemonicChecksFirst : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A button receives the shortcut events of its own mnemonic only; an ambiguous one
+        // (two controls with the letter) only moves the focus, as Qt does it.
+        if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return QObject::eventFilter(watched, event);
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (!button->isEnabled())
+            return true;
+        QPointer<QAbstractButton> alive(button);
+        button->click();
+        if (alive && alive->isEnabled() && alive->isVisible() &&
+            (alive->focusPolicy() & Qt::ClickFocus)) {
+            alive->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            alive->setFocus(Qt::ShortcutFocusReason);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void CheckBeforeFocusOnMnemonic(QAbstractButton* button) {
+    if (button->isCheckable())
+        button->installEventFilter(new MnemonicChecksFirst(button));
 }
 
 void CheckOutsideText(QLineEdit* edit) {

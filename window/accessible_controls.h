@@ -1,7 +1,8 @@
 #pragma once
 
 // What screen readers and other tools on the accessibility bus see of the controls, and what
-// they may do with them: the same as the user, through the same checks and notifications.
+// they may do with them: the same as the user, through the same checks and notifications;
+// and how the keyboard reaches the controls, so that what is read follows what is done.
 // Framework-internal.
 
 #include <QAccessible>
@@ -33,6 +34,11 @@ void SetAccessibleRole(QWidget* widget, QAccessible::Role role);
 // toggles it without clicking) sends notify, as the click would, once the change is done.
 // Call before connecting the button's click.
 void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify);
+
+// A check box or radio button chosen by its mnemonic is checked first and given the focus
+// after, as an arrow key does in a radio group: the screen reader reads it once, in its new
+// state. (Qt gives it the focus first, read as not checked, and checks it a moment later.)
+void CheckBeforeFocusOnMnemonic(QAbstractButton* button);
 
 // Text put into the edit by other means than typing or the program (the accessibility bus
 // sets it whole) passes the edit's validator as typed text does; refused, the edit keeps

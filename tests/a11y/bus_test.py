@@ -169,6 +169,11 @@ class BusTest(unittest.TestCase):
         self.assertTrue(page.queryText().getText(0, -1).startswith(
             help_window.name[len("Quillane Help - "):] + "\n"))
 
+    def listen(self, p):
+        log = EventLog(p)
+        self.addCleanup(log.close)
+        return log
+
     def test_a_list_taking_the_focus_is_read_by_its_current_line(self):
         p = self.start(events=coming_events())
         for moment, word, heard in moments(self.session, p):
@@ -181,6 +186,32 @@ class BusTest(unittest.TestCase):
             lst = focus.source.parent
             selected = lst.queryTable().getSelectedRows()
             self.assertEqual([lst[row].name for row in selected], [focus.name], moment)
+
+    def test_a_button_chosen_by_its_mnemonic_is_read_once_in_its_new_state(self):
+        p = self.start(events=coming_events())
+        log = self.listen(p)
+
+        def choose(letter, role, name):
+            self.session.key(letter, ("Alt_L",))
+            heard = log.take()
+            said = [(h.kind, h.role, h.name, h.detail) for h in heard]
+            checked = said.index(("object:state-changed:checked", role, name, 1))
+            self.assertLess(checked, said.index(("focus:", role, name, 0)), said)
+            self.assertEqual(last_focus(heard).name, name, said)
+            # The list refilled behind the radio button is not read out again.
+            self.assertFalse([h for h in heard if h.role in ("list", "list item") and
+                              (h.kind == "focus:" or h.detail == 1)], said)
+
+        self.session.activate(MAIN)
+        log.take()
+        choose("a", "radio button", "Show All")  # from the list
+        choose("u", "radio button", "Show Upcoming")  # from Show All
+        self.session.key("e", ("Alt_L",))
+        p.window("Quillane - Event Setup")
+        self.session.key("a", ("Alt_L",))
+        p.window("Event Entry")
+        log.take()
+        choose("i", "check box", "Disabled")  # from Month
 
 
 
