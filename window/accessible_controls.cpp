@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr char kRoleProperty[] = "quillane_accessible_role";
 constexpr char kPlacedProperty[] = "quillane_accessible_placed";
+constexpr char kTabGroupProperty[] = "quillane_tab_group";
 
 // A control that its template may put outside its window: only where the window shows it is
 // it showing to screen readers.
@@ -316,11 +319,63 @@ public:
     }
 };
 
+// The button of the group that Tab enters by.
+QAbstractButton* GroupEntry(const QButtonGroup* group) {
+    QAbstractButton* checked = group->checkedButton();
+    if (checked && checked->isEnabled())
+        return checked;
+    for (QAbstractButton* b : group->buttons())
+        if (b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+void GiveTabStopToEntry(const QButtonGroup* group) {
+    QAbstractButton* entry = GroupEntry(group);
+    if (!entry)
+        return;
+    for (QAbstractButton* b : group->buttons())
+        b->setFocusPolicy(static_cast<Qt::FocusPolicy>(
+            b == entry ? b->focusPolicy() | Qt::TabFocus : b->focusPolicy() & ~Qt::TabFocus));
+}
+
+// Qt moves the tab stop to the button that takes the focus; as the focus leaves it, the
+// tab stop goes back to the entry.
+class GroupTabStop : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut || event->type() == QEvent::EnabledChange)
+            if (const QButtonGroup* group = static_cast<QAbstractButton*>(watched)->group())
+                GiveTabStopToEntry(group);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void CheckBeforeFocusOnMnemonic(QAbstractButton* button) {
     if (button->isCheckable())
         button->installEventFilter(new MnemonicChecksFirst(button));
+}
+
+void TabEntersAtTheCheckedButton(QAbstractButton* radio) {
+    QButtonGroup* group = radio->group();
+    if (!group)
+        return;
+    // The group is a tab stop when its first button is; one that is not stays out of Tab.
+    if (!group->property(kTabGroupProperty).isValid())
+        group->setProperty(kTabGroupProperty,
+                           static_cast<bool>(radio->focusPolicy() & Qt::TabFocus));
+    if (!group->property(kTabGroupProperty).toBool())
+        return;
+    radio->installEventFilter(new GroupTabStop(radio));
+    QObject::connect(radio, &QAbstractButton::toggled, radio, [radio] {
+        if (radio->group() && !radio->group()->buttons().contains(
+                                  qobject_cast<QAbstractButton*>(QApplication::focusWidget())))
+            GiveTabStopToEntry(radio->group());
+    });
+    GiveTabStopToEntry(group);
 }
 
 void CheckOutsideText(QLineEdit* edit) {

@@ -40,6 +40,13 @@ void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify)
 // state. (Qt gives it the focus first, read as not checked, and checks it a moment later.)
 void CheckBeforeFocusOnMnemonic(QAbstractButton* button);
 
+// Tab enters the radio button's group at its checked button (at the first of the group while
+// none is checked), as in dialogs on Windows: the group is one tab stop, and the arrow keys
+// move within it. (Qt keeps the tab stop on the button that last had the focus, first of all
+// on the group's first.) For each radio button of a group, once its group and focus policy
+// are set.
+void TabEntersAtTheCheckedButton(QAbstractButton* radio);
+
 // Text put into the edit by other means than typing or the program (the accessibility bus
 // sets it whole) passes the edit's validator as typed text does; refused, the edit keeps
 // the text it had.

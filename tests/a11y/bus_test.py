@@ -213,6 +213,24 @@ class BusTest(unittest.TestCase):
         log.take()
         choose("i", "check box", "Disabled")  # from Month
 
+    def test_tab_enters_a_radio_group_at_its_checked_button(self):
+        p = self.start(events=coming_events())
+        log = self.listen(p)
+        self.session.activate(MAIN)
+        log.take()
+        self.session.key("Tab", ("Shift_L",))  # back from the list into Show Upcoming, Show All
+        self.assertEqual(last_focus(log.take()).name, "Show Upcoming")
+        self.session.key("e", ("Alt_L",))
+        p.window("Quillane - Event Setup")
+        self.session.key("a", ("Alt_L",))
+        entry = p.window("Event Entry")
+        log.take()
+        for _ in range(5):  # Month, Day, Year, Name, Event and then the recurrence
+            self.session.key("Tab")
+        focus = last_focus(log.take())
+        self.assertEqual((focus.role, focus.name), ("radio button", "Yearly"))
+        self.assertTrue(p.checked(p.find("radio button", "Yearly", entry)))
+
 
 
 if __name__ == "__main__":
