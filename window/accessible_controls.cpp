@@ -24,9 +24,10 @@ namespace {
 constexpr char kRoleProperty[] = "quillane_accessible_role";
 constexpr char kPlacedProperty[] = "quillane_accessible_placed";
 constexpr char kTabGroupProperty[] = "quillane_tab_group";
+constexpr char kDescribedProperty[] = "quillane_described_by_values";
 
-// A control that its template may put outside its window: only where the window shows it is
-// it showing to screen readers.
+// A control that its template may put outside its window, or a text that may be empty: only
+// where the window shows it (and while it has text) is it showing to screen readers.
 class PlacedFace : public QAccessibleWidget {
 public:
     PlacedFace(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
@@ -37,6 +38,8 @@ public:
         if (const QWidget* parent = w->parentWidget();
             parent && !parent->rect().intersects(w->geometry()))
             s.invisible = s.offscreen = true;
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().isEmpty())
+            s.invisible = true;
         return s;
     }
     QString text(QAccessible::Text t) const override {
@@ -208,6 +211,26 @@ private:
     QComboBox* Combo() const { return static_cast<QComboBox*>(object()); }
 };
 
+// A dialog described by the texts its labels label (DescribeByLabelledValues).
+class DescribedDialogFace : public QAccessibleWidget {
+public:
+    explicit DescribedDialogFace(QWidget* dialog)
+        : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Description || !widget()->accessibleDescription().isEmpty())
+            return QAccessibleWidget::text(t);
+        QStringList parts;
+        for (const QLabel* label : widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (const auto* value = qobject_cast<const QLabel*>(label->buddy());
+                value && label->isVisibleTo(widget()) && value->isVisibleTo(widget()))
+                parts << (label->text().simplified() + QLatin1Char(' ') +
+                          value->text().simplified())
+                             .trimmed();
+        return parts.join(QStringLiteral(", "));
+    }
+};
+
 QWidget* MenuOwnerOf(QAction* action) {
     for (QObject* o : action->associatedObjects()) {
         auto* w = qobject_cast<QWidget*>(o);
@@ -226,6 +249,8 @@ QAccessibleInterface* OurFaces(const QString& class_name, QObject* object) {
             if (auto* combo = qobject_cast<QComboBox*>(object); combo && combo->isEditable())
                 return new ComboFace(combo);
         auto* widget = static_cast<QWidget*>(object);
+        if (class_name == QLatin1String("QDialog") && object->property(kDescribedProperty).toBool())
+            return new DescribedDialogFace(widget);
         const QVariant placed = object->property(kPlacedProperty);
         if (placed.isValid())
             return new PlacedFace(widget, static_cast<QAccessible::Role>(placed.toInt()));
@@ -268,6 +293,13 @@ void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role) {
     InstallFaces();
     widget->setProperty(kPlacedProperty, static_cast<int>(role));
     if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+}
+
+void DescribeByLabelledValues(QWidget* surface) {
+    InstallFaces();
+    surface->setProperty(kDescribedProperty, true);
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(surface))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 

@@ -56,6 +56,10 @@ void CheckOutsideText(QLineEdit* edit);
 // readers only while some of it lies inside.
 void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role);
 
+// The dialog surface is described to screen readers by its labels that have a text as their
+// buddy, each followed by that text ("Total Events : 3"), read as they are when asked.
+void DescribeByLabelledValues(QWidget* surface);
+
 // Our own faces for what Qt's would show wrongly: menu items that answer the bus before their
 // command runs (a modal dialog would hold the call), combo boxes named by their labels.
 // Installed once; harmless to call again.

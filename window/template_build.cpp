@@ -320,6 +320,9 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
                 first_list = w;
         }
     }
+    // A text the program sets is read with the fixed text that labels it.
+    RelateValuesToLabels(context.surface, dialog,
+                         [&built](std::size_t i) { return built[i].widget; });
     // What the keyboard does with check boxes and radio groups, once their focus policies
     // and groups are set.
     for (const BuiltControl& b : built)

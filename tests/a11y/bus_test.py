@@ -231,6 +231,27 @@ class BusTest(unittest.TestCase):
         self.assertEqual((focus.role, focus.name), ("radio button", "Yearly"))
         self.assertTrue(p.checked(p.find("radio button", "Yearly", entry)))
 
+    def test_the_setup_is_read_with_its_total_and_without_an_empty_heading(self):
+        p = self.start(events=coming_events())
+        self.press(p, "Events", p.window(MAIN))
+        setup = p.window("Quillane - Event Setup")
+        self.assertEqual(setup.description, "Total Events : 3")
+        label = p.find("label", "Total Events :", setup)
+        relations = {r.getRelationType(): [r.getTarget(i).name for i in range(r.getNTargets())]
+                     for r in label.getRelationSet()}
+        self.assertEqual(relations, {p.pyatspi.RELATION_LABEL_FOR: ["3"]})
+        # In date order the third heading is empty: not there to be read.
+        self.assertEqual([n for n in p.all(setup) if n.getRoleName() == "label" and
+                          not n.name and p.showing(n)], [])
+        self.press(p, "Exit", setup)
+        wait_for(lambda: p.gone(setup), "the setup to close")
+        p.do(p.find("menu item", "Options", p.find("menu bar", root=p.window(MAIN))), "Press")
+        options = p.window("Quillane Options")
+        names = [n.name for n in p.all(options)]
+        self.assertIn("Filename (.wav)", names)
+        self.assertFalse([n for n in names if "  " in n], names)
+        self.press(p, "Cancel", options)
+
 
 
 if __name__ == "__main__":
