@@ -126,7 +126,16 @@ public:
             active = bar->activeAction();
         else if (auto* menu = qobject_cast<QMenu*>(owner_))
             active = menu->activeAction();
-        s.focused = s.selected = active == action_;
+        // Highlighted is selected; focused only where the keys go: in a menu on the screen, or
+        // in the menu bar while the keyboard works it (the bar has the focus, or the item's
+        // menu is open), and not once an item of its open menu is highlighted (that one has
+        // the focus then).
+        s.selected = active == action_;
+        const QMenu* menu = action_->menu();
+        const bool open = menu && menu->isVisible();
+        const bool in_use =
+            qobject_cast<QMenuBar*>(owner_) ? owner_->hasFocus() || open : owner_->isVisible();
+        s.focused = s.selected && in_use && !(open && menu->activeAction());
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
@@ -231,6 +240,19 @@ public:
     }
 };
 
+// The row of buttons of a message box: focused only when it has the focus itself. (Qt's
+// follows the focus to the button, and two objects would claim it.)
+class ButtonRowFace : public QAccessibleWidget {
+public:
+    explicit ButtonRowFace(QWidget* row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = QApplication::focusWidget() == widget();
+        return s;
+    }
+};
+
 QWidget* MenuOwnerOf(QAction* action) {
     for (QObject* o : action->associatedObjects()) {
         auto* w = qobject_cast<QWidget*>(o);
@@ -251,6 +273,8 @@ QAccessibleInterface* OurFaces(const QString& class_name, QObject* object) {
         auto* widget = static_cast<QWidget*>(object);
         if (class_name == QLatin1String("QDialog") && object->property(kDescribedProperty).toBool())
             return new DescribedDialogFace(widget);
+        if (class_name == QLatin1String("QDialogButtonBox"))
+            return new ButtonRowFace(widget);
         const QVariant placed = object->property(kPlacedProperty);
         if (placed.isValid())
             return new PlacedFace(widget, static_cast<QAccessible::Role>(placed.toInt()));

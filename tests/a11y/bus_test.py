@@ -252,6 +252,42 @@ class BusTest(unittest.TestCase):
         self.assertFalse([n for n in names if "  " in n], names)
         self.press(p, "Cancel", options)
 
+    def test_only_what_has_the_focus_reports_it_in_message_boxes_and_menus(self):
+        p = self.start(events=coming_events())
+        log = self.listen(p)
+        main = p.window(MAIN)
+        self.session.activate(MAIN)
+
+        def focused(root, roles):
+            root.clear_cache()
+            return [n.name for n in p.all(root) if n.getRoleName() in roles and p.focused(n)]
+
+        bar = p.find("menu bar", root=main)
+        items = ("menu item", "menu bar", "popup menu")
+        # Each key once the one before has been answered, as a user hears each.
+        for key in ("F10", "Down"):
+            self.session.key(key)
+            heard = log.take()
+        self.assertEqual(last_focus(heard).name, "Import Calendar...")
+        self.assertEqual(focused(bar, ("menu item",)), ["Import Calendar..."])
+        for key in ("Escape", "Escape"):
+            self.session.key(key)
+            heard = log.take()
+        self.assertEqual(last_focus(heard).role, "list item")
+        self.assertEqual(focused(bar, items), [])
+
+        self.session.key("e", ("Alt_L",))
+        p.window("Quillane - Event Setup")
+        self.session.key("d", ("Alt_L",))
+        box = p.find("alert", "Delete Event", p.app)
+        for key in (None, "Tab"):
+            if key:
+                self.session.key(key)
+            focus = last_focus(log.take())
+            self.assertEqual(focus.role, "push button")
+            self.assertEqual(focused(box, ("push button", "panel", "filler", "label", "alert")),
+                             [focus.name])
+        self.session.key("Escape")
 
 
 if __name__ == "__main__":
