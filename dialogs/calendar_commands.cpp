@@ -119,11 +119,15 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
         return false;
     ImportResult result = calendar->import_calendar_file(path.c_str(), *events);
     std::string summary = CutLongLines(ForMessageBox(FirstLines(calendar->import_summary(result))));
+    // The summary's lines each end in a line break; the box's text does not (a screen reader
+    // would read a blank line at its end).
+    if (!summary.empty() && summary.back() == '\n')
+        summary.pop_back();
     if (!result.error.empty() || result.added.empty()) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;
     }
-    summary += "\nAdd the new events?";
+    summary += "\n\nAdd the new events?";
     if (owner->MessageBox(summary.c_str(), "Import Calendar", MB_YESNO) != IDYES)
         return false;
     if (events->eventsfile && events->eventsfile->write_refused) {

@@ -176,7 +176,7 @@ TEST_F(CalendarMenuTest, ImportOfAFileThatIsNoCalendarSaysSoAndWritesNothing) {
     AnswerFileDialog(dir.File("notes.ics"), &file_dialog, &saving);
     AnswerNextMessageBox(IDOK, &seen);
     ChooseFileMenuItem("Import Calendar...");
-    EXPECT_EQ(seen.text, "The file is not a calendar (iCalendar) or contacts (vCard) file.\n");
+    EXPECT_EQ(seen.text, "The file is not a calendar (iCalendar) or contacts (vCard) file.");
     EXPECT_EQ(seen.answers, std::vector<int>{IDOK});
     EXPECT_EQ(ReadBytes("events.dat"), before);
 }
