@@ -213,6 +213,11 @@ class Program:
             shutil.copy(holidays, os.path.join(self.dir, "holidays.dat"))
             with open(os.path.join(self.dir, "events.dat"), "wb") as f:
                 f.write(events)
+            # Desktop notifications off, as in the window tests: events due would start
+            # the notification server the session bus knows of, on no display of its own.
+            os.makedirs(os.path.join(self.dir, "config", "quillane"))
+            with open(os.path.join(self.dir, "config", "quillane", "quillane.conf"), "w") as f:
+                f.write("[Notifications]\nNotifyWhenDue=false\n")
         else:
             self.dir = data_dir
         runtime = os.path.join(self.dir, "run")
