@@ -95,6 +95,10 @@ void TMainDlg::SetupWindow() {
         SortByName->SetCheck(TCheckBox::BF_CHECKED);
         CmSortName();
     }
+    // The first line is selected, so that Modify and Delete act on it without a Down first:
+    // the user who opens the list finds its first line read and chosen.
+    if (MainListBox->GetCount() > 0 && MainListBox->GetSelIndex() < 0)
+        MainListBox->SetSelIndex(0);
     RefreshTotal();
     CentreOverParent();
 }

@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QValidator>
 #include <QWidget>
 
@@ -20,9 +23,11 @@ namespace {
 
 constexpr char kRoleProperty[] = "quillane_accessible_role";
 constexpr char kPlacedProperty[] = "quillane_accessible_placed";
+constexpr char kTabGroupProperty[] = "quillane_tab_group";
+constexpr char kDescribedProperty[] = "quillane_described_by_values";
 
-// A control that its template may put outside its window: only where the window shows it is
-// it showing to screen readers.
+// A control that its template may put outside its window, or a text that may be empty: only
+// where the window shows it (and while it has text) is it showing to screen readers.
 class PlacedFace : public QAccessibleWidget {
 public:
     PlacedFace(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
@@ -33,6 +38,8 @@ public:
         if (const QWidget* parent = w->parentWidget();
             parent && !parent->rect().intersects(w->geometry()))
             s.invisible = s.offscreen = true;
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().isEmpty())
+            s.invisible = true;
         return s;
     }
     QString text(QAccessible::Text t) const override {
@@ -119,7 +126,16 @@ public:
             active = bar->activeAction();
         else if (auto* menu = qobject_cast<QMenu*>(owner_))
             active = menu->activeAction();
-        s.focused = s.selected = active == action_;
+        // Highlighted is selected; focused only where the keys go: in a menu on the screen, or
+        // in the menu bar while the keyboard works it (the bar has the focus, or the item's
+        // menu is open), and not once an item of its open menu is highlighted (that one has
+        // the focus then).
+        s.selected = active == action_;
+        const QMenu* menu = action_->menu();
+        const bool open = menu && menu->isVisible();
+        const bool in_use =
+            qobject_cast<QMenuBar*>(owner_) ? owner_->hasFocus() || open : owner_->isVisible();
+        s.focused = s.selected && in_use && !(open && menu->activeAction());
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
@@ -204,6 +220,39 @@ private:
     QComboBox* Combo() const { return static_cast<QComboBox*>(object()); }
 };
 
+// A dialog described by the texts its labels label (DescribeByLabelledValues).
+class DescribedDialogFace : public QAccessibleWidget {
+public:
+    explicit DescribedDialogFace(QWidget* dialog)
+        : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Description || !widget()->accessibleDescription().isEmpty())
+            return QAccessibleWidget::text(t);
+        QStringList parts;
+        for (const QLabel* label : widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (const auto* value = qobject_cast<const QLabel*>(label->buddy());
+                value && label->isVisibleTo(widget()) && value->isVisibleTo(widget()))
+                parts << (label->text().simplified() + QLatin1Char(' ') +
+                          value->text().simplified())
+                             .trimmed();
+        return parts.join(QStringLiteral(", "));
+    }
+};
+
+// The row of buttons of a message box: focused only when it has the focus itself. (Qt's
+// follows the focus to the button, and two objects would claim it.)
+class ButtonRowFace : public QAccessibleWidget {
+public:
+    explicit ButtonRowFace(QWidget* row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = QApplication::focusWidget() == widget();
+        return s;
+    }
+};
+
 QWidget* MenuOwnerOf(QAction* action) {
     for (QObject* o : action->associatedObjects()) {
         auto* w = qobject_cast<QWidget*>(o);
@@ -222,6 +271,10 @@ QAccessibleInterface* OurFaces(const QString& class_name, QObject* object) {
             if (auto* combo = qobject_cast<QComboBox*>(object); combo && combo->isEditable())
                 return new ComboFace(combo);
         auto* widget = static_cast<QWidget*>(object);
+        if (class_name == QLatin1String("QDialog") && object->property(kDescribedProperty).toBool())
+            return new DescribedDialogFace(widget);
+        if (class_name == QLatin1String("QDialogButtonBox"))
+            return new ButtonRowFace(widget);
         const QVariant placed = object->property(kPlacedProperty);
         if (placed.isValid())
             return new PlacedFace(widget, static_cast<QAccessible::Role>(placed.toInt()));
@@ -267,6 +320,13 @@ void ShowOnlyWhereShown(QWidget* widget, QAccessible::Role role) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
+void DescribeByLabelledValues(QWidget* surface) {
+    InstallFaces();
+    surface->setProperty(kDescribedProperty, true);
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(surface))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+}
+
 void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify) {
     // A click toggles the button and then tells of the click: the toggle waits for that.
     auto pending = std::make_shared<bool>(false);
@@ -288,6 +348,90 @@ void NotifyOutsideToggles(QAbstractButton* button, std::function<void()> notify)
                              },
                              Qt::QueuedConnection);
                      });
+}
+
+namespace {
+
+// Takes a button's mnemonic: the click at once, then the focus.
+class MnemonicChecksFirst : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A button receives the shortcut events of its own mnemonic only; an ambiguous one
+        // (two controls with the letter) only moves the focus, as Qt does it.
+        if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return QObject::eventFilter(watched, event);
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (!button->isEnabled())
+            return true;
+        QPointer<QAbstractButton> alive(button);
+        button->click();
+        if (alive && alive->isEnabled() && alive->isVisible() &&
+            (alive->focusPolicy() & Qt::ClickFocus)) {
+            alive->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            alive->setFocus(Qt::ShortcutFocusReason);
+        }
+        return true;
+    }
+};
+
+// The button of the group that Tab enters by.
+QAbstractButton* GroupEntry(const QButtonGroup* group) {
+    QAbstractButton* checked = group->checkedButton();
+    if (checked && checked->isEnabled())
+        return checked;
+    for (QAbstractButton* b : group->buttons())
+        if (b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+void GiveTabStopToEntry(const QButtonGroup* group) {
+    QAbstractButton* entry = GroupEntry(group);
+    if (!entry)
+        return;
+    for (QAbstractButton* b : group->buttons())
+        b->setFocusPolicy(static_cast<Qt::FocusPolicy>(
+            b == entry ? b->focusPolicy() | Qt::TabFocus : b->focusPolicy() & ~Qt::TabFocus));
+}
+
+// Qt moves the tab stop to the button that takes the focus; as the focus leaves it, the
+// tab stop goes back to the entry.
+class GroupTabStop : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut || event->type() == QEvent::EnabledChange)
+            if (const QButtonGroup* group = static_cast<QAbstractButton*>(watched)->group())
+                GiveTabStopToEntry(group);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void CheckBeforeFocusOnMnemonic(QAbstractButton* button) {
+    if (button->isCheckable())
+        button->installEventFilter(new MnemonicChecksFirst(button));
+}
+
+void TabEntersAtTheCheckedButton(QAbstractButton* radio) {
+    QButtonGroup* group = radio->group();
+    if (!group)
+        return;
+    // The group is a tab stop when its first button is; one that is not stays out of Tab.
+    if (!group->property(kTabGroupProperty).isValid())
+        group->setProperty(kTabGroupProperty,
+                           static_cast<bool>(radio->focusPolicy() & Qt::TabFocus));
+    if (!group->property(kTabGroupProperty).toBool())
+        return;
+    radio->installEventFilter(new GroupTabStop(radio));
+    QObject::connect(radio, &QAbstractButton::toggled, radio, [radio] {
+        if (radio->group() && !radio->group()->buttons().contains(
+                                  qobject_cast<QAbstractButton*>(QApplication::focusWidget())))
+            GiveTabStopToEntry(radio->group());
+    });
+    GiveTabStopToEntry(group);
 }
 
 void CheckOutsideText(QLineEdit* edit) {

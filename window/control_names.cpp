@@ -2,6 +2,7 @@
 
 #include "window/accessible_controls.h"
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -79,9 +80,18 @@ std::vector<const ControlTemplate*> Above(const DialogTemplate& d, const Box& bo
 void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::size_t index) {
     InstallAccessibleFaces();
     const ControlTemplate& c = dialog.controls[index];
+    // A text outside the window, or one the program sets and may leave empty (a column
+    // heading of one sort order only), is showing to screen readers only where it shows.
     if (c.kind == ControlKind::kStatic &&
-        (c.x >= dialog.cx || c.y >= dialog.cy || c.x + c.cx <= 0 || c.y + c.cy <= 0))
+        (c.id != -1 || c.x >= dialog.cx || c.y >= dialog.cy || c.x + c.cx <= 0 || c.y + c.cy <= 0))
         ShowOnlyWhereShown(widget, QAccessible::StaticText);
+    // Blanks that space a fixed text out on the screen ("Filename  (.wav)") are one blank
+    // to a screen reader, whose braille line would show them all.
+    if (c.kind == ControlKind::kStatic && c.id == -1) {
+        const QString text = QString::fromStdString(c.text);
+        if (text.simplified() != text)
+            widget->setAccessibleName(text.simplified());
+    }
     if (c.kind == ControlKind::kRecessedFrame || c.kind == ControlKind::kHorizontalLine ||
         c.kind == ControlKind::kVerticalLine) {
         const QAccessible::Role role =
@@ -89,7 +99,7 @@ void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::si
         SetAccessibleRole(widget, role);
     }
     if (const std::string label = LabelFor(dialog, index); !label.empty())
-        widget->setAccessibleName(QString::fromStdString(label));
+        widget->setAccessibleName(QString::fromStdString(label).simplified());
     else if (c.kind == ControlKind::kRecessedFrame)
         widget->setAccessibleName(QString::fromStdString(c.text));
 }
@@ -135,4 +145,32 @@ std::string LabelFor(const DialogTemplate& dialog, std::size_t index) {
     if (!above.empty())
         return above.front()->text;
     return {};
+}
+
+std::optional<std::size_t> ValueLabelOf(const DialogTemplate& dialog, std::size_t index) {
+    if (index >= dialog.controls.size())
+        return std::nullopt;
+    const ControlTemplate& value = dialog.controls[index];
+    if (value.kind != ControlKind::kStatic || value.id == -1)
+        return std::nullopt;
+    const ControlTemplate* label = LeftOf(dialog, BoxOf(value));
+    if (!label || label->id != -1)
+        return std::nullopt;
+    return static_cast<std::size_t>(label - dialog.controls.data());
+}
+
+void RelateValuesToLabels(QWidget* surface, const DialogTemplate& dialog,
+                          const std::function<QWidget*(std::size_t)>& widget_at) {
+    bool related = false;
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const std::optional<std::size_t> at = ValueLabelOf(dialog, i);
+        auto* label = at ? qobject_cast<QLabel*>(widget_at(*at)) : nullptr;
+        // A buddy makes a label's '&' a mnemonic: a label that shows one is left alone.
+        if (!label || label->text().contains(QLatin1Char('&')))
+            continue;
+        label->setBuddy(widget_at(i));
+        related = true;
+    }
+    if (related)
+        DescribeByLabelledValues(surface);
 }

@@ -9,6 +9,8 @@
 class QWidget;
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 
 // The label of the control at index in the dialog's template: for an edit or a combo box the
@@ -23,3 +25,15 @@ std::string LabelFor(const DialogTemplate& dialog, std::size_t index);
 // Gives the widget of the control at index its accessible name and, for the frames and lines
 // the framework draws as plain frames, the role of a grouping or a separator.
 void NameForScreenReaders(QWidget* widget, const DialogTemplate& dialog, std::size_t index);
+
+// The fixed text (a static without an id) that labels the text at index, one the program
+// sets (a static with an id, such as the number after "Total Events :"): the fixed text just
+// to its left on the same line. None for other controls.
+std::optional<std::size_t> ValueLabelOf(const DialogTemplate& dialog, std::size_t index);
+
+// Ties each text the program sets to its fixed label (ValueLabelOf) for screen readers: the
+// label is the text's label, and the dialog (surface) is described by both, as a screen
+// reader reads a dialog that opens by its description ("Total Events : 3") where it would
+// not read a lone number. widget_at gives the widget of the control at an index.
+void RelateValuesToLabels(QWidget* surface, const DialogTemplate& dialog,
+                          const std::function<QWidget*(std::size_t)>& widget_at);

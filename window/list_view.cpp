@@ -3,6 +3,7 @@
 #include "window/qt_support.h"
 #include "window/window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -250,6 +251,43 @@ void ListBoxView::doItemsLayout() {
 void ListBoxView::showEvent(QShowEvent* event) {
     QListView::showEvent(event);
     ApplyPending();
+}
+
+// A list that takes the focus is read by its current line, as an arrow key reads the line it
+// moves to: the line is where the focus is.
+void ListBoxView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    AnnounceCurrentLine();
+}
+
+// Qt's list view tells of a new current line as the focus moving to it even while the focus
+// is elsewhere: a list refilled behind a radio button would be read out over it. Only a list
+// that has the focus tells.
+void ListBoxView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    AnnounceCurrentLine();
+}
+
+// Told once control returns to the event loop: after Qt has told of the list's own focus
+// (which it does once the focus event is handled), once for a whole refill, and not at all
+// when the focus has moved on meanwhile (a radio button chosen by its mnemonic refills the
+// list and then takes the focus).
+void ListBoxView::AnnounceCurrentLine() {
+    if (announcing_ || !QAccessible::isActive())
+        return;
+    announcing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            announcing_ = false;
+            const QModelIndex current = currentIndex();
+            if (!hasFocus() || !current.isValid())
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(current.row()); // one column and no headings: a line's child is its row
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ListBoxView::SyncSelection() {

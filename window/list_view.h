@@ -64,6 +64,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     enum Scroll { kNoScroll, kTop, kEnsureVisible };
@@ -73,6 +75,8 @@ private:
     void SyncSelection();
     void Pending(Scroll kind, int index);
     void ApplyPending();
+    // Tells screen readers that the current line has the focus, while the list has it.
+    void AnnounceCurrentLine();
 
     TListBox* list_;
     TWindow* owner_;
@@ -82,5 +86,6 @@ private:
     bool notify_;
     Scroll pending_ = kNoScroll;
     int pending_index_ = 0;
-    bool laid_out_ = false; // laid out since the lines last changed
+    bool laid_out_ = false;   // laid out since the lines last changed
+    bool announcing_ = false; // the current line is to be told
 };

@@ -339,6 +339,18 @@ std::vector<BuiltControl> BuildControls(const BuildContext& context,
                 first_list = w;
         }
     }
+    // A text the program sets is read with the fixed text that labels it.
+    RelateValuesToLabels(context.surface, dialog,
+                         [&built](std::size_t i) { return built[i].widget; });
+    // What the keyboard does with check boxes and radio groups, once their focus policies
+    // and groups are set.
+    for (const BuiltControl& b : built)
+        if (auto* const* button = std::get_if<QAbstractButton*>(&b.face);
+            button && (*button)->isCheckable()) {
+            CheckBeforeFocusOnMnemonic(*button);
+            if (qobject_cast<QRadioButton*>(*button))
+                TabEntersAtTheCheckedButton(*button);
+        }
     // A dialog with a list opens with the focus on it, where the user reads and scrolls, not
     // on a button that a stray Space would press; others on their first tab stop.
     if (first_list)

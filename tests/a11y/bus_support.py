@@ -5,6 +5,7 @@ accessibility bus on the session bus, then the program in a scratch data directo
 accessibility always on. A missing display, bus or program is an error, never a skip.
 """
 
+import ctypes
 import os
 import shutil
 import struct
@@ -66,8 +67,26 @@ class Session:
             stderr=subprocess.DEVNULL).returncode == 0, "the accessibility bus")
         import pyatspi  # connects to the bus found above
         self.pyatspi = pyatspi
+        self.display = _Display(display)
+
+    def activate(self, title):
+        """Makes the window titled title the active one, as a window manager does when it is
+        shown or chosen."""
+        wait_for(lambda: self.display.activate(title), "the window " + title)
+
+    def key(self, name, modifiers=()):
+        """Presses and releases a key (an X key name: "Tab", "Down", "e") with modifier keys
+        ("Alt_L", "Shift_L") held, through the bus's keyboard, as the user types it."""
+        registry = self.pyatspi.Registry
+        for m in modifiers:
+            registry.generateKeyboardEvent(self.display.keycode(m), None, self.pyatspi.KEY_PRESS)
+        registry.generateKeyboardEvent(self.display.keycode(name), None,
+                                       self.pyatspi.KEY_PRESSRELEASE)
+        for m in reversed(modifiers):
+            registry.generateKeyboardEvent(self.display.keycode(m), None, self.pyatspi.KEY_RELEASE)
 
     def close(self):
+        self.display.close()
         for p in reversed(self.processes):
             if p.poll() is None:
                 p.terminate()
@@ -78,6 +97,82 @@ class Session:
                     p.wait()
         self.xvfb.terminate()
         self.xvfb.wait()
+
+
+class _Display:
+    """What a window manager does on a desktop and Xvfb alone does not: gives a window the
+    keyboard focus (which makes it the active window), through Xlib."""
+
+    def __init__(self, name):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                      ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                      ctypes.POINTER(ctypes.c_char_p)]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                          ctypes.c_ulong]
+        self.x.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        # A window that goes between listing and reading it is no error of the test's (Xlib's
+        # own handler would end the process).
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._ignore = handler(lambda display, error: 0)
+        self.x.XSetErrorHandler.argtypes = [handler]
+        self.x.XSetErrorHandler.restype = ctypes.c_void_p
+        self.x.XSetErrorHandler(self._ignore)
+        self.dpy = self.x.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise BusError("cannot open display " + name)
+
+    def _windows(self):
+        root = ctypes.c_ulong()
+        parent = ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, self.x.XDefaultRootWindow(self.dpy),
+                                 ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return []
+        found = [children[i] for i in range(count.value)]
+        if children:
+            self.x.XFree(children)
+        return found
+
+    def activate(self, title):
+        """Gives the top-level window titled title the focus; False if there is none."""
+        for window in self._windows():
+            name = ctypes.c_char_p()
+            if self.x.XFetchName(self.dpy, window, ctypes.byref(name)) and name.value:
+                matches = name.value.decode("utf-8", "replace") == title
+                self.x.XFree(name)
+                if matches:
+                    self.x.XRaiseWindow(self.dpy, window)
+                    self.x.XSetInputFocus(self.dpy, window, 2, 0)  # RevertToParent, CurrentTime
+                    self.x.XFlush(self.dpy)
+                    return True
+        return False
+
+    def keycode(self, name):
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        if not code:
+            raise BusError("no key " + name)
+        return code
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
 
 
 def wait_for(condition, what, seconds=POLL_SECONDS):
@@ -118,6 +213,11 @@ class Program:
             shutil.copy(holidays, os.path.join(self.dir, "holidays.dat"))
             with open(os.path.join(self.dir, "events.dat"), "wb") as f:
                 f.write(events)
+            # Desktop notifications off, as in the window tests: events due would start
+            # the notification server the session bus knows of, on no display of its own.
+            os.makedirs(os.path.join(self.dir, "config", "quillane"))
+            with open(os.path.join(self.dir, "config", "quillane", "quillane.conf"), "w") as f:
+                f.write("[Notifications]\nNotifyWhenDue=false\n")
         else:
             self.dir = data_dir
         runtime = os.path.join(self.dir, "run")
@@ -206,6 +306,9 @@ class Program:
         return (states.contains(self.pyatspi.STATE_VISIBLE) and
                 states.contains(self.pyatspi.STATE_SHOWING))
 
+    def focused(self, node):
+        return node.getState().contains(self.pyatspi.STATE_FOCUSED)
+
     def checked(self, node):
         return node.getState().contains(self.pyatspi.STATE_CHECKED)
 
@@ -221,3 +324,87 @@ class Program:
             return node.getRoleName() in ("", "invalid") or not self.showing(node)
         except Exception:
             return True
+
+
+class EventLog:
+    """The program's focus and state events, in the order a screen reader hears them."""
+
+    KINDS = ("focus:", "object:state-changed:focused", "object:state-changed:checked",
+             "object:active-descendant-changed")
+
+    def __init__(self, program, kinds=KINDS):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.program = program
+        self.registry = program.pyatspi.Registry
+        self.kinds = kinds
+        self.events = []
+        for kind in kinds:
+            self.registry.registerEventListener(self._heard, kind)
+
+    def _heard(self, event):
+        try:
+            source = event.source
+            if source.get_process_id() != self.program.process.pid:
+                return
+            if event.type.startswith("object:active-descendant-changed"):
+                child = event.any_data
+                role, name = child.getRoleName(), child.name
+            else:
+                role, name = source.getRoleName(), source.name
+            self.events.append(Heard(str(event.type), event.detail1, role, name, source))
+        except Exception:  # an object gone before it was read (the button of a closed box)
+            self.events.append(Heard(str(event.type), event.detail1, "(gone)", "", None))
+
+    def pump(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while self.context.iteration(False):
+                pass
+            time.sleep(0.01)
+
+    def settle(self, quiet=0.5, seconds=POLL_SECONDS):
+        """Listens until an event has come and then none for quiet seconds (at most seconds
+        in all: a slow machine may take a while to answer a key)."""
+        deadline = time.monotonic() + seconds
+        heard, last = len(self.events), time.monotonic()
+        while time.monotonic() < deadline:
+            self.pump(0.05)
+            if len(self.events) != heard:
+                heard, last = len(self.events), time.monotonic()
+            elif self.events and time.monotonic() - last >= quiet:
+                break
+        return self.events
+
+    def take(self, quiet=0.5):
+        """The events heard until now and until quiet, forgotten here."""
+        self.settle(quiet)
+        taken, self.events = self.events, []
+        return taken
+
+    def close(self):
+        for kind in self.kinds:
+            self.registry.deregisterEventListener(self._heard, kind)
+
+
+class Heard:
+    """One event: its kind, its detail (1 set, 0 cleared) and the object it is about."""
+
+    def __init__(self, kind, detail, role, name, source):
+        self.kind, self.detail, self.role, self.name, self.source = kind, detail, role, name, source
+
+    def __repr__(self):
+        kind = self.kind
+        if kind.startswith("object:state-changed:"):
+            kind = kind[len("object:state-changed:"):] + ("+" if self.detail else "-")
+        if self.source is None:
+            return "%-10s (an object already gone)" % kind
+        return "%-10s %s %r" % (kind, self.role, self.name)
+
+
+def last_focus(events):
+    """The object the last focus event was for: where a screen reader's attention is."""
+    for heard in reversed(events):
+        if heard.kind.startswith("focus:"):
+            return heard
+    return None

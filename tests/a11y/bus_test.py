@@ -10,7 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bus_support import Program, Session, event_record, wait_for  # noqa: E402
+from bus_support import (EventLog, Program, Session, event_record, last_focus,  # noqa: E402
+                         wait_for)
+from focus_events import coming_events, moments  # noqa: E402
 
 PROGRAM = HOLIDAYS = None
 MAIN = "Quillane - Main Window"
@@ -190,6 +192,126 @@ class BusTest(unittest.TestCase):
         wait_for(lambda: help_window.name != "Quillane Help - " + topic, "the linked topic")
         self.assertTrue(page.queryText().getText(0, -1).startswith(
             help_window.name[len("Quillane Help - "):] + "\n"))
+
+    def listen(self, p):
+        log = EventLog(p)
+        self.addCleanup(log.close)
+        return log
+
+    def test_a_list_taking_the_focus_is_read_by_its_current_line(self):
+        p = self.start(events=coming_events())
+        for moment, word, heard in moments(self.session, p):
+            focus = last_focus(heard)
+            self.assertIsNotNone(focus, moment)
+            self.assertEqual(focus.role, "list item", "%s: %r" % (moment, heard))
+            self.assertIn(word, focus.name, moment)
+            self.assertTrue(p.focused(focus.source), moment)
+            # The line is the list's current one, the one it shows selected.
+            lst = focus.source.parent
+            selected = lst.queryTable().getSelectedRows()
+            self.assertEqual([lst[row].name for row in selected], [focus.name], moment)
+
+    def test_a_button_chosen_by_its_mnemonic_is_read_once_in_its_new_state(self):
+        p = self.start(events=coming_events())
+        log = self.listen(p)
+
+        def choose(letter, role, name):
+            self.session.key(letter, ("Alt_L",))
+            heard = log.take()
+            said = [(h.kind, h.role, h.name, h.detail) for h in heard]
+            checked = said.index(("object:state-changed:checked", role, name, 1))
+            self.assertLess(checked, said.index(("focus:", role, name, 0)), said)
+            self.assertEqual(last_focus(heard).name, name, said)
+            # The list refilled behind the radio button is not read out again.
+            self.assertFalse([h for h in heard if h.role in ("list", "list item") and
+                              (h.kind == "focus:" or h.detail == 1)], said)
+
+        self.session.activate(MAIN)
+        log.take()
+        choose("a", "radio button", "Show All")  # from the list
+        choose("u", "radio button", "Show Upcoming")  # from Show All
+        self.session.key("e", ("Alt_L",))
+        p.window("Quillane - Event Setup")
+        self.session.key("a", ("Alt_L",))
+        p.window("Event Entry")
+        log.take()
+        choose("i", "check box", "Disabled")  # from Month
+
+    def test_tab_enters_a_radio_group_at_its_checked_button(self):
+        p = self.start(events=coming_events())
+        log = self.listen(p)
+        self.session.activate(MAIN)
+        log.take()
+        self.session.key("Tab", ("Shift_L",))  # back from the list into Show Upcoming, Show All
+        self.assertEqual(last_focus(log.take()).name, "Show Upcoming")
+        self.session.key("e", ("Alt_L",))
+        p.window("Quillane - Event Setup")
+        self.session.key("a", ("Alt_L",))
+        entry = p.window("Event Entry")
+        log.take()
+        for _ in range(5):  # Month, Day, Year, Name, Event and then the recurrence
+            self.session.key("Tab")
+        focus = last_focus(log.take())
+        self.assertEqual((focus.role, focus.name), ("radio button", "Yearly"))
+        self.assertTrue(p.checked(p.find("radio button", "Yearly", entry)))
+
+    def test_the_setup_is_read_with_its_total_and_without_an_empty_heading(self):
+        p = self.start(events=coming_events())
+        self.press(p, "Events", p.window(MAIN))
+        setup = p.window("Quillane - Event Setup")
+        self.assertEqual(setup.description, "Total Events : 3")
+        label = p.find("label", "Total Events :", setup)
+        relations = {r.getRelationType(): [r.getTarget(i).name for i in range(r.getNTargets())]
+                     for r in label.getRelationSet()}
+        self.assertEqual(relations, {p.pyatspi.RELATION_LABEL_FOR: ["3"]})
+        # In date order the third heading is empty: not there to be read.
+        self.assertEqual([n for n in p.all(setup) if n.getRoleName() == "label" and
+                          not n.name and p.showing(n)], [])
+        self.press(p, "Exit", setup)
+        wait_for(lambda: p.gone(setup), "the setup to close")
+        p.do(p.find("menu item", "Options", p.find("menu bar", root=p.window(MAIN))), "Press")
+        options = p.window("Quillane Options")
+        names = [n.name for n in p.all(options)]
+        self.assertIn("Filename (.wav)", names)
+        self.assertFalse([n for n in names if "  " in n], names)
+        self.press(p, "Cancel", options)
+
+    def test_only_what_has_the_focus_reports_it_in_message_boxes_and_menus(self):
+        p = self.start(events=coming_events())
+        log = self.listen(p)
+        main = p.window(MAIN)
+        self.session.activate(MAIN)
+
+        def focused(root, roles):
+            root.clear_cache()
+            return [n.name for n in p.all(root) if n.getRoleName() in roles and p.focused(n)]
+
+        bar = p.find("menu bar", root=main)
+        items = ("menu item", "menu bar", "popup menu")
+        # Each key once the one before has been answered, as a user hears each.
+        for key in ("F10", "Down"):
+            self.session.key(key)
+            heard = log.take()
+        self.assertEqual(last_focus(heard).name, "Import Calendar...")
+        self.assertEqual(focused(bar, ("menu item",)), ["Import Calendar..."])
+        for key in ("Escape", "Escape"):
+            self.session.key(key)
+            heard = log.take()
+        self.assertEqual(last_focus(heard).role, "list item")
+        self.assertEqual(focused(bar, items), [])
+
+        self.session.key("e", ("Alt_L",))
+        p.window("Quillane - Event Setup")
+        self.session.key("d", ("Alt_L",))
+        box = p.find("alert", "Delete Event", p.app)
+        for key in (None, "Tab"):
+            if key:
+                self.session.key(key)
+            focus = last_focus(log.take())
+            self.assertEqual(focus.role, "push button")
+            self.assertEqual(focused(box, ("push button", "panel", "filler", "label", "alert")),
+                             [focus.name])
+        self.session.key("Escape")
 
 
 if __name__ == "__main__":

@@ -456,7 +456,7 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
         {{"HOLIDAY_DIALOG", 105}, "Holiday Name, Days, Enabled"},
         {{"HOLIDAY_DIALOG", 104}, "Days to Notify"},
         {{"HOLIDAY_DIALOG", 106}, "Description"},
-        {{"OPTIONS_DIALOG", 101}, "Filename  (.wav)"},
+        {{"OPTIONS_DIALOG", 101}, "Filename (.wav)"},      // the label's spacing is one blank
         {{"INIT_DIALOG", 105}, "Show Upcoming, Show All"}, // a frame named by what it holds
         {{"EVENT_DIALOG", 400}, "Notify"},
         {{"MAINDIALOG", -10}, "Sort By"}, // without an id: by its place, the tenth
@@ -489,7 +489,7 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
                 EXPECT_EQ(name, label->second) << where;
                 ++labelled;
             } else if (c.kind == ControlKind::kStatic || c.kind == ControlKind::kRecessedFrame) {
-                EXPECT_EQ(name, c.text) << where;
+                EXPECT_EQ(name, QString::fromStdString(c.text).simplified().toStdString()) << where;
             } else if (role->second == A::Separator) {
                 EXPECT_EQ(name, "") << where; // a line says nothing
             } else {

@@ -307,6 +307,40 @@ TEST_F(EventDlgTest, TheFieldWithTheFocusAsTheDialogOpensIsSelectedWhole) {
 
 // Each field takes no more than its buffer holds, counted in characters as stored (one byte
 // each), whatever is typed or pasted.
+// Tab from the type lands on the recurrence the event has, so that an arrow key there moves
+// from it (one from One Time would have changed a yearly event), and leaves it for Days Prior;
+// Shift+Tab comes back to it.
+TEST_F(EventDlgTest, TabEntersTheRecurrenceAtTheEventsOwn) {
+    const struct {
+        R kind;
+        QAbstractButton* Fields::*checked;
+    } cases[] = {
+        {R::kOnce, &Fields::once}, {R::kMonthly, &Fields::monthly}, {R::kYearly, &Fields::yearly}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        auto event = Stored(c.kind, 20, 3, 1960);
+        TEventDlg dialog(&parent, "EVENT_DIALOG", event.get());
+        std::vector<QWidget*> reached;
+        QAbstractButton* expected = nullptr;
+        QLineEdit* days = nullptr;
+        Run(dialog, [&](Fields& f) {
+            expected = f.*c.checked;
+            days = f.days;
+            ASSERT_TRUE(expected->isChecked());
+            f.combo->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.combo->hasFocus(); }, 3000));
+            for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                reached.push_back(QApplication::focusWidget());
+            }
+            EXPECT_TRUE(expected->isChecked());
+            ClickButton(f.name->window(), "Cancel");
+        });
+        EXPECT_EQ(reached, (std::vector<QWidget*>{expected, days, expected}));
+    }
+}
+
 TEST_F(EventDlgTest, FieldsTakeAtMostWhatTheirBufferFieldHolds) {
     Event event(&buffer);
     TEventDlg dialog(&parent, "EVENT_DIALOG", &event);

@@ -432,6 +432,38 @@ TEST_F(FrameworkTest, RadioButtonsSwitchWithinTheirGroupAndClicksAreCommands) {
     EXPECT_EQ(commands, (std::vector<int>{103, 104, 110, 111, 120}));
 }
 
+// As in dialogs on Windows, a radio group is one tab stop: Tab enters it at its checked button
+// (at its first while none is checked), and the arrow keys move within it, checking as they go.
+TEST_F(FrameworkTest, TabEntersARadioGroupAtItsCheckedButtonAndArrowsMoveWithinIt) {
+    Buffer buffer = FilledBuffer();
+    buffer.one = 0;
+    buffer.two = 1;
+    SampleDlg dialog(nullptr, &buffer);
+    QStringList seen;
+    AnswerNextModal([&](QWidget* w) {
+        // A window of its own, without a parent: made active as the user's click would.
+        w->activateWindow();
+        auto* check = Find<QAbstractButton>(w, "Check");
+        check->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return check->hasFocus(); }, 3000));
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key,
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            auto* at = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            seen << (at ? QString(at->text()).remove('&') : QStringLiteral("?")) +
+                        (at && at->isChecked() ? QStringLiteral("*") : QString());
+        };
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab,
+                            Qt::Key_Up, Qt::Key_Tab, Qt::Key_Backtab})
+            press(key);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.Execute(), IDCANCEL);
+    // Two is checked, Three and Four are not; Apart (a check box) stands between the groups.
+    EXPECT_EQ(seen,
+              QStringList({"Two*", "Apart", "Three", "Apart", "Two*", "One*", "Apart", "One*"}));
+}
+
 // The edit the dialog gives the focus, as it opens or once a message box over it has closed,
 // is selected whole; one the user clicks into is not.
 TEST_F(FrameworkTest, TheEditTheDialogFocusesIsSelectedWhole) {

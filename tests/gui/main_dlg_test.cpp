@@ -165,7 +165,7 @@ TEST_F(EventSetupTest, OpensInDateOrderWithTheTotalCentredAndWritesTheSettings) 
         ASSERT_EQ(GetDialogBaseUnits() & 0xFFFF, 8) << "the stops below are for 96 dpi";
         EXPECT_EQ(s.dialog->DlgWidthUnits, 2u);
         EXPECT_EQ(s.dialog->MainListBox->GetTabStops(), (std::vector<int>{48, 152, 192, 204}));
-        EXPECT_EQ(s.Selected(), -1);
+        EXPECT_EQ(s.Selected(), 0); // the first line, so that Modify and Delete act at once
         // The settings are written as the dialog opens, even though nothing changed.
         EXPECT_EQ(ReadBytes("quillane.ini"), EncodeSettings(app->ConfigData));
         // Centred over the reminder window (532 x 280 at 134, 269): 134 + (532 - 510) / 2
@@ -406,17 +406,27 @@ TEST_F(EventSetupTest, ModifyAndADoubleClickMoveTheEventToTheEndOfTheFile) {
     }
 }
 
+// The first line is selected as the setup opens: Modify and Delete act on it at once.
+TEST_F(EventSetupTest, ModifyAndDeleteActOnTheFirstLineAsTheSetupOpens) {
+    InSetup([&](SetupView& s) {
+        EXPECT_EQ(s.Selected(), 0);
+        EXPECT_TRUE(s.list->selectionModel()->isRowSelected(0, QModelIndex()));
+        QString modified;
+        s.Enter("Modify", [&](EntryFields& f) {
+            modified = f.name->text();
+            ClickButton(f.name->window(), "Cancel");
+        });
+        EXPECT_EQ(modified, "Dentist");
+        MessageBoxSeen ask;
+        AnswerNextMessageBox(IDNO, &ask);
+        s.Press("Delete");
+        EXPECT_EQ(ask.text, "Delete Event?");
+    });
+    EXPECT_EQ(ReadBytes("events.dat").size(), 4u * 112);
+}
+
 TEST_F(EventSetupTest, DeleteAsksAndSelectsTheLineThatMovesUp) {
     InSetup([&](SetupView& s) {
-        // Without a selection Modify and Delete only say so.
-        for (const char* button : {"Modify", "Delete"}) {
-            MessageBoxSeen seen;
-            AnswerNextMessageBox(IDOK, &seen);
-            s.Press(button);
-            EXPECT_EQ(seen.text, "No Event Selected");
-            EXPECT_EQ(seen.caption, "Error");
-        }
-
         s.Select(1); // Mum
         MessageBoxSeen ask;
         AnswerNextMessageBox(IDNO, &ask);
@@ -441,6 +451,15 @@ TEST_F(EventSetupTest, DeleteAsksAndSelectsTheLineThatMovesUp) {
         s.Press("Delete");
         EXPECT_EQ(s.Names(), QStringList({"Dentist", "Anna"}));
         EXPECT_EQ(s.Selected(), -1);
+
+        // Without a selection Modify and Delete only say so.
+        for (const char* button : {"Modify", "Delete"}) {
+            MessageBoxSeen seen;
+            AnswerNextMessageBox(IDOK, &seen);
+            s.Press(button);
+            EXPECT_EQ(seen.text, "No Event Selected");
+            EXPECT_EQ(seen.caption, "Error");
+        }
     });
     EXPECT_EQ(ReadBytes("events.dat").size(), 2u * 112);
 }
