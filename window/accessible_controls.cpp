@@ -401,9 +401,11 @@ class GroupTabStop : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A button being destroyed loses the focus too, and is no button by then.
         if (event->type() == QEvent::FocusOut || event->type() == QEvent::EnabledChange)
-            if (const QButtonGroup* group = static_cast<QAbstractButton*>(watched)->group())
-                GiveTabStopToEntry(group);
+            if (const auto* button = qobject_cast<QAbstractButton*>(watched))
+                if (const QButtonGroup* group = button->group())
+                    GiveTabStopToEntry(group);
         return QObject::eventFilter(watched, event);
     }
 };
