@@ -79,10 +79,6 @@ icalrecurrencetype Rule(icalrecurrencetype_frequency freq) {
     return rule;
 }
 
-unsigned FullYear(unsigned year) {
-    return year <= 99 ? year + 1900 : year;
-}
-
 // The event's first date and rule as the reminder list lists it; false when its record holds
 // no date that any year has.
 bool AddEvent(icalcomponent* calendar, const Event& e, TDate today, const icaltimetype& stamp,
@@ -124,7 +120,7 @@ bool AddEvent(icalcomponent* calendar, const Event& e, TDate today, const icalti
         // A day that some years' month lacks (29 February, 31 April of an event without a
         // year) is listed on that month's last day: so is the rule's.
         const bool beyond_short_month = e.Day > TDate::DaysInMonth(e.Month, 2001);
-        unsigned year = year_less ? today.Year() : FullYear(e.Year);
+        unsigned year = year_less ? today.Year() : TDate::FullYear(e.Year);
         // Without a year, a leap year's start keeps 29 February for a reader of the file.
         while (year_less && beyond_short_month && !TDate::IsLeapYear(year))
             --year;

@@ -118,10 +118,6 @@ NameResult StoredName(std::string_view utf8, char (&name)[sizeof Event::name],
     return NameResult::kChanged;
 }
 
-unsigned FullYear(unsigned year) {
-    return year <= 99 ? year + 1900 : year;
-}
-
 // What makes two events one: the same recurrence, name and date (a monthly event's date is
 // its day; a yearly one's includes whether it has a year).
 std::string IdentityOf(const Event& e) {
@@ -129,7 +125,7 @@ std::string IdentityOf(const Event& e) {
     unsigned month = 0, year = 0;
     if (kind == Event::Recurrence::kOnce || kind == Event::Recurrence::kYearly) {
         month = e.Month;
-        year = kind == Event::Recurrence::kYearly && e.year_blank ? 0 : FullYear(e.Year);
+        year = kind == Event::Recurrence::kYearly && e.year_blank ? 0 : TDate::FullYear(e.Year);
     }
     char date[48];
     std::snprintf(date, sizeof date, "%d/%u/%u/%u/%d/", static_cast<int>(kind), e.Day, month, year,
@@ -840,7 +836,8 @@ std::string AddedLine(const Event& e) {
         }
         [[fallthrough]];
     default:
-        std::snprintf(date, sizeof date, "%02u/%02u/%04u, ", e.Month, e.Day, FullYear(e.Year));
+        std::snprintf(date, sizeof date, "%02u/%02u/%04u, ", e.Month, e.Day,
+                      TDate::FullYear(e.Year));
         break;
     }
     const char* kind = e.Kind() == Event::Recurrence::kMonthly  ? "monthly"

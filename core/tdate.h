@@ -29,6 +29,9 @@ public:
     static const char* DayName(unsigned weekday);
     static const char* MonthName(unsigned month);
 
+    // The year a stored year means: 0 to 99 are 1900 to 1999, as the constructor reads them.
+    static constexpr unsigned FullYear(unsigned year) { return year <= 99 ? year + 1900 : year; }
+
     // Length of a month of a full year (kMinYear..kMaxYear); 0 outside the range.
     static unsigned DaysInMonth(unsigned month, unsigned year);
     // The Gregorian rule, for any year: divisible by 4 and not by 100, or by 400.

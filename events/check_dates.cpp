@@ -39,10 +39,6 @@ TDate NextMonthly(unsigned day, TDate today, unsigned* month, unsigned* year) {
     return TDate::FromJulnum(0);
 }
 
-unsigned FullYear(unsigned year) {
-    return year <= 99 ? year + 1900 : year;
-}
-
 } // namespace
 
 void CheckDates(Events* events, int showall) {
@@ -84,7 +80,7 @@ void CheckDates(Events* events, int showall) {
                 e.event_age = -1;
             else
                 e.event_age = static_cast<std::int32_t>(occurrence.Year()) -
-                              static_cast<std::int32_t>(FullYear(e.Year));
+                              static_cast<std::int32_t>(TDate::FullYear(e.Year));
         }
     }
 }

@@ -178,7 +178,3 @@ void Victoria(int year, TDate* tempdate) {
     *tempdate = TDate(24, 5, static_cast<unsigned>(year));
     *tempdate -= static_cast<long>(tempdate->WeekDay()) - 1;
 }
-
-int leapyear(int year) {
-    return TDate::IsLeapYear(year) ? 1 : 0;
-}

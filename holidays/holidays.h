@@ -111,4 +111,3 @@ public:
 void Easter(int year, TDate* tempdate);
 // Victoria Day: the Monday on or before 24 May.
 void Victoria(int year, TDate* tempdate);
-int leapyear(int year);

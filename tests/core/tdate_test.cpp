@@ -106,4 +106,19 @@ TEST(ProgramClock, TestsSetTodayAndTheDefaultDateFollows) {
     EXPECT_TRUE(TDate().IsValid()); // the system clock again
 }
 
+TEST(TDateYears, LeapYearsAndStoredYears) {
+    const struct {
+        long year;
+        bool leap;
+    } leap[] = {{1900, false}, {1996, true},  {2000, true}, {2024, true},
+                {2025, false}, {2100, false}, {2400, true}};
+    for (const auto& c : leap)
+        EXPECT_EQ(TDate::IsLeapYear(c.year), c.leap) << c.year;
+    const struct {
+        unsigned stored, full;
+    } years[] = {{0, 1900}, {60, 1960}, {99, 1999}, {100, 100}, {1960, 1960}, {2027, 2027}};
+    for (const auto& c : years)
+        EXPECT_EQ(TDate::FullYear(c.stored), c.full) << c.stored;
+}
+
 } // namespace

@@ -104,14 +104,6 @@ TEST(Easter, YearsTheDateTypeDoesNotHoldGiveTheInvalidDate) {
     }
 }
 
-TEST(Leapyear, GregorianRule) {
-    const struct {
-        int year, leap;
-    } cases[] = {{1900, 0}, {1996, 1}, {2000, 1}, {2024, 1}, {2025, 0}, {2100, 0}, {2400, 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(leapyear(c.year), c.leap) << c.year;
-}
-
 TEST(Victoria, MondayOnOrBefore24May) {
     const Day cases[] = {{20, 5, 2024}, {19, 5, 2025}, {18, 5, 2026}, {24, 5, 2027}, {22, 5, 2028}};
     for (const Day& c : cases) {
