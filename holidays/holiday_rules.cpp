@@ -47,6 +47,13 @@ const SpecialRule* FindSpecial(const Holiday& h) {
 
 } // namespace
 
+std::vector<std::string_view> SpecialRuleIds() {
+    std::vector<std::string_view> ids;
+    for (const SpecialRule& rule : kSpecialRules)
+        ids.push_back(rule.id);
+    return ids;
+}
+
 void HolidayClass::CheckDates(int showall) {
     const TDate curdate;
     // The date of record curH's rule in a year; the invalid date when that year lacks it.

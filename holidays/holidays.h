@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class FileWriter;
 
@@ -105,6 +106,10 @@ public:
     int num_holidays = 0;
     std::unique_ptr<Holiday[]> Holidays;
 };
+
+// The ids of the special rules CheckSpecial knows, as a record stores them: eight
+// characters, blank-padded ("easter  ").
+std::vector<std::string_view> SpecialRuleIds();
 
 // Easter Sunday of year (Gregorian); the invalid date for a year the date type does not hold
 // (likewise Victoria).

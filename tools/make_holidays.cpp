@@ -30,18 +30,6 @@ constexpr std::size_t kMaxName = sizeof(Holiday::name) - 1;
 constexpr std::size_t kMaxDescription = sizeof(Holiday::description) - 1;
 constexpr int kMaxNotice = 365;
 
-// The special rules the date engine knows, as the source names them and as the record
-// stores them: eight characters, blank-padded.
-struct SpecialRule {
-    std::string_view source;
-    std::string_view stored;
-};
-constexpr SpecialRule kSpecialRules[] = {
-    {"easter", "easter  "},   {"goodfri", "goodfri "}, {"ashwed", "ashwed  "},
-    {"mardigra", "mardigra"}, {"palmsun", "palmsun "}, {"ascensio", "ascensio"},
-    {"election", "election"}, {"eastmon", "eastmon "}, {"victoria", "victoria"},
-};
-
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!s.empty() && blank(s.front()))
@@ -230,21 +218,23 @@ private:
                   std::string(s) + "'");
     }
 
+    // The source names a special rule by its id without the blanks the record pads it with.
     void CheckRule(std::string_view s, Holiday& h) {
-        for (const SpecialRule& rule : kSpecialRules) {
-            if (s != rule.source)
+        for (const std::string_view stored : SpecialRuleIds()) {
+            const std::string_view source = Trim(stored);
+            if (s != source)
                 continue;
             for (const auto& [used, line] : rules_)
-                if (used == rule.source)
+                if (used == source)
                     Fault("rule '" + std::string(s) + "' is already used on line " +
                           std::to_string(line));
-            rules_.emplace_back(rule.source, line_);
-            CopyText(h.id, rule.stored);
+            rules_.emplace_back(source, line_);
+            CopyText(h.id, stored);
             return;
         }
         std::string known;
-        for (const SpecialRule& rule : kSpecialRules)
-            known += (known.empty() ? "" : ", ") + std::string(rule.source);
+        for (const std::string_view stored : SpecialRuleIds())
+            known += (known.empty() ? "" : ", ") + std::string(Trim(stored));
         Fault("rule must be one of " + known + ", not '" + std::string(s) + "'");
     }
 
