@@ -135,18 +135,11 @@ std::string IdentityOf(const Event& e) {
 
 std::string TypeFor(const std::vector<std::string>& categories, Event::Recurrence kind) {
     for (const std::string& category : categories) {
-        std::string lower;
-        for (const char c : category)
-            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (lower == "anniversary")
+        if (EqualIgnoringAsciiCase(category, "anniversary"))
             return "Aniversary";
-        for (const auto& type : Type_Names) {
-            std::string type_lower;
-            for (const char c : std::string_view(type))
-                type_lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            if (lower == type_lower)
+        for (const auto& type : Type_Names)
+            if (EqualIgnoringAsciiCase(category, type))
                 return type;
-        }
     }
     // Without a fitting category, the type that such an event most often is.
     return kind == Event::Recurrence::kYearly    ? "Birthday"
@@ -281,13 +274,6 @@ icalproperty* ParseProperty(std::string line) {
 }
 
 // ---- iCalendar
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return out;
-}
 
 bool IsSet(const short* by) {
     return by[0] != ICAL_RECURRENCE_ARRAY_MAX;
@@ -431,7 +417,7 @@ bool RuleOutOfRange(const icalrecurrencetype& rule) {
 std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
     if (RuleOutOfRange(rule))
         return "its repetition rule cannot be read";
-    if (rule.rscale && Upper(rule.rscale) != "GREGORIAN")
+    if (rule.rscale && AsciiUppered(rule.rscale) != "GREGORIAN")
         return "repeats by another calendar";
     if (rule.freq == ICAL_WEEKLY_RECURRENCE)
         return "repeats weekly";
@@ -664,13 +650,13 @@ void ImportVcard(std::string_view text, Collector* collect, ImportResult* result
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
         const std::size_t name_end = std::min(line.find_first_of(";:"), line.size());
-        std::string name = Upper(std::string_view(line).substr(0, name_end));
+        std::string name = AsciiUppered(std::string_view(line).substr(0, name_end));
         // A group prefix ("item1.BDAY") names the property's group, not the property.
         if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
             name.erase(0, dot + 1);
         const std::string rest = line.substr(name_end);
         if (name == "BEGIN" || name == "END") {
-            const bool is_card = Upper(rest) == ":VCARD";
+            const bool is_card = AsciiUppered(rest) == ":VCARD";
             if (name == "BEGIN" && is_card && !card) {
                 card.emplace();
             } else if (name == "END" && is_card && card) {
@@ -710,8 +696,7 @@ Format FormatOf(std::string_view text) {
             line.pop_back();
         if (line.empty())
             continue;
-        for (char& c : line)
-            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        line = AsciiUppered(line);
         if (line == "BEGIN:VCALENDAR")
             return Format::kIcalendar;
         if (line == "BEGIN:VCARD")
@@ -730,9 +715,7 @@ bool EndsWhole(std::string_view text, std::string_view end_line) {
     const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
     std::string line(text.substr(start == std::string_view::npos ? 0 : start + 1,
                                  end - (start == std::string_view::npos ? 0 : start + 1)));
-    for (char& c : line)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return line == end_line;
+    return AsciiUppered(line) == end_line;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/resource_set.h"
 
 #include "core/cp1252.h"
+#include "core/crt.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,21 +34,6 @@ struct Line {
     int number = 0;
     std::vector<Token> tokens;
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Well-formed UTF-8 without control characters.
 bool IsCleanUtf8(std::string_view s) {
@@ -595,14 +581,14 @@ private:
 
 const DialogTemplate* ResourceSet::FindDialog(std::string_view name) const {
     for (const DialogTemplate& dialog : dialogs)
-        if (EqualNoCase(dialog.name, name))
+        if (EqualIgnoringAsciiCase(dialog.name, name))
             return &dialog;
     return nullptr;
 }
 
 const MenuTemplate* ResourceSet::FindMenu(std::string_view name) const {
     for (const MenuTemplate& menu : menus)
-        if (EqualNoCase(menu.name, name))
+        if (EqualIgnoringAsciiCase(menu.name, name))
             return &menu;
     return nullptr;
 }

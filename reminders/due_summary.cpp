@@ -22,15 +22,6 @@ struct DueItem {
     const Holiday* holiday; // when event is null
 };
 
-// ASCII letters compared without case: the type names are English words.
-bool SameWord(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The word for an event of one of the types named after a person or couple, which reads
 // as "Anna's birthday"; null for the others, whose name alone says what is due ("Rent").
 const char* PersonalOccasion(std::string_view type) {
@@ -47,7 +38,7 @@ const char* PersonalOccasion(std::string_view type) {
         {"Wedding", "wedding"},
     };
     for (const Occasion& o : kOccasions)
-        if (SameWord(type, o.type))
+        if (EqualIgnoringAsciiCase(type, o.type))
             return o.word;
     return nullptr;
 }
@@ -61,7 +52,8 @@ std::string EventText(const Event& e) {
         text += word;
     } else if (name.empty()) {
         text = type.empty() ? "An event" : Cp1252ToUtf8(type);
-    } else if (!type.empty() && !SameWord(type, "Bill") && !SameWord(type, "Meeting")) {
+    } else if (!type.empty() && !EqualIgnoringAsciiCase(type, "Bill") &&
+               !EqualIgnoringAsciiCase(type, "Meeting")) {
         // A type of the user's own says what kind of thing the name is.
         text += " (" + Cp1252ToUtf8(type) + ")";
     }

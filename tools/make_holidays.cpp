@@ -39,14 +39,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // C0 controls, DEL, and the five bytes cp1252 leaves undefined (read back as C1 controls).
 bool IsControl(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
@@ -149,7 +141,7 @@ public:
         }
 
         if (!name.empty()) {
-            const std::string key = Lower(name);
+            const std::string key = AsciiLowered(name);
             for (const auto& [used, used_line] : names_)
                 if (used == key)
                     Fault("name '" + std::string(col[0]) + "' is already used on line " +
