@@ -1,6 +1,7 @@
 #include "core/atomic_file.h"
 
 #include "core/regular_file.h"
+#include "core/xdg_dirs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -317,12 +318,8 @@ int MakeTempFile(int dir, const std::string& name, FileWriter& writer, std::stri
 
 // The user's journal directory, made (with its missing parents, 0700) when make is true.
 std::string JournalDirectory(bool make) {
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        base = state;
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        base = std::string(home) + "/.local/state";
-    else
+    const std::string base = XdgBaseDir(XdgDir::kState);
+    if (base.empty())
         return {};
     const std::string dir = base + "/quillane";
     for (std::size_t at = 1; make && at <= dir.size(); ++at) {

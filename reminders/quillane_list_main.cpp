@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/cp1252.h"
 #include "core/crt.h"
+#include "core/xdg_dirs.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <pwd.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -58,19 +58,11 @@ bool HoldsDataFiles() {
 }
 
 // The data directory quillane-launcher starts the window in: $XDG_DATA_HOME/quillane, by
-// default ~/.local/share/quillane (an empty value counts as unset, as in the launcher).
-// Empty when there is no home to find it in.
+// default ~/.local/share/quillane (an empty or relative value counts as unset, as in the
+// launcher). Empty when there is no home to find it in.
 std::string LauncherDataDir() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] != '\0')
-        return std::string(data) + "/quillane";
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] == '\0')
-        return {};
-    return std::string(home) + "/.local/share/quillane";
+    const std::string data = XdgBaseDir(XdgDir::kData);
+    return data.empty() ? data : data + "/quillane";
 }
 
 int Fail(const std::string& message) {

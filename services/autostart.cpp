@@ -2,11 +2,11 @@
 
 #include "core/atomic_file.h"
 #include "core/cp1252.h"
+#include "core/xdg_dirs.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -53,23 +53,13 @@ std::string QuotedArgument(std::string_view text) {
 } // namespace
 
 std::string AutostartEntryPath(const char* xdg_config_home, const char* home) {
-    fs::path config;
-    if (xdg_config_home && xdg_config_home[0] == '/')
-        config = xdg_config_home;
-    else if (home && home[0] == '/')
-        config = fs::path(home) / ".config";
-    else
-        return {};
-    return (config / "autostart" / "quillane.desktop").string();
+    const std::string config = XdgBaseDir(XdgDir::kConfig, xdg_config_home, home);
+    return config.empty() ? config : config + "/autostart/quillane.desktop";
 }
 
 std::string AutostartEntryPath() {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        if (const passwd* user = getpwuid(getuid()))
-            home = user->pw_dir;
-    }
-    return AutostartEntryPath(std::getenv("XDG_CONFIG_HOME"), home);
+    const std::string config = XdgBaseDir(XdgDir::kConfig);
+    return config.empty() ? config : config + "/autostart/quillane.desktop";
 }
 
 std::optional<std::string> AutostartEntry(std::string_view program, std::string_view directory) {

@@ -1,7 +1,8 @@
 #include "services/program_settings.h"
 
+#include "core/xdg_dirs.h"
+
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <cstdint>
 #include <filesystem>
@@ -27,10 +28,8 @@ bool SafeToOpen(const std::string& path) {
 } // namespace
 
 std::string ProgramSettingsPath() {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty())
-        return {};
-    return (config + QStringLiteral("/quillane/quillane.conf")).toStdString();
+    const std::string config = XdgBaseDir(XdgDir::kConfig);
+    return config.empty() ? config : config + "/quillane/quillane.conf";
 }
 
 QVariant ProgramSetting(const char* key) {
