@@ -344,6 +344,18 @@ bool WriteInPlace(FileWriter& writer, int fd, std::string_view content) {
 }
 
 // An in-place save as its journal records it: the file by its identity, and what it is to hold.
+// The journal is the file "save-<device>-<inode>" in the state directory, a header of lines
+// and then the content, numbers in decimal:
+//   quillane save journal 1
+//   pid <the writer's process>
+//   dev <the file's device>
+//   ino <its inode>
+//   old <its size before the save>
+//   new <the content's size>
+//   path <the length of the path>
+//   <the file's absolute path>
+//   <the content: exactly "new" bytes, to the journal's end>
+// It is made whole as "<name>.tmp-<pid>" and renamed into place (WriteJournal).
 struct Journal {
     unsigned long long pid = 0, dev = 0, ino = 0, old_size = 0, new_size = 0;
     std::string path;

@@ -31,6 +31,15 @@ enum : std::size_t {
     kVersion = 110,
 };
 
+// Each field ends where the next begins, and the last at the record's end.
+static_assert(kName + sizeof EventFileStruct::name == kType);
+static_assert(kType + sizeof EventFileStruct::type == kDisable);
+static_assert(kBuffer + sizeof EventFileStruct::buffer == kVersion);
+static_assert(kVersion + 2 == EventFileStruct::kSize);
+static_assert(kDisable + 2 == kMonthly && kMonthly + 2 == kYearly && kYearly + 2 == kYearBlank &&
+              kYearBlank + 2 == kOnce && kOnce + 2 == kBuffer);
+static_assert(kMonth + 2 == kDay && kDay + 2 == kYear && kYear + 2 == kDays && kDays + 2 == kName);
+
 } // namespace
 
 void EventFileStruct::Decode(const unsigned char* p) {

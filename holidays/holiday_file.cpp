@@ -32,6 +32,16 @@ enum : std::size_t {
     kDayName = 123,
 };
 
+// Each field ends where the next begins, and the last at the record's end.
+static_assert(kName + sizeof Holiday::name == kEnabled);
+static_assert(kEnabled + 2 == kNotifyDays && kNotifyDays + 2 == kType && kType + 2 == kMonth &&
+              kMonth + 2 == kDay && kDay + 2 == kWeekOfMonth && kWeekOfMonth + 2 == kId);
+static_assert(kId + sizeof Holiday::id == kDescription);
+static_assert(kDescription + sizeof Holiday::description == kShowHoliday);
+static_assert(kShowHoliday + 2 == kDaysLeft && kDaysLeft + 2 == kTMonth && kTMonth + 2 == kTDay &&
+              kTDay + 2 == kTYear && kTYear + 2 == kDayName);
+static_assert(kDayName + sizeof Holiday::day_name == Holiday::kSize);
+
 const char* TextAt(const unsigned char* p) {
     return reinterpret_cast<const char*>(p);
 }
