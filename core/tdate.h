@@ -32,7 +32,8 @@ public:
     // The year a stored year means: 0 to 99 are 1900 to 1999, as the constructor reads them.
     static constexpr unsigned FullYear(unsigned year) { return year <= 99 ? year + 1900 : year; }
 
-    // Length of a month of a full year (kMinYear..kMaxYear); 0 outside the range.
+    // Length of a month of a year up to kMaxYear, by the Gregorian rule; 0 for a month outside
+    // 1..12 or a later year.
     static unsigned DaysInMonth(unsigned month, unsigned year);
     // The Gregorian rule, for any year: divisible by 4 and not by 100, or by 400.
     static bool IsLeapYear(long year);

@@ -1,4 +1,4 @@
-// The program's entry point. The arguments are not used.
+// The program's entry point; OwlMain reads the arguments (--help, --version).
 
 #include "services/sound/sound.h"
 #include "shell/quillane.h"

@@ -165,10 +165,9 @@ TEST(Events, DetachClosesTheGapAndHandsTheEventOver) {
     EXPECT_STREQ(list[4]->name, "e2");
 }
 
-// Events come from slabs of growing size, up to huge pages, and freed ones are taken again
-// first: many events made, some freed and made again, must each keep their own memory.
+// Many events made, some freed and made again, must each keep their own memory.
 TEST(Events, ManyEventsEachKeepTheirOwnMemory) {
-    constexpr int kCount = 200'000; // beyond the first huge slab
+    constexpr int kCount = 200'000;
     std::vector<std::unique_ptr<Event>> events;
     events.reserve(kCount);
     for (int i = 0; i < kCount; ++i) {

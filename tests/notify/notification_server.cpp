@@ -62,10 +62,10 @@ void NotificationServer::CloseNotification(uint id) {
 }
 
 QString NotificationServer::GetServerInformation(QString& vendor, QString& version,
-                                                 QString& spec_version) {
+                                                 QString& protocol_version) {
     vendor = QStringLiteral("tests");
     version = QStringLiteral("1");
-    spec_version = QStringLiteral("1.2");
+    protocol_version = QStringLiteral("1.2");
     return QStringLiteral("notification-server");
 }
 

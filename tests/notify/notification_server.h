@@ -49,7 +49,7 @@ public slots:
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int expire_timeout, const QDBusMessage& message);
     void CloseNotification(uint id);
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec_version);
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocol_version);
 
 private:
     void Hold(const QDBusMessage& message);
