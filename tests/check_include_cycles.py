@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Fails when the product's units include each other in a cycle.
+"""Fails when the product's units include each other in a cycle, or a file includes by a
+relative path.
 
 A unit is a header and its source (core/tdate.h with core/tdate.cpp); a unit includes
 another when either of its files does. The layer libraries already refuse an include that
-climbs a layer; this catches the cycles within one folder, which the build allows.
+climbs a layer; this catches the cycles within one folder, which the build allows, and an
+include through "../", which reaches past the include roots the layers are built on.
 """
 import pathlib
 import re
@@ -14,7 +16,7 @@ FOLDERS = ("core", "events", "holidays", "settings", "reminders", "calendar", "s
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def units(root):
+def units(root, relative):
     graph = {}
     for folder in FOLDERS:
         for path in sorted((root / folder).rglob("*")):
@@ -23,6 +25,8 @@ def units(root):
             unit = str(path.relative_to(root).with_suffix(""))
             deps = graph.setdefault(unit, set())
             for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+                if included.startswith("../") or "/../" in included or included.startswith("./"):
+                    relative.append(f"{path.relative_to(root)}: #include \"{included}\"")
                 other = str(pathlib.PurePosixPath(included).with_suffix(""))
                 if other != unit:
                     deps.add(other)
@@ -59,7 +63,11 @@ def find_cycle(graph):
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-    graph = units(root)
+    relative = []
+    graph = units(root, relative)
+    if relative:
+        print("includes by a relative path:", *relative, sep="\n  ")
+        return 1
     if not graph:
         print("no units found under", root)
         return 1
