@@ -5,7 +5,6 @@
 // yearly events (2, about 26,000), of contacts (3, about 60,000) or of monthly meetings in a
 // time zone, each with an alarm (4, about 12,000).
 
-#include "calendar/calendar_loader.h"
 #include "core/clock.h"
 #include "events/events.h"
 #include "gui/modal_answerer.h"
@@ -112,7 +111,6 @@ void BM_ImportInWindow(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
     ProgramClock::SetToday(TDate(13, 4, 2025));
     StartedProgram program(QUILLANE_MAKE_BIRTHDAYS, 1000);
-    SetCalendarModulePath(QUILLANE_CALENDAR_MODULE);
     const std::string path = (program.dir / (IsVcard(shape) ? "big.vcf" : "big.ics")).string();
     const std::string text = FileOfShape(shape);
     std::ofstream(path, std::ios::binary) << text;

@@ -1,7 +1,6 @@
 #include "dialogs/calendar_commands.h"
 
-#include "calendar/calendar_loader.h"
-#include "calendar/calendar_module.h"
+#include "calendar/calendar_exchange.h"
 #include "core/atomic_file.h"
 #include "core/cp1252.h"
 #include "dialogs/common_commands.h"
@@ -80,30 +79,16 @@ std::string CutLongLines(const std::string& text) {
     return out;
 }
 
-// The calendar module, loaded at the first import or export; null, with the reason told
-// under caption, when it cannot be.
-const CalendarModuleApi* Module(TWindow* owner, const char* caption) {
-    std::string error;
-    const CalendarModuleApi* api = CalendarModule(&error);
-    if (!api)
-        owner->MessageBox(error.c_str(), caption, MB_OK);
-    return api;
-}
-
 } // namespace
 
 void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* holidays) {
-    // Before the file is asked for: without the module there is nothing to ask it for.
-    const CalendarModuleApi* calendar = Module(owner, "Export Calendar");
-    if (!calendar)
-        return;
     const std::string path =
         AskFileName(owner, "Export Calendar", "Calendars (*.ics)", true, "quillane.ics");
     if (path.empty())
         return;
     ExportCounts counts;
     const std::string text =
-        calendar->export_calendar(events, *holidays, TDate(), kDefaultExportYears, &counts);
+        ExportCalendar(events, *holidays, TDate(), kDefaultExportYears, &counts);
     if (!ReplaceFileAtomically(path, text)) {
         const std::string message =
             "The calendar could not be written: " + std::string(std::strerror(errno)) + ".";
@@ -121,18 +106,15 @@ void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* h
 }
 
 bool ImportCalendarCommand(TWindow* owner, Events* events) {
-    const CalendarModuleApi* calendar = Module(owner, "Import Calendar");
-    if (!calendar)
-        return false;
     const std::string path = AskFileName(
         owner, "Import Calendar",
         "Calendars and contacts (*.ics *.vcf);;Calendars (*.ics);;Contacts (*.vcf);;All files (*)",
         false);
     if (path.empty())
         return false;
-    ImportResult result = calendar->import_calendar_file(path.c_str(), *events);
-    std::string summary = CutLongLines(
-        ForMessageBox(FirstLines(calendar->import_summary(result, kSummaryListedAdds))));
+    ImportResult result = ImportCalendarFile(path.c_str(), *events);
+    std::string summary =
+        CutLongLines(ForMessageBox(FirstLines(ImportSummary(result, kSummaryListedAdds))));
     if (!result.error.empty() || result.added.empty()) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;
@@ -146,7 +128,7 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
                           "Import Calendar", MB_OK);
         return false;
     }
-    calendar->add_imported(&result, events);
+    AddImported(&result, events);
     SaveEvents(owner, events);
     return true;
 }

@@ -1,7 +1,6 @@
 // quillane-list: prints, from a terminal, the reminder list that the program's window shows.
 
-#include "calendar/calendar_loader.h"
-#include "calendar/calendar_module.h"
+#include "calendar/calendar_exchange.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/cp1252.h"
@@ -112,16 +111,6 @@ struct CalendarRequest {
     bool write = false;
 };
 
-// The calendar module, loaded only for the calendar options (the list itself never loads
-// libical); null, said on stderr, when it cannot be.
-const CalendarModuleApi* Calendar() {
-    std::string error;
-    const CalendarModuleApi* api = CalendarModule(&error);
-    if (!api)
-        std::fprintf(stderr, "quillane-list: %s\n", error.c_str());
-    return api;
-}
-
 // A data file found but not read (too large, a link another user could have made) is said
 // on stderr: the list goes on without it.
 void TellRefusedFiles(const StartupData& data) {
@@ -136,32 +125,25 @@ void TellRefusedFiles(const StartupData& data) {
 }
 
 int ExportIcs(const CalendarRequest& request) {
-    const CalendarModuleApi* calendar = Calendar();
-    if (!calendar)
-        return 1;
     const StartupData data = LoadStartupData();
     TellRefusedFiles(data);
-    const std::string text =
-        calendar->export_calendar(*data.events, *data.H, TDate(), request.years, nullptr);
+    const std::string text = ExportCalendar(*data.events, *data.H, TDate(), request.years, nullptr);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 // Prints what the file would add; with --write adds it and saves events.dat once.
 int ImportFile(const CalendarRequest& request) {
-    const CalendarModuleApi* calendar = Calendar();
-    if (!calendar)
-        return 1;
     const StartupData data = LoadStartupData();
     TellRefusedFiles(data);
-    ImportResult result = calendar->import_calendar_file(request.import_path.c_str(), *data.events);
+    ImportResult result = ImportCalendarFile(request.import_path.c_str(), *data.events);
     if (!result.error.empty()) {
         std::fprintf(stderr, "quillane-list: %s: %s\n", request.import_path.c_str(),
                      result.error.c_str());
         return 1;
     }
     // Every new event is told below as a line of its own, for scripts: the summary names none.
-    std::string out = calendar->import_summary(result, 0) + '\n';
+    std::string out = ImportSummary(result, 0) + '\n';
     for (const auto& event : result.added) {
         char line[96];
         const char* kind = event->once ? "once" : event->monthly ? "monthly" : "yearly";
@@ -187,7 +169,7 @@ int ImportFile(const CalendarRequest& request) {
     if (file.write_refused)
         return Fail(std::string("events.dat ") + DataFileProblemText(file.problem) +
                     ", so it is not changed");
-    const int added = calendar->add_imported(&result, data.events.get());
+    const int added = AddImported(&result, data.events.get());
     if (!file.WriteFile(data.events.get()))
         return Fail(std::string("events.dat was not changed: ") +
                     (DataFileProblemText(file.problem)

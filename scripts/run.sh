@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 tests=()
 [ -f "$root/build/CMakeCache.txt" ] || tests=(-DQUILLANE_TESTS=OFF)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" >/dev/null
-# Everything the program uses: the help file, the sound player and the calendar module too.
+# Everything the program uses: the help file and the sound player too.
 cmake --build "$root/build" -j "$(nproc)" --target program
 
 exec "$root/build/quillane-launcher" "$@"

@@ -44,12 +44,9 @@ has libqt6svg6 && fail "Depends names libqt6svg6: $(field Depends)"
 # Exactly these files, and nothing else: no tests, benchmarks or build tools.
 libdir="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane"
 player="$libdir/quillane-player"
-# The calendar module, where the program looks for it as for the player.
-module="$libdir/quillane-calendar.so"
 expected="./usr/bin/quillane
 ./usr/bin/quillane-launcher
 ./usr/bin/quillane-list
-$module
 $player
 ./usr/share/applications/quillane.desktop
 ./usr/share/icons/hicolor/scalable/apps/quillane.svg
@@ -64,8 +61,6 @@ for exe in quillane quillane-launcher quillane-list; do
     grep -qE "^-rwxr-xr-x .* \./usr/bin/$exe\$" <<<"$listing" || fail "usr/bin/$exe not 0755"
 done
 grep -qE "^-rwxr-xr-x .* ${player//./\\.}\$" <<<"$listing" || fail "$player not 0755"
-grep -qE "^-rw[-x]r-[-x]r-[-x] .* ${module//./\\.}\$" <<<"$listing" ||
-    fail "$module not readable by all"
 
 tree="$work/tree"
 dpkg-deb -x "$deb" "$tree"

@@ -117,8 +117,8 @@ def main(repository):
 
         # And the rest of what the program uses, beside it.
         build = os.path.join(clone, "build")
-        for name in ("quillane", "quillane-list", "quillane-player", "quillane-calendar.so",
-                     "holidays.dat", "quillane.hlp"):
+        for name in ("quillane", "quillane-list", "quillane-player", "holidays.dat",
+                     "quillane.hlp"):
             if not os.path.isfile(os.path.join(build, name)):
                 raise BusError("scripts/run.sh did not build " + name)
         data = os.path.join(xdg["XDG_DATA_HOME"], "quillane")

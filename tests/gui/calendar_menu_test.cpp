@@ -1,7 +1,6 @@
 // File, Export Calendar and File, Import Calendar, driven through the real menu, file dialogs
 // and message boxes.
 
-#include "calendar/calendar_loader.h"
 #include "events/events.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
@@ -318,35 +317,6 @@ TEST_F(CalendarMenuTest, ImportOfAFileThatIsNoCalendarSaysSoAndWritesNothing) {
     EXPECT_EQ(seen.text, "The file is not a calendar (iCalendar) or contacts (vCard) file.");
     EXPECT_EQ(seen.answers, std::vector<int>{IDOK});
     EXPECT_EQ(ReadBytes("events.dat"), before);
-}
-
-// Without the calendar module both commands say why at once, before any file is asked for,
-// and the program goes on; with it back, they work again.
-TEST_F(CalendarMenuTest, WithoutTheCalendarModuleBothCommandsSaySoAndAskNothing) {
-    const std::string missing = dir.File("nowhere/quillane-calendar.so");
-    SetCalendarModulePath(missing.c_str());
-    const std::string before = ReadBytes("events.dat");
-    for (const char* item : {"Export Calendar...", "Import Calendar..."}) {
-        SCOPED_TRACE(item);
-        MessageBoxSeen seen;
-        AnswerNextMessageBox(IDOK, &seen);
-        ChooseFileMenuItem(item);
-        EXPECT_EQ(PendingModalAnswers(), 0); // no file dialog came
-        EXPECT_EQ(seen.caption, QString(item).remove("...").toStdString());
-        EXPECT_TRUE(
-            seen.text.starts_with("The calendar module " + missing + " could not be loaded: "))
-            << seen.text;
-        EXPECT_EQ(seen.answers, std::vector<int>{IDOK});
-    }
-    EXPECT_EQ(ReadBytes("events.dat"), before);
-
-    SetCalendarModulePath(QUILLANE_CALENDAR_MODULE);
-    bool file_dialog = false, saving = false;
-    AnswerFileDialog(dir.File("mine.ics"), &file_dialog, &saving);
-    AnswerNextMessageBox(IDOK);
-    ChooseFileMenuItem("Export Calendar...");
-    EXPECT_TRUE(file_dialog);
-    EXPECT_TRUE(ReadBytes(dir.File("mine.ics")).starts_with("BEGIN:VCALENDAR\r\n"));
 }
 
 } // namespace

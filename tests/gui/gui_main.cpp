@@ -1,4 +1,3 @@
-#include "calendar/calendar_loader.h"
 #include "services/notify/notify_setting.h"
 #include "test_support.h"
 
@@ -22,8 +21,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!SetNotifyWhenDue(false))
         return 1;
-    // The calendar module as built: the tests run from a folder of their own.
-    SetCalendarModulePath(QUILLANE_CALENDAR_MODULE);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -214,39 +214,4 @@ TEST_F(QuillaneListCalendarTest, AnEventsFileThatCannotBeReadIsNotReplaced) {
     EXPECT_TRUE(fs::is_directory(dir.File("data/events.dat")));
 }
 
-// The calendar options load the calendar module from beside the program, or from the library
-// folder of an installed program. Without it they say so, and the list works on.
-TEST_F(QuillaneListCalendarTest, TheCalendarModuleIsFoundBesideOrInTheLibraryFolder) {
-    const fs::path bin = dir.File("bin"), program = bin / "quillane-list";
-    fs::create_directory(bin);
-    fs::copy_file(QUILLANE_LIST_EXE, program);
-    const auto run = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), {"--dir", dir.File("data")});
-        return RunProgram(program.string(), args);
-    };
-    for (const char* option : {"--ics", "--import"}) {
-        SCOPED_TRACE(option);
-        std::vector<std::string> args = {option};
-        if (std::string_view(option) == "--import")
-            args.push_back(dir.File("cards.vcf"));
-        const ProgramResult missing = run(args);
-        EXPECT_EQ(missing.status, 1);
-        EXPECT_EQ(missing.out, "");
-        EXPECT_EQ(missing.err, "quillane-list: The calendar module (quillane-calendar.so) was not "
-                               "found beside the program.\n");
-    }
-    EXPECT_EQ(run({"--date", "1995-03-15"}).status, 0);
-
-    const fs::path installed = bin / QUILLANE_CALENDAR_FROM_BIN;
-    fs::create_directories(installed);
-    fs::copy_file(QUILLANE_CALENDAR_MODULE, installed / "quillane-calendar.so");
-    const ProgramResult ics = run({"--ics"});
-    EXPECT_EQ(ics.status, 0) << ics.err;
-    EXPECT_TRUE(ics.out.starts_with("BEGIN:VCALENDAR\r\n"));
-    const ProgramResult import = run({"--import", dir.File("cards.vcf")});
-    EXPECT_EQ(import.status, 0) << import.err;
-    EXPECT_NE(import.out.find("Carla"), std::string::npos);
-    EXPECT_EQ(DataNames(), std::vector<std::string>{"events.dat"});
-}
-
 } // namespace
