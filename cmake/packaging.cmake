@@ -1,8 +1,8 @@
 # The Debian package, made by `cpack -G DEB` in a build directory (scripts/package.sh does it
 # all in build-package/). Its Depends come from the programs' libraries through dpkg-shlibdeps
-# (package dpkg-dev): Qt 6 Widgets and D-Bus, SDL2, SDL2_mixer, libical and what they need. The X11
-# and offscreen platform plugins come in libqt6gui6 itself; SDL2_mixer's package depends on its
-# Ogg, Opus, FLAC and MP3 decoders.
+# (package dpkg-dev): Qt 6 Widgets, Svg and D-Bus, SDL2, SDL2_mixer, libical and what they
+# need. The X11 and offscreen platform plugins come in libqt6gui6 itself; SDL2_mixer's package
+# depends on its Ogg, Opus, FLAC and MP3 decoders.
 set(CPACK_PACKAGE_NAME quillane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quillane maintainers")

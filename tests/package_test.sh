@@ -38,8 +38,8 @@ has() {
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libical3; do
     has "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
-# The program plays its pictures back without the SVG library.
-has libqt6svg6 && fail "Depends names libqt6svg6: $(field Depends)"
+# The program draws its pictures with the SVG renderer.
+has libqt6svg6 || fail "Depends lacks libqt6svg6: $(field Depends)"
 
 # Exactly these files, and nothing else: no tests, benchmarks or build tools.
 libdir="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quillane"

@@ -156,8 +156,7 @@ TApplication* TApplication::Current() {
 namespace {
 
 // The style of the program's windows: the platform's own, with two pictures left out that
-// would load the image plugins (and the SVG library with them) at every start, and marks
-// that stand out in a dark palette.
+// would load the image plugins at every start, and marks that stand out in a dark palette.
 // - The menu bar's overflow button gets none. The frame is fixed and its menu always fits,
 //   so the button never shows, and its picture comes from the icon theme.
 // - Fusion draws a group's frame from a picture file; here it is drawn as the same rounded

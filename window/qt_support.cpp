@@ -9,13 +9,16 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPicture>
+#include <QSvgRenderer>
 #include <QWidget>
 
 #include <QFontInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
 
 QString ToQt(std::string_view cp1252) {
     return QString::fromStdString(Cp1252ToUtf8(cp1252));
@@ -117,59 +120,90 @@ void EnsureResources() {
 
 namespace {
 
-// Draws a recorded picture at whatever size it is asked for, as the SVG renderer would draw
-// it. The program thus loads neither the SVG library nor the icon-engine and image-format
-// plugins, and nothing is read before the picture is first shown.
-class PictureFace : public QIconEngine {
+// Draws a picture of resources/images with the SVG renderer at whatever size it is asked for.
+// The file is read and parsed when the picture is first shown, once for all copies of the
+// icon; the pixmaps the widgets ask for are kept per size in device pixels (so per device
+// pixel ratio too) and per mode, as a button asks for the same few again at every repaint.
+class SvgFace : public QIconEngine {
 public:
-    explicit PictureFace(QString path) : path_(std::move(path)) {}
+    explicit SvgFace(QString path) : shared_(std::make_shared<Shared>(std::move(path))) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        if (!loaded_)
-            loaded_ = picture_.load(path_);
-        const QRect bounds = picture_.boundingRect();
-        if (bounds.isEmpty())
-            return;
-        QSizeF size = bounds.size();
-        size.scale(rect.size(), Qt::KeepAspectRatio);
-        painter->save();
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.4);
-        painter->translate(rect.x() + (rect.width() - size.width()) / 2,
-                           rect.y() + (rect.height() - size.height()) / 2);
-        // A picture plays back enlarged by the device's dots per inch over the desktop's; the
-        // rectangle is in the device's own pixels.
-        const QPaintDevice* device = painter->device();
-        const qreal dpi_x = qreal(picture_.logicalDpiX()) / device->logicalDpiX();
-        const qreal dpi_y = qreal(picture_.logicalDpiY()) / device->logicalDpiY();
-        painter->scale(size.width() / bounds.width() * dpi_x,
-                       size.height() / bounds.height() * dpi_y);
-        painter->drawPicture(0, 0, picture_); // recorded from (0, 0)
-        painter->restore();
+        // Drawn afresh rather than from a kept pixmap: on a half-transparent painter the
+        // picture's overlapping shapes then blend as the renderer blends them.
+        Draw(painter, rect, mode);
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        if (size.isEmpty())
+            return QPixmap();
+        const bool disabled = mode == QIcon::Disabled;
+        const Key key{size.width(), size.height(), disabled};
+        auto& kept = shared_->pixmaps;
+        if (const auto found = kept.find(key); found != kept.end())
+            return found->second;
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter painter(&pixmap);
+            Draw(&painter, QRect(QPoint(0, 0), size), mode);
+        }
+        // A window resized again and again asks for ever new sizes: the few of the moment
+        // are what is worth keeping.
+        constexpr std::size_t kMostKept = 16;
+        if (kept.size() >= kMostKept)
+            kept.clear();
+        kept.emplace(key, pixmap);
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new PictureFace(*this); }
+    QIconEngine* clone() const override { return new SvgFace(*this); }
 
 private:
-    QString path_;
-    QPicture picture_;
-    bool loaded_ = false;
+    struct Key {
+        int width;
+        int height;
+        bool disabled;
+        bool operator<(const Key& other) const {
+            return std::tie(width, height, disabled) <
+                   std::tie(other.width, other.height, other.disabled);
+        }
+    };
+    struct Shared {
+        explicit Shared(QString file) : path(std::move(file)) {}
+        QString path;
+        std::unique_ptr<QSvgRenderer> renderer; // made at the first drawing
+        std::map<Key, QPixmap> pixmaps;
+    };
+
+    // As large as fits in rect, centred, and at 40 % when disabled.
+    void Draw(QPainter* painter, const QRect& rect, QIcon::Mode mode) {
+        if (!shared_->renderer)
+            shared_->renderer = std::make_unique<QSvgRenderer>(shared_->path);
+        QSvgRenderer& renderer = *shared_->renderer;
+        if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+            return;
+        QSizeF size = renderer.defaultSize();
+        size.scale(rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(rect.x() + (rect.width() - size.width()) / 2,
+                            rect.y() + (rect.height() - size.height()) / 2, size.width(),
+                            size.height());
+        painter->save();
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(0.4);
+        renderer.render(painter, target);
+        painter->restore();
+    }
+
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace
 
 QIcon LoadImage(const QString& name) {
     EnsureResources();
-    const QString path = QStringLiteral(":/pictures/") + name + QStringLiteral(".pic");
-    return QFile::exists(path) ? QIcon(new PictureFace(path)) : QIcon();
+    const QString path = QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
+    return QFile::exists(path) ? QIcon(new SvgFace(path)) : QIcon();
 }
 
 int AnswerOf(QMessageBox::StandardButton button) {

@@ -63,7 +63,7 @@ int AverageLetterWidth(const QFont& font);
 
 // Makes the embedded resources available (a static library must register them itself).
 void EnsureResources();
-// The picture resources/images/<name>.svg, as recorded in the build; null when there is none.
+// The picture resources/images/<name>.svg, drawn by the SVG renderer; null when there is none.
 QIcon LoadImage(const QString& name);
 
 // The answer (IDOK, IDCANCEL, IDYES, IDNO) that a message-box button stands for; 0 for

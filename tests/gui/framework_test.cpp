@@ -207,7 +207,7 @@ TEST(EmbeddedResources, HoldTheProgramsTemplatesAndButtonFaces) {
 }
 
 // A picture fills the size asked, small or large, and is paler when disabled; an empty
-// drawing here means the recording was not found or not played.
+// drawing here means the picture was not found or not drawn.
 TEST(EmbeddedResources, PicturesAreDrawnAtEachSizeAndPalerWhenDisabled) {
     const QIcon icon = ResourceRegistry::Image("QUILLANE_ICON");
     const auto opaque = [](const QImage& image, int* most_alpha) {

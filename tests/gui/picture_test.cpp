@@ -1,7 +1,7 @@
-// The pictures the program draws from their recordings look as the SVG renderer draws their
-// sources: every picture in resources/images, at several sizes, normal and disabled, on a
-// painter that is already moved and half transparent, and on a device of other dots per inch
-// than the desktop's.
+// The pictures the program draws look as the SVG renderer draws their sources, whether
+// painted directly or taken as the pixmaps a widget asks for: every picture in resources/images, at
+// several sizes, normal and disabled, on a painter that is already moved and half transparent, and
+// on a device of other dots per inch than the desktop's.
 
 #include "window/qt_support.h"
 #include "window/resource_registry.h"
@@ -45,7 +45,7 @@ QImage Canvas(QSize size, int dpi) {
     return image;
 }
 
-// The names of the recorded pictures the program carries.
+// The names of the pictures the program carries.
 std::set<std::string> Embedded() {
     EnsureResources();
     std::set<std::string> names;
@@ -107,6 +107,17 @@ TEST(Pictures, AreDrawnAsTheSvgRendererDrawsThem) {
                     }
                     EXPECT_GT(Drawn(reference), size.width() * size.height() / 4);
                     EXPECT_EQ(played, reference);
+                    // The pixmap a button asks for, normal and disabled at the same size.
+                    QImage face(size, QImage::Format_ARGB32_Premultiplied);
+                    face.fill(Qt::transparent);
+                    {
+                        QPainter painter(&face);
+                        DrawWithRenderer(renderer, &painter, QRect(QPoint(0, 0), size), mode);
+                    }
+                    EXPECT_EQ(icon.pixmap(size, mode)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                              face);
                 }
     }
 }
