@@ -5,14 +5,17 @@
 #include "core/clock.h"
 #include "core/cp1252.h"
 #include "core/crt.h"
+#include "core/list_box.h"
 #include "core/xdg_dirs.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
 #include "reminders/startup_load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,18 +185,47 @@ int ImportFile(const CalendarRequest& request) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
+// The listed lines end to end in one buffer, each found by where it starts: a line's own
+// allocation would cost more than its text.
+class LineStore {
+public:
+    void Add(std::string_view line) {
+        spans_.push_back(
+            {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size())});
+        text_ += line;
+    }
+    // In the order of the window's sorted list: by CompareListText, equal lines as added.
+    void Sort() {
+        std::stable_sort(spans_.begin(), spans_.end(), [this](const Span& a, const Span& b) {
+            return CompareListText(Line(a), Line(b)) < 0;
+        });
+    }
+    std::size_t Count() const { return spans_.size(); }
+    std::string_view operator[](std::size_t i) const { return Line(spans_[i]); }
+
+private:
+    struct Span {
+        std::uint32_t start, size;
+    };
+    std::string_view Line(const Span& span) const {
+        return std::string_view(text_).substr(span.start, span.size);
+    }
+    std::string text_;
+    std::vector<Span> spans_;
+};
+
 // Prints the reminder list: the window's lines, sorted as its list box sorts them. The events
 // file is gone through a block of records at a time and only the lines that are listed are
 // kept, so that a long file costs neither its bytes nor an event object a record.
 int PrintList(int showall) {
     const TDate today;
-    std::vector<std::string> lines;
+    LineStore lines;
     char buffer[200];
     const DataFileProblem events_problem =
         StreamEventsFile("events.dat", EventsFile::kMaxRecords, [&](Event* event) {
             CheckDate(event, today, showall);
             if (event->show_event)
-                lines.emplace_back(buffer, event->MakeString(buffer, sizeof buffer));
+                lines.Add(std::string_view(buffer, event->MakeString(buffer, sizeof buffer)));
         });
     // As the start-up load, after the events: the holidays, then the settings.
     HolidayClass holidays;
@@ -203,24 +235,20 @@ int PrintList(int showall) {
     TellRefused("holidays.dat", holidays.problem);
     TellRefused("quillane.ini", config.problem);
     holidays.CheckDates(showall);
-    // The events' lines come first, as in the window's fill, so that equal lines sort alike.
-    std::vector<std::string> rest = MakeReminderLines(Events(), holidays, today);
-    lines.insert(lines.end(), std::make_move_iterator(rest.begin()),
-                 std::make_move_iterator(rest.end()));
-    rest = {};
+    // After the events' lines, as in the window's fill, so that equal lines sort alike.
+    for (const std::string& line : MakeReminderLines(Events(), holidays, today))
+        lines.Add(line);
+    lines.Sort();
 
-    TListBox list;
-    list.Fill(std::move(lines));
     // A terminal shows the columns as the window does; a pipe or a file gets the lines as
     // they are, for other programs.
     const bool columns = ::isatty(STDOUT_FILENO) == 1;
     std::string out;
     // Written a block at a time, so that a long list is not held a second time as text.
-    for (int i = 0; i < list.GetCount(); ++i) {
-        out += columns ? Cp1252ToUtf8(ExpandReminderTabs(list.GetString(i)))
-                       : Cp1252ToUtf8(list.GetString(i));
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        out += columns ? Cp1252ToUtf8(ExpandReminderTabs(lines[i])) : Cp1252ToUtf8(lines[i]);
         out += '\n';
-        if (out.size() >= 65536 || i + 1 == list.GetCount()) {
+        if (out.size() >= 65536 || i + 1 == lines.Count()) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }
