@@ -11,7 +11,10 @@
 #   (bench/bare_qt --text): within 1.25 times it at 1,000 events, 1.5 times at 10,000, and
 #   within 200 ms at 100,000;
 # - quillane-list on 100,000 birthdays against remind on the same birthdays: at most a third
-#   of its time;
+#   of its time; against gcal (`gcal -f FILE -cl14+`) on the same birthdays: at most 0.8 times
+#   its time, in under 8 MiB of resident memory; and on 1,000,000 birthdays within 12 times
+#   its time at 100,000 (linear), its memory above an empty directory's growing only with the
+#   lines it lists (reported);
 # - the most resident memory of the program started on 10,000 events: at most 10 MiB above
 #   bare Qt showing a line of text;
 # - at 100,000 events, from another program's replacement of events.dat to the reminder list
@@ -60,6 +63,11 @@ for n in "${counts[@]}"; do
     "$build/bench/make_birthdays" "$n" "$work/$n"
     cp "$build/holidays.dat" "$work/$n/"
 done
+# The terminal list also at the largest file it reads, and in a directory of holidays alone.
+mkdir "$work/1000000" "$work/none"
+"$build/bench/make_birthdays" 1000000 "$work/1000000"
+cp "$build/holidays.dat" "$work/1000000/"
+cp "$build/holidays.dat" "$work/none/"
 
 echo "event setup and refill ($rounds rounds)..." >&2
 "${pin[@]}" "$build/bench/setup_dialog_bench" \
@@ -85,14 +93,29 @@ for _ in $(seq 1 "$rounds"); do
     QUILLANE_QUIT_WHEN_SHOWN=1 rss "$build/bench/bare_qt" --text >>"$work/rss-bare.txt"
 done
 
-echo "quillane-list and remind..." >&2
+echo "quillane-list, remind and gcal..." >&2
 cd "$work/100000"
+gcal_date=%${date//-/}
 # The outputs are looked at once, so that a failing command is not timed.
 "$build/quillane-list" --date "$date" | wc -l >"$work/list-lines.txt"
 remind -q birthdays.rem "$date" | grep -c birthday >"$work/remind-lines.txt"
+gcal -f ./birthdays.gcal "$gcal_date" -cl14+ | grep -c birthday >"$work/gcal-lines.txt"
 "${pin[@]}" hyperfine -N --warmup 3 --runs $((rounds * 4)) --export-json "$work/list.json" \
     --style none -n quillane-list "$build/quillane-list --date $date" \
-    -n remind "remind -q birthdays.rem $date" >/dev/null
+    -n remind "remind -q birthdays.rem $date" \
+    -n gcal "gcal -f ./birthdays.gcal $gcal_date -cl14+" >/dev/null
+"$build/quillane-list" --date "$date" --dir "$work/1000000" >/dev/null
+"${pin[@]}" hyperfine -N --warmup 1 --runs "$rounds" --export-json "$work/list-1m.json" \
+    --style none -n quillane-list "$build/quillane-list --date $date --dir $work/1000000" \
+    >/dev/null
+for _ in $(seq 1 "$rounds"); do
+    rss "${pin[@]}" "$build/quillane-list" --date "$date" >>"$work/rss-list.txt"
+    rss "${pin[@]}" gcal -f ./birthdays.gcal "$gcal_date" -cl14+ >>"$work/rss-gcal.txt"
+    rss "${pin[@]}" "$build/quillane-list" --date "$date" --dir "$work/1000000" \
+        >>"$work/rss-list-1m.txt"
+    rss "${pin[@]}" "$build/quillane-list" --date "$date" --dir "$work/none" \
+        >>"$work/rss-list-none.txt"
+done
 
 python3 - "$work" "$rounds" "$cpu" "$build" <<'PY'
 import json, math, re, sys
@@ -187,6 +210,22 @@ rows.append(("quillane-list", {100000: cell(ql, qn)}, "", ""))
 rows.append(("  remind, same birthdays", {100000: cell(rm, rn)}, "", ""))
 rows.append(("  quillane-list / remind", {100000: f"{ql / rm:.2f}x"}, "0.33x",
              "yes" if ql / rm <= 1 / 3 else "NO"))
+gc, gn = figure([t * 1e3 for t in times["gcal"]])
+rows.append(("  gcal -cl14+, same birthdays", {100000: cell(gc, gn)}, "", ""))
+rows.append(("  quillane-list / gcal", {100000: f"{ql / gc:.2f}x"}, "0.8x",
+             "yes" if ql / gc <= 0.8 else "NO"))
+times_1m = json.load(open(f"{work}/list-1m.json"))["results"][0]["times"]
+q1m, q1n = figure([t * 1e3 for t in times_1m])
+rows.append(("  quillane-list at 1,000,000", {100000: f"{cell(q1m, q1n)} x{q1m / ql:.1f}"},
+             "x12 (linear)", "yes" if q1m / ql <= 12 else "NO"))
+rss_of = lambda f: quartiles([int(x) for x in open(f"{work}/{f}")])[1]
+lr, gr = rss_of("rss-list.txt"), rss_of("rss-gcal.txt")
+l1m, lnone = rss_of("rss-list-1m.txt"), rss_of("rss-list-none.txt")
+rows.append(("  most resident, quillane-list", {100000: f"{lr / 1024:.1f} MiB"}, "8 MiB",
+             "yes" if lr < 8 * 1024 else "NO"))
+rows.append(("  most resident, gcal", {100000: f"{gr / 1024:.1f} MiB"}, "", ""))
+rows.append(("  resident at 1,000,000 / none", {100000: f"{l1m / 1024:.1f} / {lnone / 1024:.1f} MiB"},
+             "(reported)", ""))
 
 # Resident memory at 10,000 events.
 q = [int(x) for x in open(f"{work}/rss-quillane.txt")]
@@ -209,7 +248,8 @@ for label, cells, limit, met, *growth in rows:
     print(f"{line}   {limit:<18}{met:<11}{growth[0] if growth else ''}".rstrip())
 print(f"growth is from 1,000 to 10,000 and from 10,000 to 100,000 events; n log n would be "
       f"x{nlogn(1000, 10000):.1f}, x{nlogn(10000, 100000):.1f}")
-lines, reminders = (open(f"{work}/{f}").read().strip() for f in ("list-lines.txt", "remind-lines.txt"))
+lines, reminders, gcals = (open(f"{work}/{f}").read().strip()
+                          for f in ("list-lines.txt", "remind-lines.txt", "gcal-lines.txt"))
 print(f"on the same 100,000 birthdays, quillane-list printed {lines} lines (with the holidays), "
-      f"remind {reminders} birthdays")
+      f"remind {reminders} birthdays, gcal {gcals} (from tomorrow on)")
 PY

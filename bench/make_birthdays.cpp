@@ -1,5 +1,6 @@
-// Writes the same yearly birthdays twice: as events.dat and as a reminder file of the
-// remind program ("REM <day> <Mon> +14 MSG ..."), so that both programs get the same work.
+// Writes the same yearly birthdays three times: as events.dat, as a reminder file of the
+// remind program ("REM <day> <Mon> +14 MSG ...") and as a resource file of gcal
+// ("0000MMDD ...", a date of every year), so that the programs get the same work.
 //
 //   make_birthdays COUNT DIR [NOTICE_DAYS]
 //
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     std::mt19937 rng(100000);
     Events events;
     std::FILE* rem = std::fopen("birthdays.rem", "w");
-    if (!rem)
+    std::FILE* gcal = std::fopen("birthdays.gcal", "w");
+    if (!rem || !gcal)
         return 1;
     for (int i = 0; i < count; ++i) {
         auto e = std::make_unique<Event>();
@@ -46,9 +48,10 @@ int main(int argc, char** argv) {
         CopyText(e->type, "Birthday");
         std::fprintf(rem, "REM %d %s +%d MSG %s's birthday\n", e->Day, kMonths[e->Month - 1],
                      notice, name);
+        std::fprintf(gcal, "0000%02d%02d %s's birthday\n", e->Month, e->Day, name);
         events.Add(std::move(e));
     }
     EventsFile file("events.dat");
-    const bool ok = std::fclose(rem) == 0 && file.WriteFile(&events) == 1;
+    const bool ok = std::fclose(rem) == 0 && std::fclose(gcal) == 0 && file.WriteFile(&events) == 1;
     return ok ? 0 : 1;
 }

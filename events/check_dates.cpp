@@ -41,48 +41,51 @@ TDate NextMonthly(unsigned day, TDate today, unsigned* month, unsigned* year) {
 
 } // namespace
 
+void CheckDate(Event* event, TDate curdate, int showall) {
+    Event& e = *event;
+    const unsigned this_year = curdate.Year();
+    e.show_event = 0;
+    if (e.disable)
+        return;
+
+    TDate occurrence = TDate::FromJulnum(0);
+    const Event::Recurrence kind = e.Kind();
+    if (kind == Event::Recurrence::kOnce) {
+        occurrence = TDate(e.Day, e.Month, e.Year);
+    } else if (kind == Event::Recurrence::kMonthly) {
+        unsigned month = 0, year = 0;
+        occurrence = NextMonthly(e.Day, curdate, &month, &year);
+        if (occurrence.IsValid()) {
+            e.Month = static_cast<std::uint16_t>(month);
+            e.Year = static_cast<std::uint16_t>(year);
+        }
+    } else if (kind == Event::Recurrence::kYearly) {
+        occurrence = AnniversaryIn(e.Day, e.Month, this_year);
+        if (occurrence.IsValid() && occurrence < curdate)
+            occurrence = AnniversaryIn(e.Day, e.Month, this_year + 1);
+    }
+    // No recurrence, or a date no calendar has: only a damaged file holds such an
+    // event, and it is never due.
+    if (!occurrence.IsValid() || !curdate.IsValid())
+        return;
+
+    e.days_left = static_cast<std::int32_t>(occurrence - curdate);
+    if (e.days_left <= e.days || showall) {
+        CopyText(e.day_name, TDate::DayName(occurrence.WeekDay()));
+        e.show_event = 1;
+        if (e.year_blank || kind != Event::Recurrence::kYearly)
+            e.event_age = -1;
+        else
+            e.event_age = static_cast<std::int32_t>(occurrence.Year()) -
+                          static_cast<std::int32_t>(TDate::FullYear(e.Year));
+    }
+}
+
 void CheckDates(Events* events, int showall) {
     const TDate curdate;
-    const unsigned this_year = curdate.Year();
     const int count = events->GetItemsInContainer();
-    for (int i = 0; i < count; ++i) {
-        Event& e = *(*events)[i];
-        e.show_event = 0;
-        if (e.disable)
-            continue;
-
-        TDate occurrence = TDate::FromJulnum(0);
-        const Event::Recurrence kind = e.Kind();
-        if (kind == Event::Recurrence::kOnce) {
-            occurrence = TDate(e.Day, e.Month, e.Year);
-        } else if (kind == Event::Recurrence::kMonthly) {
-            unsigned month = 0, year = 0;
-            occurrence = NextMonthly(e.Day, curdate, &month, &year);
-            if (occurrence.IsValid()) {
-                e.Month = static_cast<std::uint16_t>(month);
-                e.Year = static_cast<std::uint16_t>(year);
-            }
-        } else if (kind == Event::Recurrence::kYearly) {
-            occurrence = AnniversaryIn(e.Day, e.Month, this_year);
-            if (occurrence.IsValid() && occurrence < curdate)
-                occurrence = AnniversaryIn(e.Day, e.Month, this_year + 1);
-        }
-        // No recurrence, or a date no calendar has: only a damaged file holds such an
-        // event, and it is never due.
-        if (!occurrence.IsValid() || !curdate.IsValid())
-            continue;
-
-        e.days_left = static_cast<std::int32_t>(occurrence - curdate);
-        if (e.days_left <= e.days || showall) {
-            CopyText(e.day_name, TDate::DayName(occurrence.WeekDay()));
-            e.show_event = 1;
-            if (e.year_blank || kind != Event::Recurrence::kYearly)
-                e.event_age = -1;
-            else
-                e.event_age = static_cast<std::int32_t>(occurrence.Year()) -
-                              static_cast<std::int32_t>(TDate::FullYear(e.Year));
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        CheckDate((*events)[i], curdate, showall);
 }
 
 int DeleteOld(Events* events) {

@@ -7,6 +7,8 @@
 // age, and marks it due (show_event) when it lies within its notice days, or always when
 // showall is non-zero.
 void CheckDates(Events* events, int showall);
+// The same for one event, as of curdate: what CheckDates does for each.
+void CheckDate(Event* event, TDate curdate, int showall);
 
 // Removes and destroys every one-time event dated before today; returns how many.
 int DeleteOld(Events* events);

@@ -84,23 +84,28 @@ void EventsFile::SetMaxRecords(std::uint64_t records) {
     bound.max_bytes = records * EventFileStruct::kSize;
 }
 
+void EventsFile::DecodeRecord(const unsigned char* record, Event* event) {
+    EventFileStruct data;
+    data.Decode(record);
+    event->Day = data.day;
+    event->Month = data.month;
+    event->Year = data.year;
+    event->days = data.days;
+    CopyField(event->name, data.name);
+    CopyField(event->type, data.type);
+    event->disable = static_cast<std::int16_t>(data.disable);
+    event->once = data.once == 1 ? 1 : 0;
+    event->monthly = static_cast<std::int16_t>(data.monthly);
+    event->yearly = static_cast<std::int16_t>(data.yearly);
+    event->year_blank = static_cast<std::int16_t>(data.year_blank);
+}
+
 void EventsFile::Decode(std::string_view bytes, Events* events_array) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t records = bytes.size() / EventFileStruct::kSize;
     for (std::size_t r = 0; r < records; ++r) {
-        filedata.Decode(p + r * EventFileStruct::kSize);
         auto event = std::make_unique<Event>();
-        event->Day = filedata.day;
-        event->Month = filedata.month;
-        event->Year = filedata.year;
-        event->days = filedata.days;
-        CopyField(event->name, filedata.name);
-        CopyField(event->type, filedata.type);
-        event->disable = static_cast<std::int16_t>(filedata.disable);
-        event->once = filedata.once == 1 ? 1 : 0;
-        event->monthly = static_cast<std::int16_t>(filedata.monthly);
-        event->yearly = static_cast<std::int16_t>(filedata.yearly);
-        event->year_blank = static_cast<std::int16_t>(filedata.year_blank);
+        DecodeRecord(p + r * EventFileStruct::kSize, event.get());
         events_array->Add(std::move(event));
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+class Event;
 class Events;
 
 // One record of events.dat: 112 bytes, little-endian, no gaps.
@@ -62,6 +63,9 @@ public:
     // The same on memory: appends every whole record of bytes to the list (a short piece at
     // the end is dropped), and the file's content for the list.
     void Decode(std::string_view bytes, Events* events_array);
+    // One record (EventFileStruct::kSize bytes) as the event it stores: the one decoder of
+    // the list's reads and of readers that go through the file a block at a time.
+    static void DecodeRecord(const unsigned char* record, Event* event);
     std::string Encode(const Events& events_array);
     // Records as this program writes them: equal events give equal bytes whatever the file
     // held in the bytes it does not keep.

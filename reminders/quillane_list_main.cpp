@@ -5,23 +5,27 @@
 #include "core/clock.h"
 #include "core/cp1252.h"
 #include "core/crt.h"
+#include "core/list_box.h"
 #include "core/xdg_dirs.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
 #include "reminders/startup_load.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <getopt.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -113,15 +117,16 @@ struct CalendarRequest {
 
 // A data file found but not read (too large, a link another user could have made) is said
 // on stderr: the list goes on without it.
+void TellRefused(const char* name, DataFileProblem problem) {
+    if (problem == DataFileProblem::kTooLarge || problem == DataFileProblem::kLinkRefused)
+        std::fprintf(stderr, "quillane-list: %s %s; not read\n", name,
+                     DataFileProblemText(problem));
+}
+
 void TellRefusedFiles(const StartupData& data) {
-    const std::pair<const char*, const DataFile*> files[] = {{"events.dat", data.eventsfile.get()},
-                                                             {"holidays.dat", data.H.get()},
-                                                             {"quillane.ini", &data.ConfigData}};
-    for (const auto& [name, file] : files)
-        if (file->problem == DataFileProblem::kTooLarge ||
-            file->problem == DataFileProblem::kLinkRefused)
-            std::fprintf(stderr, "quillane-list: %s %s; not read\n", name,
-                         DataFileProblemText(file->problem));
+    TellRefused("events.dat", data.eventsfile->problem);
+    TellRefused("holidays.dat", data.H->problem);
+    TellRefused("quillane.ini", data.ConfigData.problem);
 }
 
 int ExportIcs(const CalendarRequest& request) {
@@ -180,95 +185,196 @@ int ImportFile(const CalendarRequest& request) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-// The calendar options, apart from the list's: true when arg was one of them (or its value
-// was missing or bad, with *status set).
-bool TakeCalendarOption(std::string_view arg, bool inline_value,
-                        const std::function<bool()>& take_value, std::string_view* value,
-                        CalendarRequest* request, int* status) {
-    if ((arg == "--ics" || arg == "--write") && inline_value)
-        return false;
-    if (arg == "--ics") {
-        request->ics = true;
-    } else if (arg == "--write") {
-        request->write = true;
-    } else if (arg == "--years") {
-        if (!take_value())
-            *status = Fail("--years needs a number of years");
-        else if (!ParseYears(*value, &request->years))
-            *status = Fail("not a number of years (1 to 100): " + std::string(*value));
-        request->years_given = true;
-    } else if (arg == "--import") {
-        if (!take_value() || value->empty())
-            *status = Fail("--import needs a file");
-        else
-            request->import_path = std::filesystem::absolute(std::string(*value)).string();
-    } else {
-        return false;
+// The listed lines end to end in one buffer, each found by where it starts: a line's own
+// allocation would cost more than its text.
+class LineStore {
+public:
+    void Add(std::string_view line) {
+        spans_.push_back(
+            {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size())});
+        text_ += line;
     }
-    return true;
+    // In the order of the window's sorted list: by CompareListText, equal lines as added.
+    void Sort() {
+        std::stable_sort(spans_.begin(), spans_.end(), [this](const Span& a, const Span& b) {
+            return CompareListText(Line(a), Line(b)) < 0;
+        });
+    }
+    std::size_t Count() const { return spans_.size(); }
+    std::string_view operator[](std::size_t i) const { return Line(spans_[i]); }
+
+private:
+    struct Span {
+        std::uint32_t start, size;
+    };
+    std::string_view Line(const Span& span) const {
+        return std::string_view(text_).substr(span.start, span.size);
+    }
+    std::string text_;
+    std::vector<Span> spans_;
+};
+
+// Prints the reminder list: the window's lines, sorted as its list box sorts them. The events
+// file is gone through a block of records at a time and only the lines that are listed are
+// kept, so that a long file costs neither its bytes nor an event object a record.
+int PrintList(int showall) {
+    const TDate today;
+    LineStore lines;
+    char buffer[200];
+    const DataFileProblem events_problem =
+        StreamEventsFile("events.dat", EventsFile::kMaxRecords, [&](Event* event) {
+            CheckDate(event, today, showall);
+            if (event->show_event)
+                lines.Add(std::string_view(buffer, event->MakeString(buffer, sizeof buffer)));
+        });
+    // As the start-up load, after the events: the holidays, then the settings.
+    HolidayClass holidays;
+    ConfigDataStruct config;
+    Read_ini(&config);
+    TellRefused("events.dat", events_problem);
+    TellRefused("holidays.dat", holidays.problem);
+    TellRefused("quillane.ini", config.problem);
+    holidays.CheckDates(showall);
+    // After the events' lines, as in the window's fill, so that equal lines sort alike.
+    for (const std::string& line : MakeReminderLines(Events(), holidays, today))
+        lines.Add(line);
+    lines.Sort();
+
+    // A terminal shows the columns as the window does; a pipe or a file gets the lines as
+    // they are, for other programs.
+    const bool columns = ::isatty(STDOUT_FILENO) == 1;
+    std::string out;
+    // Written a block at a time, so that a long list is not held a second time as text.
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        out += columns ? Cp1252ToUtf8(ExpandReminderTabs(lines[i])) : Cp1252ToUtf8(lines[i]);
+        out += '\n';
+        if (out.size() >= 65536 || i + 1 == lines.Count()) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    IgnoreFileSizeSignal();
-    // A reader that has gone (`quillane-list --import F --write | head -1`) makes the writes
-    // to standard output fail, and the status says so; the signal would end the program
-    // wherever it is, before the import's save when the summary outgrows stdout's buffer.
-    std::signal(SIGPIPE, SIG_IGN);
+// What the options ask for.
+struct Options {
     int showall = 0;
     const char* dir = nullptr;
     CalendarRequest calendar;
-    int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view value;
-        const auto eq = arg.find('=');
-        const bool inline_value = arg.starts_with("--") && eq != std::string_view::npos;
-        if (inline_value) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
+};
+
+enum OptionId { kAll = 256, kDate, kDir, kIcs, kYears, kImport, kWrite, kHelp, kVersion };
+
+constexpr option kOptions[] = {
+    {"all", no_argument, nullptr, kAll},           {"date", required_argument, nullptr, kDate},
+    {"dir", required_argument, nullptr, kDir},     {"ics", no_argument, nullptr, kIcs},
+    {"years", required_argument, nullptr, kYears}, {"import", required_argument, nullptr, kImport},
+    {"write", no_argument, nullptr, kWrite},       {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+};
+
+// The option as written, without an inline value: "--date" of "--date=1995-03-15".
+std::string_view OptionName(const char* arg) {
+    const std::string_view text = arg;
+    return text.substr(0, text.find('='));
+}
+
+// Whether arg names the option whole: an abbreviation ("--al") is no option here.
+bool NamesWhole(const char* arg, int id) {
+    for (const option& o : kOptions)
+        if (o.val == id)
+            return OptionName(arg) == std::string("--") + o.name;
+    return false;
+}
+
+std::string Unknown(const char* arg) {
+    return "unknown option: " + std::string(arg) + " (see --help)";
+}
+
+// Reads the options in order. -1 to go on; else the exit status (help, version, or 2 after a
+// bad option or value, told on stderr).
+int ParseOptions(int argc, char** argv, Options* options) {
+    opterr = 0;
+    CalendarRequest& calendar = options->calendar;
+    for (;;) {
+        const int current = optind;
+        // '+': the first word that is no option ends the options; ':' tells a missing value.
+        const int id = getopt_long(argc, argv, "+:", kOptions, nullptr);
+        if (id == -1) {
+            // getopt takes "--" as the end of the options; here it is an option unknown.
+            if (optind > current && current < argc && std::strcmp(argv[current], "--") == 0)
+                return Fail(Unknown(argv[current]));
+            if (optind < argc)
+                return Fail(Unknown(argv[optind]));
+            return -1;
         }
-        const auto take_value = [&]() -> bool {
-            if (inline_value)
-                return true;
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        };
-        if (arg == "--help" && !inline_value) {
+        if (id == '?' || !NamesWhole(argv[current], id == ':' ? optopt : id))
+            return Fail(Unknown(argv[current]));
+        const std::string_view value = optarg ? optarg : "";
+        switch (id == ':' ? -optopt : id) {
+        case kHelp:
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg == "--version" && !inline_value) {
+        case kVersion:
             std::fputs("quillane-list " QUILLANE_VERSION "\n", stdout);
             return 0;
-        } else if (arg == "--all" && !inline_value) {
-            showall = 1;
-        } else if (arg == "--date") {
+        case kAll:
+            options->showall = 1;
+            break;
+        case -kDate:
+            return Fail("--date needs a date (YYYY-MM-DD)");
+        case kDate: {
             TDate day = TDate::FromJulnum(0);
-            if (!take_value())
-                return Fail("--date needs a date (YYYY-MM-DD)");
             if (!ParseDate(value, &day))
                 return Fail("not a date (YYYY-MM-DD): " + std::string(value));
             ProgramClock::SetToday(day);
-        } else if (arg == "--dir") {
-            if (!take_value())
-                return Fail("--dir needs a directory");
-            dir = value.data();
-        } else if (TakeCalendarOption(arg, inline_value, take_value, &value, &calendar, &status)) {
-            if (status != 0)
-                return status;
-        } else {
-            return Fail("unknown option: " + std::string(argv[i]) + " (see --help)");
+            break;
+        }
+        case -kDir:
+            return Fail("--dir needs a directory");
+        case kDir:
+            options->dir = optarg;
+            break;
+        case kIcs:
+            calendar.ics = true;
+            break;
+        case kWrite:
+            calendar.write = true;
+            break;
+        case -kYears:
+            return Fail("--years needs a number of years");
+        case kYears:
+            if (!ParseYears(value, &calendar.years))
+                return Fail("not a number of years (1 to 100): " + std::string(value));
+            calendar.years_given = true;
+            break;
+        case -kImport:
+            return Fail("--import needs a file");
+        case kImport:
+            if (value.empty())
+                return Fail("--import needs a file");
+            calendar.import_path = std::filesystem::absolute(std::string(value)).string();
+            break;
+        default:
+            return Fail(Unknown(argv[current]));
         }
     }
+}
+
+// Options that do not go together.
+int CheckCombination(const CalendarRequest& calendar) {
     if (calendar.ics && !calendar.import_path.empty())
         return Fail("--ics and --import do not go together");
     if (calendar.years_given && !calendar.ics)
         return Fail("--years goes with --ics");
     if (calendar.write && calendar.import_path.empty())
         return Fail("--write goes with --import");
+    return -1;
+}
+
+// Enters the data directory (dir, else the working directory, else the launcher's), and
+// tells on stderr what may make the lines wrong. -1 to go on, else the exit status.
+int EnterDataDir(const char* dir) {
     if (dir && ::chdir(dir) != 0)
         return Fail(std::string("cannot use directory ") + dir + ": " + std::strerror(errno));
     // Run from elsewhere, it lists the data directory the window is started in; a list of
@@ -299,31 +405,27 @@ int main(int argc, char** argv) {
                          "quillane-list: a save of %s was cut short; listing it as it is "
                          "(the window completes the save at its next start)\n",
                          file);
-    if (calendar.ics)
-        return ExportIcs(calendar);
-    if (!calendar.import_path.empty())
-        return ImportFile(calendar);
+    return -1;
+}
 
-    // What the program does at start-up, without writing anything.
-    const StartupData data = LoadStartupData();
-    TellRefusedFiles(data);
-    ComputeDueItems(data.events.get(), data.H.get(), showall);
+} // namespace
 
-    TListBox list;
-    FillReminderList(*data.events, *data.H, &list);
-    // A terminal shows the columns as the window does; a pipe or a file gets the lines as
-    // they are, for other programs.
-    const bool columns = ::isatty(STDOUT_FILENO) == 1;
-    std::string out;
-    // Written a block at a time, so that a long list is not held a second time as text.
-    for (int i = 0; i < list.GetCount(); ++i) {
-        out += columns ? Cp1252ToUtf8(ExpandReminderTabs(list.GetString(i)))
-                       : Cp1252ToUtf8(list.GetString(i));
-        out += '\n';
-        if (out.size() >= 65536 || i + 1 == list.GetCount()) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
+    // A reader that has gone (`quillane-list --import F --write | head -1`) makes the writes
+    // to standard output fail, and the status says so; the signal would end the program
+    // wherever it is, before the import's save when the summary outgrows stdout's buffer.
+    std::signal(SIGPIPE, SIG_IGN);
+    Options options;
+    if (const int status = ParseOptions(argc, argv, &options); status >= 0)
+        return status;
+    if (const int status = CheckCombination(options.calendar); status >= 0)
+        return status;
+    if (const int status = EnterDataDir(options.dir); status >= 0)
+        return status;
+    if (options.calendar.ics)
+        return ExportIcs(options.calendar);
+    if (!options.calendar.import_path.empty())
+        return ImportFile(options.calendar);
+    return PrintList(options.showall);
 }

@@ -18,7 +18,7 @@ build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
     desktop-file-utils libglib2.0-dev pkg-config dbus dunst xvfb xauth at-spi2-core
     python3-pyatspi fonts-dejavu-core python3-icalendar)
-bench=("${build[@]}" libbenchmark-dev remind hyperfine)
+bench=("${build[@]}" libbenchmark-dev remind gcal hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.
 package=("${build[@]}" dpkg-dev file desktop-file-utils)

@@ -192,7 +192,9 @@ TEST_F(QuillaneListTest, NoDataFilesAnywhereAreToldOnStderr) {
 
 TEST_F(QuillaneListTest, BadArgumentsFailWithOneLine) {
     for (const char* args : {"--bogus", "--date", "--date 1995-02-29", "--date 95-03-15",
-                             "--date 1995-3-15", "--date=tomorrow", "extra", "--all=1"}) {
+                             "--date 1995-3-15", "--date=tomorrow", "extra", "--all=1",
+                             // No abbreviation is an option, nor a lone "--".
+                             "--al", "--ver", "--", "-a"}) {
         const Result run = List(args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.out, "") << args;

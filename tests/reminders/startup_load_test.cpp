@@ -1,5 +1,6 @@
 #include "reminders/startup_load.h"
 
+#include "core/crt.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -93,3 +96,90 @@ TEST_F(StartupLoadTest, AnUnreadableEventsFileStartsEmptyAndIsKept) {
 }
 
 } // namespace
+
+namespace {
+
+// The events of every record, as the list's read and the block reader take them.
+std::vector<std::string> Described(const std::vector<const Event*>& events) {
+    std::vector<std::string> out;
+    for (const Event* e : events)
+        out.push_back(std::to_string(e->Day) + '/' + std::to_string(e->Month) + '/' +
+                      std::to_string(e->Year) + ' ' + std::to_string(e->days) + ' ' +
+                      std::string(TextOf(e->name)) + '|' + std::string(TextOf(e->type)) + ' ' +
+                      std::to_string(e->disable) + std::to_string(e->once) +
+                      std::to_string(e->monthly) + std::to_string(e->yearly) +
+                      std::to_string(e->year_blank));
+    return out;
+}
+
+std::vector<std::string> Streamed(const char* path, std::uint64_t max_records,
+                                  DataFileProblem* problem) {
+    std::vector<std::unique_ptr<Event>> taken;
+    *problem = StreamEventsFile(
+        path, max_records, [&](Event* event) { taken.push_back(std::make_unique<Event>(*event)); });
+    std::vector<const Event*> events;
+    for (const auto& e : taken)
+        events.push_back(e.get());
+    return Described(events);
+}
+
+} // namespace
+
+// Records over several blocks, of every kind, and a piece of one at the end: the block
+// reader takes the same events, in the same order, as the whole file's read.
+TEST(StreamEventsFileTest, TakesTheEventsTheListsReadTakes) {
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    Events list;
+    const R kinds[] = {R::kYearly, R::kMonthly, R::kOnce};
+    for (int i = 0; i < 4096 * 2 + 5; ++i) {
+        auto event = MakeEvent(kinds[i % 3], 1 + i % 28, 1 + i % 12, 1990 + i % 30, i % 40,
+                               "Person " + std::to_string(i), "Birthday");
+        event->disable = i % 7 == 0;
+        event->year_blank = i % 5 == 0;
+        list.Add(std::move(event));
+    }
+    EventsFile file("events.dat");
+    ASSERT_EQ(file.WriteFile(&list), 1);
+    WriteBytes("events.dat", ReadBytes("events.dat") + std::string(50, '\x01'));
+
+    Events read;
+    EventsFile("events.dat").ReadFile(&read);
+    std::vector<const Event*> whole;
+    for (const auto& e : read)
+        whole.push_back(e.get());
+    ASSERT_EQ(whole.size(), 4096u * 2 + 5);
+    DataFileProblem problem = DataFileProblem::kUnreadable;
+    EXPECT_EQ(Streamed("events.dat", EventsFile::kMaxRecords, &problem), Described(whole));
+    EXPECT_EQ(problem, DataFileProblem::kNone);
+}
+
+// A file of more records than the bound, or no regular file, is not read at all; one of
+// exactly the bound is read whole; none is an empty list.
+TEST(StreamEventsFileTest, RefusesWhatTheListsReadRefuses) {
+    TempDir dir;
+    WorkingDir cwd{dir.path()};
+    Events list;
+    for (int i = 0; i < 3; ++i)
+        list.Add(MakeEvent(R::kYearly, 1 + i, 4, 1960, 14, "Anna", "Birthday"));
+    EventsFile file("events.dat");
+    ASSERT_EQ(file.WriteFile(&list), 1);
+    fs::create_directory("folder.dat");
+    struct Case {
+        const char* path;
+        std::uint64_t max_records;
+        DataFileProblem problem;
+        std::size_t taken;
+    } cases[] = {
+        {"events.dat", 2, DataFileProblem::kTooLarge, 0},
+        {"events.dat", 3, DataFileProblem::kNone, 3},
+        {"folder.dat", 3, DataFileProblem::kNotRegular, 0},
+        {"missing.dat", 3, DataFileProblem::kNone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.max_records));
+        DataFileProblem problem = DataFileProblem::kUnreadable;
+        EXPECT_EQ(Streamed(c.path, c.max_records, &problem).size(), c.taken);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
