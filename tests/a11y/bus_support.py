@@ -376,9 +376,15 @@ class EventLog:
                 break
         return self.events
 
-    def take(self, quiet=0.5):
-        """The events heard until now and until quiet, forgotten here."""
+    def take(self, quiet=0.5, until=None, seconds=POLL_SECONDS):
+        """The events heard until now and until quiet, forgotten here. With until, listening
+        goes on (at most seconds in all) until until(events) holds: on a loaded machine an
+        answer may come in parts with a quiet moment between."""
+        deadline = time.monotonic() + seconds
         self.settle(quiet)
+        while until is not None and not until(self.events) and time.monotonic() < deadline:
+            self.pump(0.05)
+            self.settle(quiet, max(0.0, deadline - time.monotonic()))
         taken, self.events = self.events, []
         return taken
 

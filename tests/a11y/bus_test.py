@@ -288,16 +288,21 @@ class BusTest(unittest.TestCase):
 
         bar = p.find("menu bar", root=main)
         items = ("menu item", "menu bar", "popup menu")
+        def focus_on(test):
+            return lambda events: last_focus(events) is not None and test(last_focus(events))
+
         # Each key once the one before has been answered, as a user hears each.
-        for key in ("F10", "Down"):
-            self.session.key(key)
-            heard = log.take()
-        self.assertEqual(last_focus(heard).name, "Import Calendar...")
+        self.session.key("F10")
+        log.take(until=focus_on(lambda f: True))
+        self.session.key("Down")
+        heard = log.take(until=focus_on(lambda f: f.name == "Import Calendar..."))
+        self.assertEqual(last_focus(heard).name, "Import Calendar...", heard)
         self.assertEqual(focused(bar, ("menu item",)), ["Import Calendar..."])
-        for key in ("Escape", "Escape"):
-            self.session.key(key)
-            heard = log.take()
-        self.assertEqual(last_focus(heard).role, "list item")
+        self.session.key("Escape")
+        log.take(until=focus_on(lambda f: True))
+        self.session.key("Escape")
+        heard = log.take(until=focus_on(lambda f: f.role == "list item"))
+        self.assertEqual(last_focus(heard).role, "list item", heard)
         self.assertEqual(focused(bar, items), [])
 
         self.session.key("e", ("Alt_L",))
@@ -307,7 +312,7 @@ class BusTest(unittest.TestCase):
         for key in (None, "Tab"):
             if key:
                 self.session.key(key)
-            focus = last_focus(log.take())
+            focus = last_focus(log.take(until=focus_on(lambda f: f.role == "push button")))
             self.assertEqual(focus.role, "push button")
             self.assertEqual(focused(box, ("push button", "panel", "filler", "label", "alert")),
                              [focus.name])

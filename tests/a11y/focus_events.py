@@ -34,18 +34,25 @@ def moments(session, program):
     """Yields (moment, a word of the line it should read, events heard) for each of the four
     moments, in order."""
     log = EventLog(program)
+
+    # On a loaded machine the line's focus may come a moment after the list's: listened for
+    # until it comes (or the wait ends, and the moment is told as heard).
+    def heard():
+        return log.take(until=lambda events: last_focus(events) is not None and
+                        last_focus(events).role == "list item")
+
     try:
         session.activate(MAIN)
-        yield "At start (the main window made active)", "current date", log.take()
+        yield "At start (the main window made active)", "current date", heard()
 
         session.key("Tab", ("Shift_L",))
         log.take()
         session.key("Tab")
-        yield "Tab into the main list", "current date", log.take()
+        yield "Tab into the main list", "current date", heard()
 
         session.key("e", ("Alt_L",))
         program.window(SETUP)
-        yield "Event Setup opens (Alt+E)", "Ann", log.take()
+        yield "Event Setup opens (Alt+E)", "Ann", heard()
 
         session.key("d", ("Alt_L",))
         box = program.find("alert", root=program.app, what="a message box")
@@ -54,7 +61,7 @@ def moments(session, program):
         session.key("Escape")
         wait_for(lambda: program.gone(box), "the message box to close")
         session.activate(SETUP)  # as the window manager gives the focus back
-        yield "Back from the message box %r (Delete, then Escape)" % title, "Ann", log.take()
+        yield "Back from the message box %r (Delete, then Escape)" % title, "Ann", heard()
     finally:
         log.close()
 
