@@ -109,7 +109,9 @@ bool DataFile::Read(std::string* bytes) {
 
 bool DataFile::ReadNow(SaveTarget* target, CurrentFile* now, FileWriter* finish_with) {
     *now = CurrentFile{};
-    if (!FindSaveTarget(path, target)) {
+    // A target the caller found already (a save's first attempt, to lock its directory) is
+    // not resolved again.
+    if (!target->dir.IsOpen() && !FindSaveTarget(path, target)) {
         if (target->link_refused) {
             problem = DataFileProblem::kLinkRefused;
             write_error = EPERM;
