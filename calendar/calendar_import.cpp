@@ -602,59 +602,214 @@ struct CardProperty {
         const char* value = property ? icalproperty_get_value_as_string(property) : nullptr;
         return value ? value : "";
     }
+    std::string Parameter(const char* name) const {
+        const char* value =
+            property ? icalproperty_get_parameter_as_string(property, name) : nullptr;
+        return value ? value : "";
+    }
     bool HasParameter(const char* name) const {
         return property && icalproperty_get_parameter_as_string(property, name);
     }
 };
 
-struct Card {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes of a quoted-printable value (vCard 2.1, RFC 2045): "=XX" is the byte XX. An "="
+// that ended a line (a soft line break, whose lines the reader joined or unfolding left as
+// "==") is dropped; any other text stays as it is. Never longer than the value.
+std::string FromQuotedPrintable(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '=') {
+            out += value[i];
+            continue;
+        }
+        const int high = i + 2 < value.size() ? HexDigit(value[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(value[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (i + 1 < value.size() && value[i + 1] != '=') {
+            out += '=';
+        }
+    }
+    return out;
+}
+
+// A contact's text as UTF-8: decoded when its property says it is quoted-printable, and
+// converted from a Western character set that the property names (old phones' exports).
+std::string CardText(std::string_view value, const CardProperty& property) {
+    std::string text(value);
+    if (EqualIgnoringAsciiCase(property.Parameter("ENCODING"), "QUOTED-PRINTABLE"))
+        text = FromQuotedPrintable(text);
+    const std::string charset = property.Parameter("CHARSET");
+    if (EqualIgnoringAsciiCase(charset, "ISO-8859-1") ||
+        EqualIgnoringAsciiCase(charset, "WINDOWS-1252") ||
+        EqualIgnoringAsciiCase(charset, "CP1252"))
+        text = Cp1252ToUtf8(text);
+    return text;
+}
+
+// The parts of a structured value (N, Android's own properties), as libical unescaped it.
+std::vector<std::string_view> Parts(std::string_view value) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const std::size_t semicolon = value.find(';');
+        parts.push_back(value.substr(0, semicolon));
+        if (semicolon == std::string_view::npos)
+            return parts;
+        value.remove_prefix(semicolon + 1);
+    }
+}
+
+// The name a contacts program shows for a card without FN: the given name, then the family
+// name (N is family;given;additional;prefixes;suffixes).
+std::string NameFromN(const CardProperty& property) {
+    const std::string value = property.Value();
+    const std::vector<std::string_view> parts = Parts(value);
     std::string name;
+    for (const std::size_t index : {std::size_t{1}, std::size_t{0}}) {
+        if (index >= parts.size())
+            continue;
+        const std::string part = CardText(parts[index], property);
+        if (part.find_first_not_of(' ') == std::string::npos)
+            continue;
+        if (!name.empty())
+            name += ' ';
+        name += part;
+    }
+    return name;
+}
+
+// Whether an Apple label (X-ABLabel) names an anniversary: its own "_$!<Anniversary>!$_", or
+// the word as a label the user typed.
+bool IsAnniversaryLabel(std::string_view label) {
+    if (label.starts_with("_$!<") && label.ends_with(">!$_"))
+        label = label.substr(4, label.size() - 8);
+    return EqualIgnoringAsciiCase(label, "anniversary");
+}
+
+struct Card {
+    std::string name;   // FN
+    std::string n_name; // from N, for a card without FN
     struct Date {
         bool birthday;
         std::string value;
         bool omit_year;
+        // Not empty for an Apple date (X-ABDATE): the group whose label says what it is.
+        std::string label_group;
     };
     std::vector<Date> dates;
+    std::vector<std::string> anniversary_groups; // the groups whose label is "Anniversary"
 };
 
 void ImportCard(const Card& card, Collector* collect) {
+    const bool named = card.name.find_first_not_of(' ') != std::string::npos;
+    const std::string& name = named ? card.name : card.n_name;
+    bool dated = false;
     for (const Card::Date& entry : card.dates) {
+        // Apple's other dates than anniversaries have labels of the user's, not events' types.
+        if (!entry.label_group.empty() &&
+            std::find(card.anniversary_groups.begin(), card.anniversary_groups.end(),
+                      entry.label_group) == card.anniversary_groups.end())
+            continue;
+        dated = true;
         const char* what = entry.birthday ? "birthday" : "anniversary";
         const std::optional<CardDate> date = ParseCardDate(entry.value);
         if (!date) {
-            collect->Skip(card.name, std::string("its ") + what + " is not a whole date");
+            collect->Skip(name, std::string("its ") + what + " is not a whole date");
             continue;
         }
         // Address books that must store a year mark one they do not know so.
         const unsigned year = entry.omit_year ? 0 : date->year;
         collect->Offer(NewEvent(Event::Recurrence::kYearly, date->day, date->month, year, year == 0,
                                 kYearlyNoticeDays, entry.birthday ? "Birthday" : "Aniversary"),
-                       card.name);
+                       name);
     }
-    if (card.dates.empty())
-        collect->Skip(card.name, "the contact has no birthday or anniversary");
+    if (!dated)
+        collect->Skip(name, "the contact has no birthday or anniversary");
 }
+
+// The unfolded lines of a contacts file, by libical's line reader, with vCard 2.1's soft line
+// breaks joined: a quoted-printable value goes on after a line ending in "=" on a line of its
+// own, which no unfolding joins.
+class CardLines {
+public:
+    explicit CardLines(std::string_view text) : source_{text}, parser_(icalparser_new()) {
+        icalparser_set_gen_data(parser_.get(), &source_);
+    }
+
+    std::optional<std::string> Next() {
+        std::optional<std::string> line = std::move(held_);
+        held_.reset();
+        if (!line)
+            line = Read();
+        if (!line || !line->ends_with('=') || !IsQuotedPrintable(*line))
+            return line;
+        while (line->ends_with('=')) {
+            std::optional<std::string> more = Read();
+            // A card's end is never part of a value: the value ended without its last line.
+            if (more && EqualIgnoringAsciiCase(*more, "END:VCARD")) {
+                held_ = std::move(more);
+                break;
+            }
+            if (!more)
+                break;
+            line->pop_back();
+            *line += *more;
+        }
+        return line;
+    }
+
+private:
+    std::optional<std::string> Read() {
+        char* raw = icalparser_get_line(parser_.get(), NextPiece);
+        if (!raw)
+            return std::nullopt;
+        std::string line = raw;
+        icalmemory_free_buffer(raw);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        return line;
+    }
+
+    // Whether the line's parameters (before its value's colon) say quoted-printable.
+    static bool IsQuotedPrintable(std::string_view line) {
+        return AsciiUppered(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") !=
+               std::string::npos;
+    }
+
+    TextSource source_;
+    IcalParser parser_;
+    std::optional<std::string> held_;
+};
 
 // libical 3 has no vCard reader of its own: its line reader unfolds the lines (the same rule
 // in both RFCs) and its property parser reads each property that matters, parameters,
 // escapes and all. Only the property's name is looked at here, to pick the lines.
 void ImportVcard(std::string_view text, Collector* collect, ImportResult* result) {
-    TextSource source{text};
-    const IcalParser parser(icalparser_new());
-    icalparser_set_gen_data(parser.get(), &source);
+    CardLines lines(text);
     std::optional<Card> card;
     bool damaged = false;
-    while (char* raw = icalparser_get_line(parser.get(), NextPiece)) {
-        std::string line = raw;
-        icalmemory_free_buffer(raw);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        const std::size_t name_end = std::min(line.find_first_of(";:"), line.size());
-        std::string name = AsciiUppered(std::string_view(line).substr(0, name_end));
+    while (std::optional<std::string> line = lines.Next()) {
+        const std::size_t name_end = std::min(line->find_first_of(";:"), line->size());
+        std::string name = AsciiUppered(std::string_view(*line).substr(0, name_end));
         // A group prefix ("item1.BDAY") names the property's group, not the property.
-        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
+        std::string group;
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+            group = name.substr(0, dot);
             name.erase(0, dot + 1);
-        const std::string rest = line.substr(name_end);
+        }
+        const std::string rest = line->substr(name_end);
         if (name == "BEGIN" || name == "END") {
             const bool is_card = AsciiUppered(rest) == ":VCARD";
             if (name == "BEGIN" && is_card && !card) {
@@ -668,14 +823,43 @@ void ImportVcard(std::string_view text, Collector* collect, ImportResult* result
             }
             continue;
         }
-        if (!card || (name != "FN" && name != "BDAY" && name != "ANNIVERSARY"))
+        // The dates: vCard's own, Apple's (labelled in their group), Evolution's and
+        // KAddressBook's anniversaries, and Android's events (data1 the date, data2 the kind,
+        // 1 an anniversary).
+        static constexpr const char* kRead[] = {"FN",
+                                                "N",
+                                                "BDAY",
+                                                "ANNIVERSARY",
+                                                "X-ABDATE",
+                                                "X-ABLABEL",
+                                                "X-EVOLUTION-ANNIVERSARY",
+                                                "X-KADDRESSBOOK-X-ANNIVERSARY",
+                                                "X-ANDROID-CUSTOM"};
+        if (!card || std::find(std::begin(kRead), std::end(kRead), name) == std::end(kRead))
             continue;
         const CardProperty property("X-" + name + rest);
-        if (name == "FN")
-            card->name = property.Value();
-        else
+        const bool omit_year = property.HasParameter("X-APPLE-OMIT-YEAR");
+        if (name == "FN") {
+            card->name = CardText(property.Value(), property);
+        } else if (name == "N") {
+            card->n_name = NameFromN(property);
+        } else if (name == "X-ABLABEL") {
+            if (!group.empty() && IsAnniversaryLabel(CardText(property.Value(), property)))
+                card->anniversary_groups.push_back(group);
+        } else if (name == "X-ABDATE") {
+            if (!group.empty())
+                card->dates.push_back(
+                    {false, CardText(property.Value(), property), omit_year, group});
+        } else if (name == "X-ANDROID-CUSTOM") {
+            const std::string value = property.Value();
+            const std::vector<std::string_view> parts = Parts(value);
+            if (parts.size() >= 3 && parts[0] == "vnd.android.cursor.item/contact_event" &&
+                parts[2] == "1")
+                card->dates.push_back({false, CardText(parts[1], property), false, {}});
+        } else {
             card->dates.push_back(
-                {name == "BDAY", property.Value(), property.HasParameter("X-APPLE-OMIT-YEAR")});
+                {name == "BDAY", CardText(property.Value(), property), omit_year, {}});
+        }
     }
     if (damaged || card) {
         result->error = "The contacts (vCard) file is damaged: its cards do not begin and end "

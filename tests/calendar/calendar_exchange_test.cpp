@@ -689,6 +689,104 @@ TEST(CalendarImport, BirthdaysAndAnniversariesOfContacts) {
               "Skipped \"Old Friend\": its birthday is not a whole date.");
 }
 
+// vCard 2.1 as Android's contacts export writes it: names quoted-printable in UTF-8, a long one
+// over a soft line break ("=" at the line's end, the next line without a blank), a card with
+// N alone; and as older phones write it, in ISO-8859-1, or with the soft break folded.
+TEST(CalendarImport, Vcard21NamesAreDecoded) {
+    constexpr char text[] =
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\n"
+        "ller\r\n"
+        "BDAY:1980-03-15\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Schr=C3=B6der;Gerhard;;;\r\n"
+        "BDAY:1944-04-07\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N:;Cher;;;\r\n"
+        "BDAY:1946-05-20\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9 =3D Ren=C3\r\n"
+        "BDAY:1975-07-04\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Zo=C3=\r\n"
+        " =AB=\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N:;;;;\r\n"
+        "BDAY:2001-02-03\r\n"
+        "END:VCARD\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added,
+                 {
+                     {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "J\xFCrgen M\xFCller"},
+                     {Kind::kYearly, 7, 4, 1944, 14, "Birthday", "Gerhard Schr\xF6\x64\x65r"},
+                     {Kind::kYearly, 20, 5, 1946, 14, "Birthday", "Cher"},
+                     {Kind::kYearly, 4, 7, 1975, 14, "Birthday", "Ren\xE9 = Ren\xC3"},
+                 });
+    EXPECT_EQ(ImportSummary(result, 0),
+              "4 new events, 0 already there, 2 skipped.\n"
+              "Skipped \"Zo\xC3\xAB\": the contact has no birthday or anniversary.\n"
+              "Skipped \"(no name)\": it has no name.");
+}
+
+// Anniversaries as address books keep them beside the standard's: Apple's labelled dates (the
+// label in the date's group, before or after it; other labels are no anniversaries),
+// Evolution's, KAddressBook's and Android's own (an event of kind 1; kind 2 is "other").
+TEST(CalendarImport, AnniversariesOfAddressBooksOwnProperties) {
+    constexpr char text[] =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n"
+        "item1.X-ABDATE;type=pref:2009-08-08\r\n"
+        "item1.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "item2.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.X-ABDATE:2015-05-05\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\n"
+        "item3.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "item3.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-06-01\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Only Other\r\n"
+        "item1.X-ABDATE:2015-05-05\r\n"
+        "item1.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\r\nX-EVOLUTION-ANNIVERSARY:2001-09-01\r\nEND:"
+        "VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kai\r\nX-KADDRESSBOOK-X-Anniversary:2003-10-10\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Droid;Andy;;;\r\nBDAY:1990-01-02\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2011-11-11;1;;;;;;;;;;;;;\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2012-12-12;2;;;;;;;;;;;;;\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Andy;1;;;;;;;;;;;;;\r\n"
+        "END:VCARD\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 8, 8, 2009, 14, "Aniversary", "Anna"},
+                                   {Kind::kYearly, 1, 6, 0, 14, "Aniversary", "Bob"},
+                                   {Kind::kYearly, 1, 9, 2001, 14, "Aniversary", "Eve"},
+                                   {Kind::kYearly, 10, 10, 2003, 14, "Aniversary", "Kai"},
+                                   {Kind::kYearly, 2, 1, 1990, 14, "Birthday", "Andy Droid"},
+                                   {Kind::kYearly, 11, 11, 2011, 14, "Aniversary", "Andy Droid"},
+                               });
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].item, "Only Other");
+    EXPECT_EQ(result.skipped[0].reason, "the contact has no birthday or anniversary");
+}
+
 TEST(CalendarImport, EventsAlreadyThereAreNotAddedTwice) {
     Events existing;
     existing.Add(MakeEvent(Kind::kYearly, 15, 3, 1980, 3, "Jane Doe", "Birthday"));
