@@ -119,16 +119,20 @@ NameResult StoredName(std::string_view utf8, char (&name)[sizeof Event::name],
 }
 
 // What makes two events one: the same recurrence, name and date (a monthly event's date is
-// its day; a yearly one's includes whether it has a year).
+// its day; a yearly one's includes whether it has a year). A yearly day past its month's end
+// (31 April, 30 February) is the month's last day, as the list shows it, and as a calendar
+// holds it: such an event is the same as one on that last day.
 std::string IdentityOf(const Event& e) {
     const Event::Recurrence kind = e.Kind();
-    unsigned month = 0, year = 0;
+    unsigned day = e.Day, month = 0, year = 0;
     if (kind == Event::Recurrence::kOnce || kind == Event::Recurrence::kYearly) {
         month = e.Month;
         year = kind == Event::Recurrence::kYearly && e.year_blank ? 0 : TDate::FullYear(e.Year);
     }
+    if (kind == Event::Recurrence::kYearly && month >= 1 && month <= 12)
+        day = std::min(day, TDate::DaysInMonth(month, 2000));
     char date[48];
-    std::snprintf(date, sizeof date, "%d/%u/%u/%u/%d/", static_cast<int>(kind), e.Day, month, year,
+    std::snprintf(date, sizeof date, "%d/%u/%u/%u/%d/", static_cast<int>(kind), day, month, year,
                   kind == Event::Recurrence::kYearly && e.year_blank ? 1 : 0);
     return date + std::string(TextOf(e.name));
 }
@@ -298,19 +302,26 @@ std::optional<long> LocalOffsetAt(long long seconds) {
     return local.tm_gmtoff;
 }
 
-// The date an item starts on, as its own calendar shows it: a time in UTC on the local date,
-// a floating time or one in a time zone on the date as written. The UTC time is counted here
+// The date a time falls on for the user: a time in UTC or in a time zone on the local date
+// (the zone the environment names), a floating time on its date as written (it is local time
+// already), and a date as it is. With as_written, a time in UTC or a zone falls on its date in
+// that zone instead: the date its repetition rule counts from. The UTC time is counted here
 // rather than through libical's time_t, which holds no time before 1902.
-std::optional<TDate> LocalDateOf(icaltimetype t) {
+std::optional<TDate> DateOf(icaltimetype t, bool as_written = false) {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 ||
         t.day < 1 || t.day > 31)
         return std::nullopt;
     using namespace std::chrono;
+    if (!year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                        day(static_cast<unsigned>(t.day)))
+             .ok())
+        return std::nullopt;
+    // libical counts a zone's offsets on the time's own fields, for any year.
+    if (!as_written && !t.is_date && t.zone && !icaltime_is_utc(t))
+        t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
     year_month_day date{year(t.year), month(static_cast<unsigned>(t.month)),
                         day(static_cast<unsigned>(t.day))};
-    if (!date.ok())
-        return std::nullopt;
-    if (!t.is_date && icaltime_is_utc(t)) {
+    if (!as_written && !t.is_date && icaltime_is_utc(t)) {
         const sys_seconds utc =
             sys_days(date) + hours(t.hour) + minutes(t.minute) + seconds(t.second);
         const std::optional<long> offset = LocalOffsetAt(utc.time_since_epoch().count());
@@ -326,9 +337,21 @@ std::optional<TDate> LocalDateOf(icaltimetype t) {
                  static_cast<unsigned>(full_year));
 }
 
+// How long an item lasts in seconds: to its end (DTEND, or DTSTART and DURATION); without
+// either a day for an all-day item, none for one at a time (libical's reading of both).
+long long LengthOf(icalcomponent* vevent, const icaltimetype& dtstart) {
+    const icaltimetype dtend = icalcomponent_get_dtend(vevent);
+    if (icaltime_is_null_time(dtend))
+        return dtstart.is_date ? 86400 : 0;
+    return static_cast<long long>(icaltime_as_timet_with_zone(dtend, dtend.zone)) -
+           static_cast<long long>(icaltime_as_timet_with_zone(dtstart, dtstart.zone));
+}
+
 // The notice days of an item's alarms: the earliest alarm's days before the start, a part of
-// a day counted as a day; nullopt without an alarm.
-std::optional<int> NoticeDays(icalcomponent* vevent, TDate start) {
+// a day counted as a day; nullopt without an alarm. An alarm counted from the end (RELATED=END)
+// is length seconds later than one counted from the start: a day before an all-day item's end
+// is its own day.
+std::optional<int> NoticeDays(icalcomponent* vevent, TDate start, long long length) {
     std::optional<int> days;
     for (icalcomponent* alarm = icalcomponent_get_first_component(vevent, ICAL_VALARM_COMPONENT);
          alarm; alarm = icalcomponent_get_next_component(vevent, ICAL_VALARM_COMPONENT)) {
@@ -338,12 +361,18 @@ std::optional<int> NoticeDays(icalcomponent* vevent, TDate start) {
         const icaltriggertype trigger = icalproperty_get_trigger(property);
         int before = 0;
         if (!icaltime_is_null_time(trigger.time)) {
-            if (const std::optional<TDate> at = LocalDateOf(trigger.time))
+            if (const std::optional<TDate> at = DateOf(trigger.time))
                 before = static_cast<int>(std::max<long>(start - *at, 0));
         } else {
-            const int seconds = icaldurationtype_as_int(trigger.duration);
-            before =
-                seconds < 0 ? static_cast<int>((-static_cast<long>(seconds) + 86399) / 86400) : 0;
+            const icalparameter* related =
+                icalproperty_get_first_parameter(property, ICAL_RELATED_PARAMETER);
+            const bool from_end = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+            const long long seconds_before =
+                -static_cast<long long>(icaldurationtype_as_int(trigger.duration)) -
+                (from_end ? std::max(length, 0LL) : 0);
+            before = seconds_before > 0 ? static_cast<int>(std::min<long long>(
+                                              (seconds_before + 86399) / 86400, kMaxNoticeDays))
+                                        : 0;
         }
         days = std::max(days.value_or(0), before);
     }
@@ -413,6 +442,14 @@ bool RuleOutOfRange(const icalrecurrencetype& rule) {
     return !icaltime_is_null_time(rule.until) && !IsWholeDate(rule.until);
 }
 
+// How often a rule repeats: a yearly rule on a day of the month and in no month of its own
+// repeats in every month (a yearly rule's BYMONTHDAY adds days, RFC 5545 3.3.10).
+icalrecurrencetype_frequency RepeatOf(const icalrecurrencetype& rule) {
+    if (rule.freq == ICAL_YEARLY_RECURRENCE && IsSet(rule.by_month_day) && !IsSet(rule.by_month))
+        return ICAL_MONTHLY_RECURRENCE;
+    return rule.freq;
+}
+
 // Why a rule cannot be kept as a recurrence of the program; empty when it can.
 std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
     if (RuleOutOfRange(rule))
@@ -433,7 +470,8 @@ std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
         return "repeats on a weekday or week rather than a fixed day";
     if (IsSet(rule.by_hour) || IsSet(rule.by_minute) || IsSet(rule.by_second))
         return "repeats at times of the day";
-    if (IsSet(rule.by_month) && (rule.freq == ICAL_MONTHLY_RECURRENCE || !IsOne(rule.by_month) ||
+    const icalrecurrencetype_frequency repeat = RepeatOf(rule);
+    if (IsSet(rule.by_month) && (repeat == ICAL_MONTHLY_RECURRENCE || !IsOne(rule.by_month) ||
                                  rule.by_month[0] != static_cast<short>(start.Month())))
         return "repeats in several months";
     if (IsSet(rule.by_month_day)) {
@@ -444,7 +482,7 @@ std::string RuleProblem(const icalrecurrencetype& rule, TDate start) {
         // the month's end in years that lack it.
         const bool month_end =
             day == -1 && start.DayOfMonth() == TDate::DaysInMonth(start.Month(), start.Year());
-        if (!(month_end && rule.freq == ICAL_YEARLY_RECURRENCE) &&
+        if (!(month_end && repeat == ICAL_YEARLY_RECURRENCE) &&
             day != static_cast<short>(start.DayOfMonth()))
             return day < 0 ? "repeats on the last day of the month" : "repeats on another day";
     }
@@ -467,22 +505,21 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     const char* uid = icalcomponent_get_uid(vevent);
     if (uid && std::string_view(uid).ends_with(kHolidayUidEnd))
         return collect->Skip(summary, "it is a holiday of Quillane's own table");
+    if (icalcomponent_get_status(vevent) == ICAL_STATUS_CANCELLED)
+        return collect->Skip(summary, "it is cancelled");
     if (const std::string problem = UnreadDatesProblem(vevent); !problem.empty())
         return collect->Skip(summary, problem);
     if (icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY))
         return collect->Skip(summary, "it changes one date of another item");
     const icaltimetype dtstart = icalcomponent_get_dtstart(vevent);
-    const std::optional<TDate> start = LocalDateOf(dtstart);
+    const std::optional<TDate> start = DateOf(dtstart);
     if (!start)
         return collect->Skip(summary, "it has no start date the program can hold");
 
-    const icaltimetype dtend = icalcomponent_get_dtend(vevent);
-    if (!icaltime_is_null_time(dtend)) {
-        const long span = static_cast<long>(icaltime_as_timet_with_zone(dtend, dtend.zone)) -
-                          static_cast<long>(icaltime_as_timet_with_zone(dtstart, dtstart.zone));
-        if (span > 86400)
-            return collect->Skip(summary, "it lasts more than one day");
-    }
+    const std::optional<TDate> written = DateOf(dtstart, true);
+    const long long length = LengthOf(vevent, dtstart);
+    if (length > 86400)
+        return collect->Skip(summary, "it lasts more than one day");
     if (icalcomponent_get_first_property(vevent, ICAL_EXRULE_PROPERTY) ||
         icalcomponent_get_first_property(vevent, ICAL_EXDATE_PROPERTY))
         return collect->Skip(summary, "it leaves out some of its dates");
@@ -490,29 +527,58 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
         return collect->Skip(summary, "it lists several dates");
 
     Event::Recurrence kind = Event::Recurrence::kOnce;
+    bool last_of_month = false;
     if (icalproperty* rrule = icalcomponent_get_first_property(vevent, ICAL_RRULE_PROPERTY)) {
         if (icalcomponent_get_next_property(vevent, ICAL_RRULE_PROPERTY))
             return collect->Skip(summary, "it has several repetition rules");
         const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
-        const std::string problem = RuleProblem(rule, *start);
+        // The rule's days are those of the start's own zone (the local date only where that
+        // is none the program holds: a first day in the year 99 of UTC).
+        const std::string problem = RuleProblem(rule, written.value_or(*start));
         if (!problem.empty())
             return collect->Skip(summary, problem);
-        kind = rule.freq == ICAL_YEARLY_RECURRENCE ? Event::Recurrence::kYearly
-                                                   : Event::Recurrence::kMonthly;
+        kind = RepeatOf(rule) == ICAL_YEARLY_RECURRENCE ? Event::Recurrence::kYearly
+                                                        : Event::Recurrence::kMonthly;
+        last_of_month = IsSet(rule.by_month_day) && rule.by_month_day[0] == -1;
     }
 
     const bool no_year =
         kind == Event::Recurrence::kYearly && HasXProperty(vevent, kNoYearProperty);
+    unsigned day = start->DayOfMonth();
+    // A month's last day without a year is the last of every year's month: 29 February, as the
+    // list keeps it, whichever year the file started it in.
+    if (no_year && last_of_month && start == written)
+        day = TDate::DaysInMonth(start->Month(), 2000);
     const int days =
-        NoticeDays(vevent, *start)
+        NoticeDays(vevent, *start, length)
             .value_or(kind == Event::Recurrence::kYearly ? kYearlyNoticeDays : kOtherNoticeDays);
     const std::string type = TypeFor(Categories(vevent), kind);
-    auto event = kind == Event::Recurrence::kMonthly
-                     // As the entry dialog keeps a monthly event: the day alone.
-                     ? NewEvent(kind, start->DayOfMonth(), 0, 0, true, days, type)
-                     : NewEvent(kind, start->DayOfMonth(), start->Month(),
-                                no_year ? 0 : start->Year(), no_year, days, type);
+    auto event =
+        kind == Event::Recurrence::kMonthly
+            // As the entry dialog keeps a monthly event: the day alone.
+            ? NewEvent(kind, day, 0, 0, true, days, type)
+            : NewEvent(kind, day, start->Month(), no_year ? 0 : start->Year(), no_year, days, type);
     collect->Offer(std::move(event), summary);
+}
+
+// One component of a calendar: an event, or an item of another kind that is named in the
+// summary, so that a file of tasks alone does not seem empty. Time zones are no items.
+void ImportItem(icalcomponent* item, Collector* collect) {
+    const char* what = nullptr;
+    switch (icalcomponent_isa(item)) {
+    case ICAL_VEVENT_COMPONENT:
+        return ImportVevent(item, collect);
+    case ICAL_VTODO_COMPONENT:
+        what = "it is a task, not an event";
+        break;
+    case ICAL_VJOURNAL_COMPONENT:
+        what = "it is a journal entry, not an event";
+        break;
+    default:
+        return;
+    }
+    const char* summary = icalcomponent_get_summary(item);
+    collect->Skip(summary ? summary : "", what);
 }
 
 void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* result) {
@@ -535,10 +601,9 @@ void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* re
         return;
     }
     for (icalcomponent* calendar : calendars)
-        for (icalcomponent* vevent =
-                 icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-             vevent; vevent = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            ImportVevent(vevent, collect);
+        for (icalcomponent* item = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+             item; item = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+            ImportItem(item, collect);
 }
 
 // ---- vCard
@@ -906,6 +971,9 @@ bool EndsWhole(std::string_view text, std::string_view end_line) {
 
 ImportResult ImportCalendar(std::string_view text, const Events& existing) {
     ImportResult result;
+    // A byte-order mark, which some programs put before UTF-8 text, is no part of the text.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     if (text.find('\0') != std::string_view::npos) {
         result.error = "The file is not a calendar or contacts file: it holds binary data.";
         return result;

@@ -453,9 +453,9 @@ private:
 };
 
 // Every year the program holds comes in as written, before 1902 (where a 32-bit time_t ends)
-// as well: a UTC time on the local date by the zone's offset on that date (Berlin's was its
-// local mean time, +0:53:28, before 1893, and +1:00 from then on), a date, a floating time and
-// one in a zone as they stand. A date the program cannot hold is skipped.
+// as well: a UTC time (and one in a zone) on the local date by the zone's offset on that date
+// (Berlin's was its local mean time, +0:53:28, before 1893, and +1:00 from then on), a date
+// and a floating time as they stand. A date the program cannot hold is skipped.
 TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
     if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
         GTEST_SKIP() << "no time zone data";
@@ -483,7 +483,8 @@ TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
         {";VALUE=DATE:01000229", {0, 0, 0}, {0, 0, 0}}, // no leap day in 100
         {":16000101T233000", {1, 1, 1600}, {1, 1, 1600}},
         {";TZID=Europe/Berlin:18500101T233000", {1, 1, 1850}, {1, 1, 1850}},
-        {";TZID=America/New_York:18991231T233000", {31, 12, 1899}, {31, 12, 1899}},
+        // A time in a zone falls on the local date as one in UTC does: 04:30 UTC.
+        {";TZID=America/New_York:18991231T233000", {1, 1, 1900}, {1, 1, 1900}},
     };
     const Events existing;
     for (const char* zone : {"UTC", "Europe/Berlin"}) {
@@ -507,6 +508,191 @@ TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
             ExpectEvents(result.added,
                          {{Kind::kYearly, want.day, want.month, want.year, 14, "Birthday", "Old"}});
         }
+    }
+}
+
+// One instant is one date, however the file writes it: in UTC, in a zone of the system's
+// data or of the file's own (as Outlook names its zones), each on the local date; a floating
+// time is local already. A rule's day counts in the start's own zone, so a monthly rule on the
+// 15th at 23:00 in New York comes in on the 16th in Berlin.
+TEST(CalendarImport, OneInstantFallsOnOneLocalDate) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "no time zone data";
+    constexpr char kOutlookZone[] = "BEGIN:VTIMEZONE\r\n"
+                                    "TZID:Eastern Standard Time\r\n"
+                                    "BEGIN:STANDARD\r\n"
+                                    "DTSTART:16010101T020000\r\n"
+                                    "TZOFFSETFROM:-0400\r\n"
+                                    "TZOFFSETTO:-0500\r\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+                                    "END:STANDARD\r\n"
+                                    "BEGIN:DAYLIGHT\r\n"
+                                    "DTSTART:16010101T020000\r\n"
+                                    "TZOFFSETFROM:-0500\r\n"
+                                    "TZOFFSETTO:-0400\r\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+                                    "END:DAYLIGHT\r\n"
+                                    "END:VTIMEZONE\r\n";
+    struct Case {
+        const char* lines;
+        Kind kind;
+        unsigned day, month, year;
+    };
+    const Case cases[] = {
+        {"DTSTART:20270316T030000Z\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART;TZID=America/New_York:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART;TZID=Eastern Standard Time:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART:20270315T230000\r\n", Kind::kOnce, 15, 3, 2027},
+        {"DTSTART;TZID=America/New_York:20270115T230000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=15\r\n",
+         Kind::kMonthly, 16, 0, 0},
+        {"DTSTART:20270315T233000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15\r\n", Kind::kYearly,
+         16, 3, 2027},
+    };
+    const InZone in_zone("Europe/Berlin");
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + kOutlookZone +
+                               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Call\r\n" + c.lines +
+                               "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(ImportSummary(result, 0), "1 new event, 0 already there, 0 skipped.");
+        ASSERT_EQ(result.added.size(), 1u);
+        const Event& e = *result.added[0];
+        EXPECT_EQ(e.Kind(), c.kind);
+        EXPECT_EQ(e.Day, c.day);
+        EXPECT_EQ(e.Month, c.month);
+        EXPECT_EQ(e.Year, c.year);
+    }
+}
+
+// A yearly rule on a day of the month but in no month of its own repeats in every month.
+TEST(CalendarImport, AYearlyRuleWithoutAMonthRepeatsMonthly) {
+    struct Case {
+        const char* rule;
+        Kind kind; // kNone: skipped
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FREQ=YEARLY;BYMONTHDAY=15", Kind::kMonthly, ""},
+        {"FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=1", Kind::kYearly, ""},
+        {"FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15", Kind::kNone, "repeats only every few years"},
+        {"FREQ=YEARLY;BYMONTHDAY=14", Kind::kNone, "repeats on another day"},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                       "SUMMARY:Pay\r\nDTSTART;VALUE=DATE:20270115\r\nRRULE:") +
+                               c.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        if (c.kind == Kind::kNone) {
+            EXPECT_TRUE(result.added.empty());
+            ASSERT_EQ(result.skipped.size(), 1u);
+            EXPECT_EQ(result.skipped[0].reason, c.reason);
+        } else if (c.kind == Kind::kMonthly) {
+            ExpectEvents(result.added, {{Kind::kMonthly, 15, 0, 0, 5, "Bill", "Pay"}});
+        } else {
+            ExpectEvents(result.added, {{Kind::kYearly, 15, 1, 2027, 14, "Birthday", "Pay"}});
+        }
+    }
+    // The last day of every month is none of the program's.
+    const ImportResult last =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Pay\r\n"
+                       "DTSTART;VALUE=DATE:20270131\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1\r\n"
+                       "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                       existing);
+    ASSERT_EQ(last.skipped.size(), 1u);
+    EXPECT_EQ(last.skipped[0].reason, "repeats on the last day of the month");
+}
+
+// An alarm counted from the end (RELATED=END) is counted from the item's end: a day before an
+// all-day item's end (the next day's start) is the item's own day.
+TEST(CalendarImport, AlarmsBeforeTheEndCountFromTheEnd) {
+    struct Case {
+        const char* lines;
+        int days;
+    };
+    const Case cases[] = {
+        {"DTSTART;VALUE=DATE:20270315\r\nDTEND;VALUE=DATE:20270316\r\n"
+         "TRIGGER;RELATED=END:-P1D\r\n",
+         0},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=END:-P1D\r\n", 0},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=END:-P3D\r\n", 2},
+        {"DTSTART;VALUE=DATE:20270315\r\nDURATION:P1D\r\nTRIGGER;RELATED=END:-PT36H\r\n", 1},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=START:-P1D\r\n", 1},
+        // An hour before a two-hour meeting's start: a part of a day counts as a day.
+        {"DTSTART:20270315T100000\r\nDURATION:PT2H\r\nTRIGGER;RELATED=END:-PT3H\r\n", 1},
+        // During the meeting.
+        {"DTSTART:20270315T100000\r\nDTEND:20270315T120000\r\nTRIGGER;RELATED=END:-PT1H\r\n", 0},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string lines = c.lines;
+        // The trigger goes into the alarm, the rest before it.
+        const std::size_t trigger = lines.find("TRIGGER");
+        const ImportResult result = ImportCalendar(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Due\r\n" +
+                lines.substr(0, trigger) + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n" +
+                lines.substr(trigger) + "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+            existing);
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(result.added[0]->days, c.days);
+    }
+}
+
+// What a calendar holds besides events is named with why it is left out, so that a file of
+// tasks does not seem empty; a cancelled event is left out too.
+TEST(CalendarImport, TasksJournalsAndCancelledEventsAreSkippedAndNamed) {
+    const Events existing;
+    const ImportResult tasks = ImportCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Buy milk\r\nDUE;VALUE=DATE:20270301\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:2\r\nSUMMARY:Call Anna\r\nEND:VTODO\r\n"
+        "END:VCALENDAR\r\n",
+        existing);
+    EXPECT_EQ(ImportSummary(tasks), "0 new events, 0 already there, 2 skipped.\n"
+                                    "Skipped 2 items: it is a task, not an event.");
+    const ImportResult mixed =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                       "BEGIN:VJOURNAL\r\nUID:1\r\nSUMMARY:Diary\r\nDTSTART;VALUE=DATE:20270301\r\n"
+                       "END:VJOURNAL\r\n"
+                       "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Party\r\nDTSTART;VALUE=DATE:20270301\r\n"
+                       "STATUS:CANCELLED\r\nEND:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Dinner\r\nDTSTART;VALUE=DATE:20270302\r\n"
+                       "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+                       "BEGIN:VTODO\r\nUID:4\r\nSUMMARY:Buy milk\r\nEND:VTODO\r\n"
+                       "END:VCALENDAR\r\n",
+                       existing);
+    EXPECT_EQ(ImportSummary(mixed), "1 new event, 0 already there, 3 skipped.\n"
+                                    "New events:\n"
+                                    "03/02/2027, Dinner, once\n"
+                                    "Skipped \"Diary\": it is a journal entry, not an event.\n"
+                                    "Skipped \"Party\": it is cancelled.\n"
+                                    "Skipped \"Buy milk\": it is a task, not an event.");
+}
+
+// A byte-order mark before the text, as some programs on Windows write it, is read over.
+TEST(CalendarImport, AByteOrderMarkIsReadOver) {
+    const Events existing;
+    for (const std::string& text :
+         {std::string("\xEF\xBB\xBF"
+                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                      "SUMMARY:Trip\r\nDTSTART;VALUE=DATE:20270801\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n"),
+          std::string("\xEF\xBB\xBF"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Trip\r\n"
+                      "BDAY:2027-08-01\r\nEND:VCARD\r\n")}) {
+        SCOPED_TRACE(text);
+        const ImportResult result = ImportCalendar(text, existing);
+        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(TextOf(result.added[0]->name), "Trip");
     }
 }
 
@@ -838,6 +1024,34 @@ TEST_F(CalendarExchange, OwnExportReadsBackAsTheSameEvents) {
     const ImportResult again = ImportCalendar(text, events);
     EXPECT_TRUE(again.added.empty());
     EXPECT_EQ(again.duplicates, 7);
+}
+
+// A yearly event without a year on a day its month lacks (31 April, 30 February) is in a
+// calendar on the month's last day, as the list shows it: read back, whichever year the file
+// starts it in, it is the event already there.
+TEST_F(CalendarExchange, OwnExportOfADayPastTheMonthsEndIsKnownAgain) {
+    events.Add(MakeEvent(Kind::kYearly, 31, 4, 0, 3, "April End", "Birthday"));
+    events.Add(MakeEvent(Kind::kYearly, 30, 2, 0, 3, "February End", "Birthday"));
+    for (const TDate today : {TDate(26, 12, 2026), TDate(3, 7, 2029)}) {
+        SCOPED_TRACE(Ymd(today));
+        const ImportResult again =
+            ImportCalendar(ExportCalendar(events, holidays, today, 10), events);
+        EXPECT_TRUE(again.added.empty());
+        EXPECT_EQ(again.duplicates, 9);
+    }
+    const auto item = [](const char* name, const char* start, int month) {
+        return std::string("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:") + name +
+               "\r\nDTSTART;VALUE=DATE:" + start +
+               "\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=" + std::to_string(month) +
+               "\r\nX-QUILLANE-NO-YEAR:1\r\nCATEGORIES:Birthday\r\n" + "END:VEVENT\r\n";
+    };
+    const ImportResult other_years =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + item("April End", "20230430", 4) +
+                           item("February End", "20270228", 2) +
+                           item("February End", "20280229", 2) + "END:VCALENDAR\r\n",
+                       events);
+    EXPECT_TRUE(other_years.added.empty());
+    EXPECT_EQ(other_years.duplicates, 3);
 }
 
 // The summary counts the skipped and the changed by reason and names the first new events: an
