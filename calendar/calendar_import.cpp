@@ -302,12 +302,62 @@ std::optional<long> LocalOffsetAt(long long seconds) {
     return local.tm_gmtoff;
 }
 
+// A time's fields as seconds since 1970, whatever its zone: the fields of a time in UTC give
+// its moment, and the difference of two in one zone is their distance (within the zone's
+// clock changes).
+long long FieldSeconds(const icaltimetype& t) {
+    using namespace std::chrono;
+    const sys_days day = year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                                        std::chrono::day(static_cast<unsigned>(t.day)));
+    return (day + hours(t.hour) + minutes(t.minute) + seconds(t.second)).time_since_epoch().count();
+}
+
+// The times of a file in its time zones, taken to UTC by libical. libical works a zone's
+// offsets out from its changes, each year's from the zone's first (1601 in Outlook's zones)
+// to the one asked: some milliseconds a zone, so that a file of thousands of zones made up for
+// it would take minutes. One import therefore takes times to UTC in its first kMaxZones zones
+// only (a calendar uses a few; the times of the others stand as written, as floating ones
+// do), and those of a year past kLastZoneYear by the offset of that year's same date (no zone
+// has rules of its own so far ahead).
+class ZoneTimes {
+public:
+    static constexpr std::size_t kMaxZones = 16;
+    static constexpr int kLastZoneYear = 2100;
+
+    // t in UTC; t itself when it is a date, floating or in UTC already, or in a zone past the
+    // first kMaxZones.
+    icaltimetype ToUtc(icaltimetype t) {
+        if (t.is_date || !t.zone || icaltime_is_utc(t))
+            return t;
+        if (std::find(zones_.begin(), zones_.end(), t.zone) == zones_.end()) {
+            if (zones_.size() >= kMaxZones)
+                return t;
+            zones_.push_back(t.zone);
+        }
+        icaltimezone* utc = icaltimezone_get_utc_timezone();
+        if (t.year <= kLastZoneYear)
+            return icaltime_convert_to_zone(t, utc);
+        icaltimetype probe = t;
+        probe.year = kLastZoneYear;
+        if (probe.month == 2 && probe.day == 29)
+            probe.day = 28;
+        const long long offset =
+            FieldSeconds(icaltime_convert_to_zone(probe, utc)) - FieldSeconds(probe);
+        icaltime_adjust(&t, 0, 0, 0, static_cast<int>(offset));
+        t.zone = utc;
+        return t;
+    }
+
+private:
+    std::vector<const icaltimezone*> zones_;
+};
+
 // The date a time falls on for the user: a time in UTC or in a time zone on the local date
 // (the zone the environment names), a floating time on its date as written (it is local time
-// already), and a date as it is. With as_written, a time in UTC or a zone falls on its date in
-// that zone instead: the date its repetition rule counts from. The UTC time is counted here
-// rather than through libical's time_t, which holds no time before 1902.
-std::optional<TDate> DateOf(icaltimetype t, bool as_written = false) {
+// already), and a date as it is. Without zones (or for a time in a zone past their budget),
+// on its date in its zone instead: the date its repetition rule counts from. The UTC time is
+// counted here rather than through libical's time_t, which holds no time before 1902.
+std::optional<TDate> DateOf(icaltimetype t, ZoneTimes* zones) {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t) || t.month < 1 || t.month > 12 ||
         t.day < 1 || t.day > 31)
         return std::nullopt;
@@ -316,14 +366,12 @@ std::optional<TDate> DateOf(icaltimetype t, bool as_written = false) {
                         day(static_cast<unsigned>(t.day)))
              .ok())
         return std::nullopt;
-    // libical counts a zone's offsets on the time's own fields, for any year.
-    if (!as_written && !t.is_date && t.zone && !icaltime_is_utc(t))
-        t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+    if (zones)
+        t = zones->ToUtc(t);
     year_month_day date{year(t.year), month(static_cast<unsigned>(t.month)),
                         day(static_cast<unsigned>(t.day))};
-    if (!as_written && !t.is_date && icaltime_is_utc(t)) {
-        const sys_seconds utc =
-            sys_days(date) + hours(t.hour) + minutes(t.minute) + seconds(t.second);
+    if (zones && !t.is_date && icaltime_is_utc(t)) {
+        const sys_seconds utc{seconds(FieldSeconds(t))};
         const std::optional<long> offset = LocalOffsetAt(utc.time_since_epoch().count());
         if (!offset)
             return std::nullopt;
@@ -339,19 +387,19 @@ std::optional<TDate> DateOf(icaltimetype t, bool as_written = false) {
 
 // How long an item lasts in seconds: to its end (DTEND, or DTSTART and DURATION); without
 // either a day for an all-day item, none for one at a time (libical's reading of both).
-long long LengthOf(icalcomponent* vevent, const icaltimetype& dtstart) {
+long long LengthOf(icalcomponent* vevent, const icaltimetype& dtstart, ZoneTimes* zones) {
     const icaltimetype dtend = icalcomponent_get_dtend(vevent);
-    if (icaltime_is_null_time(dtend))
+    if (icaltime_is_null_time(dtend) || !icaltime_is_valid_time(dtend))
         return dtstart.is_date ? 86400 : 0;
-    return static_cast<long long>(icaltime_as_timet_with_zone(dtend, dtend.zone)) -
-           static_cast<long long>(icaltime_as_timet_with_zone(dtstart, dtstart.zone));
+    return FieldSeconds(zones->ToUtc(dtend)) - FieldSeconds(zones->ToUtc(dtstart));
 }
 
 // The notice days of an item's alarms: the earliest alarm's days before the start, a part of
 // a day counted as a day; nullopt without an alarm. An alarm counted from the end (RELATED=END)
 // is length seconds later than one counted from the start: a day before an all-day item's end
 // is its own day.
-std::optional<int> NoticeDays(icalcomponent* vevent, TDate start, long long length) {
+std::optional<int> NoticeDays(icalcomponent* vevent, TDate start, long long length,
+                              ZoneTimes* zones) {
     std::optional<int> days;
     for (icalcomponent* alarm = icalcomponent_get_first_component(vevent, ICAL_VALARM_COMPONENT);
          alarm; alarm = icalcomponent_get_next_component(vevent, ICAL_VALARM_COMPONENT)) {
@@ -361,7 +409,8 @@ std::optional<int> NoticeDays(icalcomponent* vevent, TDate start, long long leng
         const icaltriggertype trigger = icalproperty_get_trigger(property);
         int before = 0;
         if (!icaltime_is_null_time(trigger.time)) {
-            if (const std::optional<TDate> at = DateOf(trigger.time))
+            // An alarm at a moment is one in UTC.
+            if (const std::optional<TDate> at = DateOf(trigger.time, zones))
                 before = static_cast<int>(std::max<long>(start - *at, 0));
         } else {
             const icalparameter* related =
@@ -499,7 +548,7 @@ bool HasXProperty(icalcomponent* component, std::string_view name) {
     return false;
 }
 
-void ImportVevent(icalcomponent* vevent, Collector* collect) {
+void ImportVevent(icalcomponent* vevent, Collector* collect, ZoneTimes* zones) {
     const char* summary_text = icalcomponent_get_summary(vevent);
     const std::string summary = summary_text ? summary_text : "";
     const char* uid = icalcomponent_get_uid(vevent);
@@ -512,12 +561,12 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     if (icalcomponent_get_first_property(vevent, ICAL_RECURRENCEID_PROPERTY))
         return collect->Skip(summary, "it changes one date of another item");
     const icaltimetype dtstart = icalcomponent_get_dtstart(vevent);
-    const std::optional<TDate> start = DateOf(dtstart);
+    const std::optional<TDate> start = DateOf(dtstart, zones);
     if (!start)
         return collect->Skip(summary, "it has no start date the program can hold");
 
-    const std::optional<TDate> written = DateOf(dtstart, true);
-    const long long length = LengthOf(vevent, dtstart);
+    const std::optional<TDate> written = DateOf(dtstart, nullptr);
+    const long long length = LengthOf(vevent, dtstart, zones);
     if (length > 86400)
         return collect->Skip(summary, "it lasts more than one day");
     if (icalcomponent_get_first_property(vevent, ICAL_EXRULE_PROPERTY) ||
@@ -550,7 +599,7 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
     if (no_year && last_of_month && start == written)
         day = TDate::DaysInMonth(start->Month(), 2000);
     const int days =
-        NoticeDays(vevent, *start, length)
+        NoticeDays(vevent, *start, length, zones)
             .value_or(kind == Event::Recurrence::kYearly ? kYearlyNoticeDays : kOtherNoticeDays);
     const std::string type = TypeFor(Categories(vevent), kind);
     auto event =
@@ -563,11 +612,11 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
 
 // One component of a calendar: an event, or an item of another kind that is named in the
 // summary, so that a file of tasks alone does not seem empty. Time zones are no items.
-void ImportItem(icalcomponent* item, Collector* collect) {
+void ImportItem(icalcomponent* item, Collector* collect, ZoneTimes* zones) {
     const char* what = nullptr;
     switch (icalcomponent_isa(item)) {
     case ICAL_VEVENT_COMPONENT:
-        return ImportVevent(item, collect);
+        return ImportVevent(item, collect, zones);
     case ICAL_VTODO_COMPONENT:
         what = "it is a task, not an event";
         break;
@@ -600,10 +649,11 @@ void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* re
         result->error = "The file is not a calendar (iCalendar) file.";
         return;
     }
+    ZoneTimes zones;
     for (icalcomponent* calendar : calendars)
         for (icalcomponent* item = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
              item; item = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
-            ImportItem(item, collect);
+            ImportItem(item, collect, &zones);
 }
 
 // ---- vCard

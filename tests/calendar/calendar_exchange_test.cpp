@@ -542,6 +542,8 @@ TEST(CalendarImport, OneInstantFallsOnOneLocalDate) {
         {"DTSTART:20270316T030000Z\r\n", Kind::kOnce, 16, 3, 2027},
         {"DTSTART;TZID=America/New_York:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
         {"DTSTART;TZID=Eastern Standard Time:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        // Far ahead, by the zone's last rules.
+        {"DTSTART;TZID=Eastern Standard Time:25000315T230000\r\n", Kind::kOnce, 16, 3, 2500},
         {"DTSTART:20270315T230000\r\n", Kind::kOnce, 15, 3, 2027},
         {"DTSTART;TZID=America/New_York:20270115T230000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=15\r\n",
          Kind::kMonthly, 16, 0, 0},
