@@ -13,7 +13,9 @@ import subprocess
 import tempfile
 import time
 
-POLL_SECONDS = 10.0
+# Long enough for a loaded 2-core machine; a passing test waits for what it is about, never
+# this long.
+POLL_SECONDS = 20.0
 
 
 class BusError(Exception):
@@ -68,6 +70,11 @@ class Session:
         import pyatspi  # connects to the bus found above
         self.pyatspi = pyatspi
         self.display = _Display(display)
+        # The X server's first key from the registry's virtual keyboard makes that the core
+        # keyboard: every client then hears of a new keyboard and reloads its keymap, and a
+        # program hearing it with its first keys may lose them. Typed before any program is
+        # there, on no window.
+        self.key("Shift_L")
 
     def activate(self, title):
         """Makes the window titled title the active one, as a window manager does when it is
@@ -126,6 +133,11 @@ class _Display:
         self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
         self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
         self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                ctypes.c_void_p]
+        self.x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                          ctypes.POINTER(ctypes.c_int)]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         # A window that goes between listing and reading it is no error of the test's (Xlib's
         # own handler would end the process).
         handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -151,18 +163,32 @@ class _Display:
             self.x.XFree(children)
         return found
 
+    def _viewable(self, window):
+        # Room for the whole XWindowAttributes, read up to its map_state.
+        attributes = (ctypes.c_char * 256)()
+        if not self.x.XGetWindowAttributes(self.dpy, window, attributes):
+            return False
+        return _MapState.from_buffer(attributes).map_state == 2  # IsViewable
+
     def activate(self, title):
-        """Gives the top-level window titled title the focus; False if there is none."""
+        """Gives the top-level window titled title the focus; False if there is none yet,
+        it is not on the screen yet (the title comes before the window is mapped, and the
+        focus cannot go to an unmapped window) or the focus did not go to it."""
         for window in self._windows():
             name = ctypes.c_char_p()
             if self.x.XFetchName(self.dpy, window, ctypes.byref(name)) and name.value:
                 matches = name.value.decode("utf-8", "replace") == title
                 self.x.XFree(name)
-                if matches:
+                if matches and self._viewable(window):
                     self.x.XRaiseWindow(self.dpy, window)
                     self.x.XSetInputFocus(self.dpy, window, 2, 0)  # RevertToParent, CurrentTime
-                    self.x.XFlush(self.dpy)
-                    return True
+                    # Done by the server before the keys that follow come from the registry's
+                    # own connection.
+                    self.x.XSync(self.dpy, 0)
+                    focus, revert = ctypes.c_ulong(), ctypes.c_int()
+                    self.x.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+                    if focus.value == window:
+                        return True
         return False
 
     def keycode(self, name):
@@ -173,6 +199,18 @@ class _Display:
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
+
+
+class _MapState(ctypes.Structure):
+    """The head of XWindowAttributes, up to map_state."""
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("depth", ctypes.c_int), ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong),
+                ("window_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int)]
 
 
 def wait_for(condition, what, seconds=POLL_SECONDS):
@@ -238,7 +276,7 @@ class Program:
         session.processes.append(self.process)
         try:
             # A start on a loaded machine may take a while; still bounded.
-            self.app = wait_for(self._find_app, "the program on the bus", 3 * POLL_SECONDS)
+            self.app = wait_for(self._find_app, "the program on the bus", 2 * POLL_SECONDS)
         except BusError:
             desktop = self.pyatspi.Registry.getDesktop(0)
             desktop.clear_cache()
@@ -297,9 +335,21 @@ class Program:
             return None
         return wait_for(search, what or "%s %r" % (role, name))
 
-    def window(self, title):
-        return self.find("frame" if title.endswith("Main Window") else "dialog", title,
-                         root=self.app)
+    def window(self, title, active=False):
+        """The window titled title; with active, once it is also the active one. A window
+        is on the bus as it is shown, a moment before it is mapped and takes the keyboard:
+        keys typed for it go only after that."""
+        window = self.find("frame" if title.endswith("Main Window") else "dialog", title,
+                           root=self.app)
+        if active:
+            self.wait_active(window, title)
+        return window
+
+    def wait_active(self, node, what):
+        def active():
+            node.clear_cache()
+            return node.getState().contains(self.pyatspi.STATE_ACTIVE)
+        wait_for(active, what + " active")
 
     def showing(self, node):
         states = node.getState()
@@ -381,7 +431,7 @@ class EventLog:
         goes on (at most seconds in all) until until(events) holds: on a loaded machine an
         answer may come in parts with a quiet moment between."""
         deadline = time.monotonic() + seconds
-        self.settle(quiet)
+        self.settle(quiet, seconds)
         while until is not None and not until(self.events) and time.monotonic() < deadline:
             self.pump(0.05)
             self.settle(quiet, max(0.0, deadline - time.monotonic()))
@@ -406,6 +456,12 @@ class Heard:
         if self.source is None:
             return "%-10s (an object already gone)" % kind
         return "%-10s %s %r" % (kind, self.role, self.name)
+
+
+def focus_on(test=lambda focus: True):
+    """An until for EventLog.take: the last focus event heard is for an object that passes
+    test."""
+    return lambda events: last_focus(events) is not None and test(last_focus(events))
 
 
 def last_focus(events):

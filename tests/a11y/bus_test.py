@@ -10,8 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bus_support import (EventLog, Program, Session, event_record, last_focus,  # noqa: E402
-                         wait_for)
+from bus_support import (EventLog, Program, Session, event_record, focus_on,  # noqa: E402
+                         last_focus, wait_for)
 from focus_events import coming_events, moments  # noqa: E402
 
 PROGRAM = HOLIDAYS = None
@@ -215,10 +215,16 @@ class BusTest(unittest.TestCase):
         p = self.start(events=coming_events())
         log = self.listen(p)
 
+        def told(heard):
+            return [(h.kind, h.role, h.name, h.detail) for h in heard]
+
         def choose(letter, role, name):
             self.session.key(letter, ("Alt_L",))
-            heard = log.take()
-            said = [(h.kind, h.role, h.name, h.detail) for h in heard]
+            # Both parts of the answer, however far apart a loaded machine sends them.
+            heard = log.take(until=lambda events: {
+                ("object:state-changed:checked", role, name, 1),
+                ("focus:", role, name, 0)} <= set(told(events)))
+            said = told(heard)
             checked = said.index(("object:state-changed:checked", role, name, 1))
             self.assertLess(checked, said.index(("focus:", role, name, 0)), said)
             self.assertEqual(last_focus(heard).name, name, said)
@@ -227,31 +233,35 @@ class BusTest(unittest.TestCase):
                               (h.kind == "focus:" or h.detail == 1)], said)
 
         self.session.activate(MAIN)
-        log.take()
+        log.take(until=focus_on(lambda focus: focus.role == "list item"))
         choose("a", "radio button", "Show All")  # from the list
         choose("u", "radio button", "Show Upcoming")  # from Show All
         self.session.key("e", ("Alt_L",))
-        p.window("Quillane - Event Setup")
+        p.window("Quillane - Event Setup", active=True)
         self.session.key("a", ("Alt_L",))
-        p.window("Event Entry")
-        log.take()
+        p.window("Event Entry", active=True)
+        log.take(until=focus_on(lambda focus: focus.name == "Month"))
         choose("i", "check box", "Disabled")  # from Month
 
     def test_tab_enters_a_radio_group_at_its_checked_button(self):
         p = self.start(events=coming_events())
         log = self.listen(p)
         self.session.activate(MAIN)
-        log.take()
+        log.take(until=focus_on(lambda focus: focus.role == "list item"))
         self.session.key("Tab", ("Shift_L",))  # back from the list into Show Upcoming, Show All
-        self.assertEqual(last_focus(log.take()).name, "Show Upcoming")
+        heard = log.take(until=focus_on(lambda focus: focus.role == "radio button"))
+        self.assertEqual(last_focus(heard).name, "Show Upcoming", heard)
         self.session.key("e", ("Alt_L",))
-        p.window("Quillane - Event Setup")
+        p.window("Quillane - Event Setup", active=True)
         self.session.key("a", ("Alt_L",))
-        entry = p.window("Event Entry")
-        log.take()
+        entry = p.window("Event Entry", active=True)
+        log.take(until=focus_on(lambda focus: focus.name == "Month"))
         for _ in range(5):  # Month, Day, Year, Name, Event and then the recurrence
             self.session.key("Tab")
-        focus = last_focus(log.take())
+        # No field before the recurrence is a radio button.
+        heard = log.take(until=focus_on(lambda focus: focus.role == "radio button"))
+        focus = last_focus(heard)
+        self.assertIsNotNone(focus, heard)
         self.assertEqual((focus.role, focus.name), ("radio button", "Yearly"))
         self.assertTrue(p.checked(p.find("radio button", "Yearly", entry)))
 
@@ -281,6 +291,7 @@ class BusTest(unittest.TestCase):
         log = self.listen(p)
         main = p.window(MAIN)
         self.session.activate(MAIN)
+        log.take(until=focus_on(lambda focus: focus.role == "list item"))
 
         def focused(root, roles):
             root.clear_cache()
@@ -288,32 +299,37 @@ class BusTest(unittest.TestCase):
 
         bar = p.find("menu bar", root=main)
         items = ("menu item", "menu bar", "popup menu")
-        def focus_on(test):
-            return lambda events: last_focus(events) is not None and test(last_focus(events))
 
         # Each key once the one before has been answered, as a user hears each.
         self.session.key("F10")
-        log.take(until=focus_on(lambda f: True))
+        log.take(until=focus_on(lambda f: f.role == "menu item"))
         self.session.key("Down")
         heard = log.take(until=focus_on(lambda f: f.name == "Import Calendar..."))
+        self.assertIsNotNone(last_focus(heard), heard)
         self.assertEqual(last_focus(heard).name, "Import Calendar...", heard)
         self.assertEqual(focused(bar, ("menu item",)), ["Import Calendar..."])
         self.session.key("Escape")
-        log.take(until=focus_on(lambda f: True))
+        log.take(until=focus_on(lambda f: f.name != "Import Calendar..."))
         self.session.key("Escape")
         heard = log.take(until=focus_on(lambda f: f.role == "list item"))
         self.assertEqual(last_focus(heard).role, "list item", heard)
         self.assertEqual(focused(bar, items), [])
 
         self.session.key("e", ("Alt_L",))
-        p.window("Quillane - Event Setup")
+        p.window("Quillane - Event Setup", active=True)
         self.session.key("d", ("Alt_L",))
         box = p.find("alert", "Delete Event", p.app)
+        before = None
         for key in (None, "Tab"):
             if key:
                 self.session.key(key)
-            focus = last_focus(log.take(until=focus_on(lambda f: f.role == "push button")))
-            self.assertEqual(focus.role, "push button")
+            # Tab's answer is the focus on the other button, not a late one for the first.
+            heard = log.take(until=focus_on(lambda f: f.role == "push button" and
+                                            f.name != before))
+            focus = last_focus(heard)
+            self.assertIsNotNone(focus, heard)
+            self.assertEqual(focus.role, "push button", heard)
+            before = focus.name
             self.assertEqual(focused(box, ("push button", "panel", "filler", "label", "alert")),
                              [focus.name])
         self.session.key("Escape")

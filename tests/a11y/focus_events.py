@@ -13,8 +13,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bus_support import (EventLog, Program, Session, event_record, last_focus,  # noqa: E402
-                         wait_for)
+from bus_support import (EventLog, Program, Session, event_record, focus_on,  # noqa: E402
+                         last_focus, wait_for)
 
 MAIN = "Quillane - Main Window"
 SETUP = "Quillane - Event Setup"
@@ -38,15 +38,14 @@ def moments(session, program):
     # On a loaded machine the line's focus may come a moment after the list's: listened for
     # until it comes (or the wait ends, and the moment is told as heard).
     def heard():
-        return log.take(until=lambda events: last_focus(events) is not None and
-                        last_focus(events).role == "list item")
+        return log.take(until=focus_on(lambda focus: focus.role == "list item"))
 
     try:
         session.activate(MAIN)
         yield "At start (the main window made active)", "current date", heard()
 
         session.key("Tab", ("Shift_L",))
-        log.take()
+        log.take(until=focus_on(lambda focus: focus.role == "radio button"))
         session.key("Tab")
         yield "Tab into the main list", "current date", heard()
 
@@ -56,7 +55,8 @@ def moments(session, program):
 
         session.key("d", ("Alt_L",))
         box = program.find("alert", root=program.app, what="a message box")
-        log.take()
+        # Its button has the focus (and the box the keyboard) before Escape is typed.
+        log.take(until=focus_on(lambda focus: focus.role == "push button"))
         title = box.name
         session.key("Escape")
         wait_for(lambda: program.gone(box), "the message box to close")
