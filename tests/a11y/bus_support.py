@@ -75,6 +75,12 @@ class Session:
         # program hearing it with its first keys may lose them. Typed before any program is
         # there, on no window.
         self.key("Shift_L")
+        # A program learns at its start which events anyone listens to and sends only those;
+        # one listened to from after the start is sent from a later moment. Listened to here,
+        # before any program, the events a test listens for are sent from its first moment.
+        self.registry = pyatspi.Registry
+        for kind in EventLog.KINDS:
+            self.registry.registerEventListener(_unheard, kind)
 
     def activate(self, title):
         """Makes the window titled title the active one, as a window manager does when it is
@@ -93,6 +99,8 @@ class Session:
             registry.generateKeyboardEvent(self.display.keycode(m), None, self.pyatspi.KEY_RELEASE)
 
     def close(self):
+        for kind in EventLog.KINDS:
+            self.registry.deregisterEventListener(_unheard, kind)
         self.display.close()
         for p in reversed(self.processes):
             if p.poll() is None:
@@ -104,6 +112,10 @@ class Session:
                     p.wait()
         self.xvfb.terminate()
         self.xvfb.wait()
+
+
+def _unheard(event):
+    pass
 
 
 class _Display:
