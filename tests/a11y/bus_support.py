@@ -59,22 +59,29 @@ class Session:
         self.processes = []
         self.xvfb, display = _start_display()
         os.environ["DISPLAY"] = display
+        # The accessibility bus's socket goes in the runtime folder (in ~/.cache without
+        # one), under one name for every session of the user: a folder of its own keeps
+        # another session's bus (a test before or beside this one) from taking its place.
+        self.runtime = tempfile.mkdtemp(prefix="quillane-a11y-run-")
         launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    stdout=subprocess.DEVNULL)
+                                    stdout=subprocess.DEVNULL,
+                                    env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime))
         self.processes.append(launcher)
-        # The bus launcher answers on the session bus once the accessibility bus is up.
-        wait_for(lambda: subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL).returncode == 0, "the accessibility bus")
+        # Asked whether the launcher is on the session bus, not asked for the bus: a call to
+        # the launcher's name before it is there starts another launcher from the session
+        # bus's services, without this display, whose registry then typed every key nowhere.
+        wait_for(lambda: b"boolean true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.a11y.Bus"], stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL).stdout, "the accessibility bus")
         import pyatspi  # connects to the bus found above
         self.pyatspi = pyatspi
         self.display = _Display(display)
-        # The X server's first key from the registry's virtual keyboard makes that the core
-        # keyboard: every client then hears of a new keyboard and reloads its keymap, and a
-        # program hearing it with its first keys may lose them. Typed before any program is
-        # there, on no window.
-        self.key("Shift_L")
+        # The registry types on this display: a key typed before any program is there
+        # reaches its root window.
+        wait_for(lambda: self.display.typed_at_root(
+            lambda: self.key("Shift_L")), "the registry's keyboard on " + display)
         # A program learns at its start which events anyone listens to and sends only those;
         # one listened to from after the start is sent from a later moment. Listened to here,
         # before any program, the events a test listens for are sent from its first moment.
@@ -112,6 +119,7 @@ class Session:
                     p.wait()
         self.xvfb.terminate()
         self.xvfb.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def _unheard(event):
@@ -150,6 +158,8 @@ class _Display:
         self.x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
                                           ctypes.POINTER(ctypes.c_int)]
         self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XCheckMaskEvent.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
         # A window that goes between listing and reading it is no error of the test's (Xlib's
         # own handler would end the process).
         handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -202,6 +212,26 @@ class _Display:
                     if focus.value == window:
                         return True
         return False
+
+    def typed_at_root(self, type_key):
+        """Whether a key typed by type_key reaches the server while no window has the focus
+        (the root window has it then)."""
+        root = self.x.XDefaultRootWindow(self.dpy)
+        self.x.XSelectInput(self.dpy, root, 1)  # KeyPressMask
+        self.x.XSync(self.dpy, 0)
+        try:
+            type_key()
+            event = (ctypes.c_char * 192)()  # an XEvent
+            deadline = time.monotonic() + 0.5
+            while time.monotonic() < deadline:
+                self.x.XSync(self.dpy, 0)
+                if self.x.XCheckMaskEvent(self.dpy, 1, event):
+                    return True
+                time.sleep(0.02)
+            return False
+        finally:
+            self.x.XSelectInput(self.dpy, root, 0)
+            self.x.XSync(self.dpy, 0)
 
     def keycode(self, name):
         code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
