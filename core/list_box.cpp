@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -52,6 +53,80 @@ int CompareListText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+std::string_view SpokenTexts::Get(std::size_t i) const {
+    if (i >= spans_.size())
+        return {};
+    return std::string_view(text_).substr(spans_[i].start, spans_[i].size);
+}
+
+void SpokenTexts::Reserve(std::size_t lines, std::size_t bytes) {
+    spans_.reserve(lines);
+    text_.reserve(bytes);
+}
+
+SpokenTexts::Span SpokenTexts::Store(std::string_view text) {
+    if (text.empty())
+        return Span{0, 0};
+    // A text read from these texts themselves (a line copied within its list) is copied
+    // before the buffer may move.
+    const std::less_equal<const char*> at_or_before;
+    if (at_or_before(text_.data(), text.data()) &&
+        at_or_before(text.data(), text_.data() + text_.size())) {
+        const std::string copy(text);
+        return Store(copy);
+    }
+    const Span span{text_.size(), text.size()};
+    text_.append(text);
+    return span;
+}
+
+void SpokenTexts::Append(std::string_view text) {
+    spans_.push_back(Store(text));
+}
+
+void SpokenTexts::Insert(std::size_t i, std::string_view text) {
+    const Span span = Store(text);
+    spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(std::min(i, spans_.size())), span);
+}
+
+void SpokenTexts::Erase(std::size_t i) {
+    if (i >= spans_.size())
+        return;
+    unused_ += spans_[i].size;
+    spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(i));
+    // A list whose lines are changed one at a time (a setup dialog's) does not grow for ever.
+    if (unused_ > 4096 && unused_ > text_.size() / 2)
+        Compact();
+}
+
+void SpokenTexts::Clear() {
+    text_.clear();
+    spans_.clear();
+    unused_ = 0;
+}
+
+void SpokenTexts::Reorder(const std::vector<int>& from) {
+    std::vector<Span> spans;
+    spans.reserve(from.size());
+    for (const int i : from)
+        spans.push_back(i >= 0 && static_cast<std::size_t>(i) < spans_.size()
+                            ? spans_[static_cast<std::size_t>(i)]
+                            : Span{0, 0});
+    spans_ = std::move(spans);
+}
+
+void SpokenTexts::Compact() {
+    std::string text;
+    text.reserve(text_.size() - unused_);
+    for (Span& span : spans_) {
+        const std::size_t start = text.size();
+        text.append(text_, span.start, span.size);
+        span.start = start;
+    }
+    text_ = std::move(text);
+    unused_ = 0;
+}
+
 void TListBox::Inserted(int index, int count) {
     if (selection_ >= index)
         selection_ += count;
@@ -59,12 +134,13 @@ void TListBox::Inserted(int index, int count) {
         observer_->LinesInserted(index, count);
 }
 
-int TListBox::AddString(std::string_view line) {
+int TListBox::AddString(std::string_view line, std::string_view spoken) {
     const auto at =
         sorted_ ? std::upper_bound(lines_.begin(), lines_.end(), line, LessText) : lines_.end();
     const auto index = static_cast<int>(at - lines_.begin());
     // The new line is made before the insert, which may move a line that it was read from.
     lines_.insert(at, std::string(line));
+    spoken_.Insert(static_cast<std::size_t>(index), spoken);
     Inserted(index, 1);
     return index;
 }
@@ -78,7 +154,7 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
         AddString(line);
 }
 
-std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
+std::vector<int> TListBox::Fill(std::vector<std::string> lines, SpokenTexts spoken) {
     ClearList();
     // Each line's number beside its text and the first folded bytes of it. A comparison
     // that the first bytes settle reads nothing else; the texts lie all over the heap, and
@@ -109,18 +185,22 @@ std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
     std::vector<std::string> placed;
     placed.reserve(lines.size());
     std::vector<int> places(lines.size());
+    std::vector<int> from(lines.size());
     for (const Entry& entry : order) {
         places[static_cast<std::size_t>(entry.given)] = static_cast<int>(placed.size());
+        from[placed.size()] = entry.given;
         placed.push_back(std::move(lines[static_cast<std::size_t>(entry.given)]));
     }
     lines_ = std::move(placed);
+    spoken.Reorder(from);
+    spoken_ = std::move(spoken);
     if (observer_ && !lines_.empty())
         observer_->LinesInserted(0, GetCount());
     return places;
 }
 
 int TListBox::Assign(const TListBoxData& data) {
-    const std::vector<int> places = Fill(data.Strings);
+    const std::vector<int> places = Fill(data.Strings, data.Spoken);
     int selected = -1;
     for (const int index : data.SelIndices)
         if (index >= 0 && index < GetCount()) {
@@ -131,12 +211,13 @@ int TListBox::Assign(const TListBoxData& data) {
     return selected;
 }
 
-int TListBox::InsertString(std::string_view line, int index) {
+int TListBox::InsertString(std::string_view line, int index, std::string_view spoken) {
     if (index < -1 || index > GetCount())
         return kError;
     if (index == -1)
         index = GetCount();
     lines_.insert(lines_.begin() + index, std::string(line));
+    spoken_.Insert(static_cast<std::size_t>(index), spoken);
     Inserted(index, 1);
     return index;
 }
@@ -145,6 +226,7 @@ int TListBox::DeleteString(int index) {
     if (index < 0 || index >= GetCount())
         return kError;
     lines_.erase(lines_.begin() + index);
+    spoken_.Erase(static_cast<std::size_t>(index));
     if (selection_ == index)
         selection_ = -1;
     else if (selection_ > index)
@@ -159,6 +241,7 @@ int TListBox::DeleteString(int index) {
 void TListBox::ClearList() {
     const int count = GetCount();
     lines_.clear();
+    spoken_.Clear();
     selection_ = -1;
     top_ = 0;
     if (observer_ && count > 0)
@@ -170,6 +253,12 @@ const std::string& TListBox::GetString(int index) const {
     if (index < 0 || index >= GetCount())
         return kNone;
     return lines_[static_cast<std::size_t>(index)];
+}
+
+std::string_view TListBox::GetSpoken(int index) const {
+    if (index < 0 || index >= GetCount())
+        return {};
+    return spoken_.Get(static_cast<std::size_t>(index));
 }
 
 int TListBox::FindString(std::string_view prefix, int start) const {

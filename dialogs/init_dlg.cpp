@@ -9,7 +9,6 @@
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
-#include "reminders/spoken_lines.h"
 #include "services/autostart.h"
 #include "services/help/help.h"
 #include "settings/settings.h"
@@ -66,7 +65,6 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
       ConfigData(config) {
     SetResizable("MainWindow", kReminderList, kRightOfButtons);
     initlistbox = MakeListBox(kReminderList);
-    initlistbox->SetLineReader(&SpokenReminderLine);
     Transfer(initlistbox, &inittransfer->lboxdata);
     curdateedit = MakeEdit(kDateEdit, 60);
     Transfer(curdateedit, inittransfer->cur_date_text);

@@ -3,7 +3,6 @@
 #include "dialogs/common_commands.h"
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
-#include "reminders/spoken_lines.h"
 #include "services/help/help.h"
 #include "settings/settings.h"
 #include "window/controls.h"
@@ -58,7 +57,6 @@ TMainDlg::TMainDlg(TWindow* parent, const char* name, Events* event_list, Config
     MakeButton(kExitButton);
     MakeButton(kModifyButton);
     MainListBox = MakeListBox(kEventList);
-    MainListBox->SetLineReader(&SpokenSetupLine);
 
     for (const auto& type : Type_Names)
         eventtransfer.type_combo.AddString(type);
