@@ -64,6 +64,12 @@ void SpokenTexts::Reserve(std::size_t lines, std::size_t bytes) {
     text_.reserve(bytes);
 }
 
+SpokenTexts::Span SpokenTexts::SpanOf(std::size_t start, std::size_t size) {
+    if (size == 0 || start + size > UINT32_MAX)
+        return Span{0, 0};
+    return Span{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)};
+}
+
 SpokenTexts::Span SpokenTexts::Store(std::string_view text) {
     if (text.empty())
         return Span{0, 0};
@@ -75,8 +81,9 @@ SpokenTexts::Span SpokenTexts::Store(std::string_view text) {
         const std::string copy(text);
         return Store(copy);
     }
-    const Span span{text_.size(), text.size()};
-    text_.append(text);
+    const Span span = SpanOf(text_.size(), text.size());
+    if (span.size > 0)
+        text_.append(text);
     return span;
 }
 
@@ -119,7 +126,7 @@ void SpokenTexts::Compact() {
     std::string text;
     text.reserve(text_.size() - unused_);
     for (Span& span : spans_) {
-        const std::size_t start = text.size();
+        const std::uint32_t start = static_cast<std::uint32_t>(text.size());
         text.append(text_, span.start, span.size);
         span.start = start;
     }

@@ -4,6 +4,7 @@
 // list and the window layer shows the same list. Lines are cp1252 text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,9 @@ struct TListBoxData;
 
 // What a screen reader says for each line of a list, made with the line from the same
 // fields. The texts lie one after another in one buffer: a list of 100,000 lines costs
-// their words and 16 bytes a line, and no allocation of its own for each line. A line
-// without words of its own has an empty text (a view then reads its fields).
+// their words and 8 bytes a line, and no allocation of its own for each line. A line
+// without words of its own has an empty text (a view then reads its fields), as has one
+// past the first 4 GiB of words.
 class SpokenTexts {
 public:
     std::size_t Size() const { return spans_.size(); }
@@ -25,6 +27,12 @@ public:
     std::string_view Get(std::size_t i) const;
     void Reserve(std::size_t lines, std::size_t bytes);
     void Append(std::string_view text);
+    // Appends the text that make(buffer) appends to the end of the buffer, made in place.
+    template <class Make> void AppendMade(Make&& make) {
+        const std::size_t start = text_.size();
+        make(text_);
+        spans_.push_back(SpanOf(start, text_.size() - start));
+    }
     // Inserts before line i (at most Size()).
     void Insert(std::size_t i, std::string_view text);
     void Erase(std::size_t i);
@@ -35,9 +43,10 @@ public:
 
 private:
     struct Span {
-        std::size_t start;
-        std::size_t size;
+        std::uint32_t start;
+        std::uint32_t size;
     };
+    static Span SpanOf(std::size_t start, std::size_t size);
     Span Store(std::string_view text);
     void Compact();
 

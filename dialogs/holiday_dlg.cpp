@@ -70,8 +70,8 @@ void THolidayDlg::FillHolidayTransfer() {
     THolidayTransfer& t = holidaytransfer;
     t.lboxdata.Clear();
     const int count = std::clamp(H_Holidays->num_holidays, 0, HolidayClass::kCapacity);
-    std::string spoken;
     for (int i = 0; i < count; ++i) {
+        std::string spoken;
         const std::string line = ListLine(i, &spoken);
         t.lboxdata.AddLine(line, spoken, i == 0);
     }

@@ -52,7 +52,7 @@ std::size_t Event::MakeString(char* buffer, std::size_t size, std::string* spoke
         SpokenWords words(*spoken);
         words.Date(Month, Day, TextOf(year)).Weekday(weekday).Add(shown_name);
         if (show_age)
-            words.Add("age " + std::string(TextOf(age)));
+            words.Labelled("age ", TextOf(age));
         words.Add(shown_type).DaysLeft(days_left);
     }
     return line.Length();
@@ -135,14 +135,13 @@ void FillSetupList(Events* events, TListBox* list, int sortby, TEventTransfer* e
     std::vector<std::string> lines;
     lines.reserve(count);
     SpokenTexts spoken;
-    spoken.Reserve(count, count * 40);
+    spoken.Reserve(count, count * 40); // about the words of a line with a middling name
     char buffer[Event::kSetupLineSize];
-    std::string words;
-    for (const auto& event : *events) {
-        lines.emplace_back(buffer,
-                           event->MakeSetupLine(buffer, sizeof buffer, sortby, today, &words));
-        spoken.Append(words);
-    }
+    for (const auto& event : *events)
+        spoken.AppendMade([&](std::string& words) {
+            lines.emplace_back(buffer,
+                               event->MakeSetupLine(buffer, sizeof buffer, sortby, today, &words));
+        });
     const std::vector<int> places = list->Fill(std::move(lines), std::move(spoken));
     std::size_t i = 0;
     for (const auto& event : *events) {

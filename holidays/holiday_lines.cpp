@@ -8,8 +8,6 @@
 
 void HolidayClass::MakeString(char* buffer, std::size_t size, int curH, std::string* spoken) const {
     LineWriter line(buffer, size);
-    if (spoken)
-        spoken->clear();
     if (curH < 0 || curH >= std::min(num_holidays, kCapacity))
         return;
     const Holiday& h = Holidays[curH];
@@ -37,8 +35,6 @@ void HolidayClass::MakeString(char* buffer, std::size_t size, int curH, std::str
 }
 
 std::string HolidayClass::MakeSetupLine(int curH, std::string* spoken) const {
-    if (spoken)
-        spoken->clear();
     if (curH < 0 || curH >= std::min(num_holidays, kCapacity))
         return {};
     const Holiday& h = Holidays[curH];

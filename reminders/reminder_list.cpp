@@ -47,24 +47,30 @@ std::vector<std::string> MakeReminderLines(const Events& events, const HolidayCl
                                            TDate today, SpokenTexts* spoken) {
     std::vector<std::string> lines;
     char buffer[kLineSize];
-    // Each line's words, in a text that keeps its room from line to line.
-    std::string words;
-    std::string* const said = spoken ? &words : nullptr;
-    const auto add = [&](std::size_t length) {
-        lines.emplace_back(buffer, length);
+    // make(words) makes a line in buffer, its words (when wanted) into words, and returns
+    // the line's length. The words are made in place, after the earlier lines' words.
+    const auto add = [&](auto make) {
         if (spoken)
-            spoken->Append(words);
+            spoken->AppendMade(
+                [&](std::string& words) { lines.emplace_back(buffer, make(&words)); });
+        else
+            lines.emplace_back(buffer, make(nullptr));
     };
     for (const auto& event : events)
         if (event->show_event)
-            add(event->MakeString(buffer, sizeof buffer, said));
+            add([&](std::string* words) {
+                return event->MakeString(buffer, sizeof buffer, words);
+            });
     for (int curH = 0; curH < holidays.num_holidays; ++curH)
-        if (holidays.Holidays[curH].show_holiday) {
-            holidays.MakeString(buffer, sizeof buffer, curH, said);
-            add(std::strlen(buffer));
-        }
-    MakeCurrentDateLine(today, buffer, sizeof buffer, said);
-    add(std::strlen(buffer));
+        if (holidays.Holidays[curH].show_holiday)
+            add([&](std::string* words) {
+                holidays.MakeString(buffer, sizeof buffer, curH, words);
+                return std::strlen(buffer);
+            });
+    add([&](std::string* words) {
+        MakeCurrentDateLine(today, buffer, sizeof buffer, words);
+        return std::strlen(buffer);
+    });
     return lines;
 }
 

@@ -28,7 +28,7 @@ struct TInitTransfer {
 void MakeLongDate(TDate day, char* buffer, std::size_t size);
 
 // "%02d/%02d/%d\t%-3.3s.\t-- Current Date --" of a day; with spoken, its words from the
-// same fields: "03/15/1995, Wednesday, current date".
+// same fields are appended to it: "03/15/1995, Wednesday, current date".
 void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size, std::string* spoken = nullptr);
 
 // The lines of the reminder list, unsorted: the line of every due event, of every shown
