@@ -54,36 +54,34 @@ int CompareListText(std::string_view a, std::string_view b) {
 }
 
 std::string_view SpokenTexts::Get(std::size_t i) const {
-    if (i >= spans_.size())
+    if (i >= spans_.size() || spans_[i].size == 0)
         return {};
-    return std::string_view(text_).substr(spans_[i].start, spans_[i].size);
+    const Span span = spans_[i];
+    const std::string& block = blocks_[span.start >> kBlockBits];
+    return std::string_view(block).substr(span.start & (kBlockSize - 1), span.size);
 }
 
-void SpokenTexts::Reserve(std::size_t lines, std::size_t bytes) {
+void SpokenTexts::Reserve(std::size_t lines) {
     spans_.reserve(lines);
-    text_.reserve(bytes);
-}
-
-SpokenTexts::Span SpokenTexts::SpanOf(std::size_t start, std::size_t size) {
-    if (size == 0 || start + size > UINT32_MAX)
-        return Span{0, 0};
-    return Span{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)};
 }
 
 SpokenTexts::Span SpokenTexts::Store(std::string_view text) {
+    text = text.substr(0, kBlockSize);
     if (text.empty())
         return Span{0, 0};
-    // A text read from these texts themselves (a line copied within its list) is copied
-    // before the buffer may move.
-    const std::less_equal<const char*> at_or_before;
-    if (at_or_before(text_.data(), text.data()) &&
-        at_or_before(text.data(), text_.data() + text_.size())) {
-        const std::string copy(text);
-        return Store(copy);
+    if (blocks_.empty() || blocks_.back().size() + text.size() > kBlockSize) {
+        if (blocks_.size() == kMostBlocks)
+            return Span{0, 0};
+        // A text read from these texts themselves (a line copied within its list) stays
+        // where it is: a block's bytes do not move when the blocks do, and a block that
+        // grows copies them before it lets them go.
+        blocks_.emplace_back().reserve(kBlockSize);
     }
-    const Span span = SpanOf(text_.size(), text.size());
-    if (span.size > 0)
-        text_.append(text);
+    std::string& block = blocks_.back();
+    const Span span{static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | block.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    block.append(text);
+    stored_ += text.size();
     return span;
 }
 
@@ -102,13 +100,14 @@ void SpokenTexts::Erase(std::size_t i) {
     unused_ += spans_[i].size;
     spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(i));
     // A list whose lines are changed one at a time (a setup dialog's) does not grow for ever.
-    if (unused_ > 4096 && unused_ > text_.size() / 2)
+    if (unused_ > kBlockSize && unused_ > stored_ / 2)
         Compact();
 }
 
 void SpokenTexts::Clear() {
-    text_.clear();
+    blocks_.clear();
     spans_.clear();
+    stored_ = 0;
     unused_ = 0;
 }
 
@@ -123,15 +122,11 @@ void SpokenTexts::Reorder(const std::vector<int>& from) {
 }
 
 void SpokenTexts::Compact() {
-    std::string text;
-    text.reserve(text_.size() - unused_);
-    for (Span& span : spans_) {
-        const std::uint32_t start = static_cast<std::uint32_t>(text.size());
-        text.append(text_, span.start, span.size);
-        span.start = start;
-    }
-    text_ = std::move(text);
-    unused_ = 0;
+    SpokenTexts kept;
+    kept.Reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        kept.Append(Get(i));
+    *this = std::move(kept);
 }
 
 void TListBox::Inserted(int index, int count) {

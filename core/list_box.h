@@ -16,23 +16,17 @@ int CompareListText(std::string_view a, std::string_view b);
 struct TListBoxData;
 
 // What a screen reader says for each line of a list, made with the line from the same
-// fields. The texts lie one after another in one buffer: a list of 100,000 lines costs
-// their words and 8 bytes a line, and no allocation of its own for each line. A line
-// without words of its own has an empty text (a view then reads its fields), as has one
-// past the first 4 GiB of words.
+// fields. The texts lie one after another in blocks of 64 KiB: a list of 100,000 lines
+// costs their words and 8 bytes a line, with no allocation for each line and none that
+// grows by copying. A line without words of its own has an empty text (a view then reads
+// its fields), as has one past the first 4 GiB of words; a text is cut to 64 KiB.
 class SpokenTexts {
 public:
     std::size_t Size() const { return spans_.size(); }
     // The text of line i; empty for a line past the end. Valid until the texts next change.
     std::string_view Get(std::size_t i) const;
-    void Reserve(std::size_t lines, std::size_t bytes);
+    void Reserve(std::size_t lines);
     void Append(std::string_view text);
-    // Appends the text that make(buffer) appends to the end of the buffer, made in place.
-    template <class Make> void AppendMade(Make&& make) {
-        const std::size_t start = text_.size();
-        make(text_);
-        spans_.push_back(SpanOf(start, text_.size() - start));
-    }
     // Inserts before line i (at most Size()).
     void Insert(std::size_t i, std::string_view text);
     void Erase(std::size_t i);
@@ -42,17 +36,22 @@ public:
     void Reorder(const std::vector<int>& from);
 
 private:
+    static constexpr std::size_t kBlockBits = 16;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+    static constexpr std::size_t kMostBlocks = std::size_t{1} << (32 - kBlockBits);
     struct Span {
-        std::uint32_t start;
+        std::uint32_t start; // the block's number, then the offset within it
         std::uint32_t size;
     };
-    static Span SpanOf(std::size_t start, std::size_t size);
     Span Store(std::string_view text);
     void Compact();
 
-    std::string text_;
+    // Each block is filled up to its first size, never past kBlockSize; a text is never
+    // split between two.
+    std::vector<std::string> blocks_;
     std::vector<Span> spans_;
-    std::size_t unused_ = 0; // the bytes of erased texts still in text_
+    std::size_t stored_ = 0; // the bytes in blocks_
+    std::size_t unused_ = 0; // of them, those of erased texts
 };
 
 class TListBox {

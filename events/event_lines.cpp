@@ -135,13 +135,15 @@ void FillSetupList(Events* events, TListBox* list, int sortby, TEventTransfer* e
     std::vector<std::string> lines;
     lines.reserve(count);
     SpokenTexts spoken;
-    spoken.Reserve(count, count * 40); // about the words of a line with a middling name
+    spoken.Reserve(count);
     char buffer[Event::kSetupLineSize];
-    for (const auto& event : *events)
-        spoken.AppendMade([&](std::string& words) {
-            lines.emplace_back(buffer,
-                               event->MakeSetupLine(buffer, sizeof buffer, sortby, today, &words));
-        });
+    std::string words; // each line's in turn, in a text that keeps its room
+    for (const auto& event : *events) {
+        words.clear();
+        lines.emplace_back(buffer,
+                           event->MakeSetupLine(buffer, sizeof buffer, sortby, today, &words));
+        spoken.Append(words);
+    }
     const std::vector<int> places = list->Fill(std::move(lines), std::move(spoken));
     std::size_t i = 0;
     for (const auto& event : *events) {

@@ -47,14 +47,14 @@ std::vector<std::string> MakeReminderLines(const Events& events, const HolidayCl
                                            TDate today, SpokenTexts* spoken) {
     std::vector<std::string> lines;
     char buffer[kLineSize];
-    // make(words) makes a line in buffer, its words (when wanted) into words, and returns
-    // the line's length. The words are made in place, after the earlier lines' words.
+    // make(words) makes a line in buffer and its words (when wanted) into words, and returns
+    // the line's length.
+    std::string line_words; // each line's in turn, in a text that keeps its room
     const auto add = [&](auto make) {
+        line_words.clear();
+        lines.emplace_back(buffer, make(spoken ? &line_words : nullptr));
         if (spoken)
-            spoken->AppendMade(
-                [&](std::string& words) { lines.emplace_back(buffer, make(&words)); });
-        else
-            lines.emplace_back(buffer, make(nullptr));
+            spoken->Append(line_words);
     };
     for (const auto& event : events)
         if (event->show_event)
