@@ -418,8 +418,9 @@ Put PutItem(const SaveTarget& target, std::string_view bytes, const CurrentFile&
     std::snprintf(suffix, sizeof suffix, ".quillane-%ld-%06u", static_cast<long>(::getpid()),
                   ++counter % 1000000u);
     const std::string temp = "." + target.name + suffix;
+    // A new item gets the umask's bits, as the sync program's own would.
     const UniqueFd fd(
-        ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.IsOpen()) {
         *error = errno;
         return Put::kFailed;
@@ -796,6 +797,20 @@ std::string CalendarFolder::MapPath() const {
 
 namespace {
 
+// The map's bytes, read as far as its size at the open and no further than the bound.
+bool ReadMap(const std::string& path, std::string* text) {
+    RegularFileReader reader(path.c_str());
+    if (!reader.IsOpen() || reader.Size() > kMaxMapBytes)
+        return false;
+    // One byte past the size tells a file that grew since the open.
+    text->assign(static_cast<std::size_t>(reader.Size()) + 1, '\0');
+    const std::size_t got = reader.Read(text->data(), text->size());
+    if (reader.Failed() || got != reader.Size())
+        return false;
+    text->resize(got);
+    return true;
+}
+
 bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
                const CalendarFolder::Map& pending, FolderStep* step, FolderReport* report) {
     step->map_path = folder.MapPath();
@@ -811,11 +826,11 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
                                  std::string(std::strerror(errno)) + ".");
         return false;
     }
-    const FileBytes file = ReadRegularFile(step->map_path.c_str(), kMaxMapBytes);
     // A map that is missing, cannot be read whole or is damaged counts as none: each item of
     // the folder is then matched to an equal event, or taken in as new.
-    if (file.result != FileOpenResult::kOpened || file.failed || file.longer ||
-        !ParseMap(file.bytes, step->data_dir, folder.Folder(), &step->map))
+    std::string text;
+    if (!ReadMap(step->map_path, &text) ||
+        !ParseMap(text, step->data_dir, folder.Folder(), &step->map))
         step->map.entries.clear();
     // The Modify hooks not yet written out.
     for (const auto& [before, after] : pending.renames) {
@@ -828,10 +843,34 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
     return true;
 }
 
+// The map replaced atomically (a new file of this user's alone, flushed, renamed over it);
+// the step's lock keeps other writers of it out.
+bool ReplaceMap(const std::string& path, std::string_view text) {
+    const std::size_t slash = path.rfind('/');
+    const UniqueFd dir(::open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen())
+        return false;
+    const std::string name = path.substr(slash + 1);
+    const std::string temp = "." + name + ".quillane-" + std::to_string(::getpid()) + "-map000";
+    const UniqueFd fd(::openat(dir.Get(), temp.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen())
+        return false;
+    if (!WriteAllTo(fd.Get(), text) || ::fsync(fd.Get()) != 0 ||
+        ::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    ::fsync(dir.Get());
+    return true;
+}
+
 bool SaveMap(FolderStep* step, const std::string& folder, FolderReport* report) {
     if (!step->map_changed)
         return true;
-    if (!ReplaceFileAtomically(step->map_path, MapText(step->map, step->data_dir, folder))) {
+    if (!ReplaceMap(step->map_path, MapText(step->map, step->data_dir, folder))) {
         report->errors.push_back("The calendar folder's map could not be saved: " +
                                  std::string(std::strerror(errno)) + ".");
         return false;
