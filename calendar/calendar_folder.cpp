@@ -1402,6 +1402,10 @@ void CalendarFolder::Imported(const ImportResult& result) {
         }
 }
 
+std::vector<KnownUid> CalendarFolder::KnownUids() const {
+    return KnownFolderUids(folder_, data_dir_);
+}
+
 std::vector<KnownUid> KnownFolderUids(const std::string& folder, const std::string& data_dir) {
     std::vector<KnownUid> known;
     const CalendarFolder calendar(folder, data_dir);
