@@ -587,7 +587,8 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view upper) {
 // it, so that the items are the ones a parse of the whole text would hold.
 class CalendarItems {
 public:
-    // Which items to parse; the lines of the others are passed over.
+    // Which items to parse (ICAL_ANY_COMPONENT: every one); the lines of the others are
+    // passed over.
     explicit CalendarItems(std::string_view text, icalcomponent_kind wanted)
         : lines_(text), wanted_(wanted) {}
 
@@ -619,7 +620,8 @@ public:
                 in_calendar_ = false;
                 continue;
             }
-            if (!in_calendar_ || depth_ != 2 || nesting.step <= 0 || nesting.kind != wanted_)
+            if (!in_calendar_ || depth_ != 2 || nesting.step <= 0 ||
+                (wanted_ != ICAL_ANY_COMPONENT && nesting.kind != wanted_))
                 continue;
             // An item begins: its lines to its END go to a parser of its own.
             const IcalParser parser(icalparser_new());
