@@ -1223,12 +1223,17 @@ void ApplyStep(const std::string& folder, FolderStep* step, Events* events, Even
 // The item's file made to hold bytes: only when it still holds what the map says (or, for a
 // new item, nothing). False when another program changed it since (the next step takes that
 // in first).
+// new_in (an open folder) for an item of a UID just made: no file can have its name, and
+// the file is made beside the others without a look (a name made since is not replaced).
 bool PutEntry(const std::string& folder, FolderEntry* e, const std::string& key,
-              std::string_view bytes, FolderReport* report) {
+              std::string_view bytes, FolderReport* report, int new_in = -1) {
     CurrentFile cur;
     SaveTarget target;
     std::string error;
-    if (!ReadItem(folder, e->file, &cur, &target, &error)) {
+    if (new_in >= 0) {
+        target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
+        target.name = e->file;
+    } else if (!ReadItem(folder, e->file, &cur, &target, &error)) {
         report->errors.push_back(error);
         return false;
     }
@@ -1340,7 +1345,7 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
             e.file = FileNameOf(e.uid);
             e.state = State::kNoFile;
             const std::string bytes = ItemText(event, e.uid);
-            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
+            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report, dir.Get()))
                 made.push_back(std::move(e));
             continue;
         }
