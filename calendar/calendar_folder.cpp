@@ -1094,7 +1094,6 @@ void TakeChangedItem(const std::string& folder, FolderEntry* e, const FolderFile
         return;
     }
     const std::string key = RecordKey(*parsed.event);
-    const bool was_switched_off = e->state == State::kNoFile;
     if (e->key.empty()) {
         // An item the program could not hold before: now it is a new one.
         e->state = State::kTaken;
@@ -1107,7 +1106,9 @@ void TakeChangedItem(const std::string& folder, FolderEntry* e, const FolderFile
         index->Claim(key);
         return;
     }
-    e->state = was_switched_off ? State::kNoFile : State::kTaken;
+    // A file back for a switched-off event is the folder's again: the next write removes it
+    // while the event stays off.
+    e->state = State::kTaken;
     if (key == e->key)
         return; // the same event, written otherwise
     index->Unclaim(e->Want());
@@ -1131,8 +1132,6 @@ void TakeChangedItem(const std::string& folder, FolderEntry* e, const FolderFile
     }
     e->key = key;
     index->Claim(key);
-    if (was_switched_off)
-        e->state = State::kTaken;
 }
 
 void ApplyStep(const std::string& folder, FolderStep* step, Events* events, EventsFile* file,

@@ -243,6 +243,20 @@ TEST_F(CalendarFolderTest, DisablingRemovesTheFileAndEnablingBringsTheSameUidBac
         EXPECT_EQ(Names(), V({"Dora"}));
     }
     EXPECT_EQ(ReadBytes(folder + "/" + dora), bytes);
+
+    // Switched off, and the sync program brings the file back (the server still had it): the
+    // event stays off and its file goes again.
+    auto p = Load();
+    p->events[0]->disable = 1;
+    ASSERT_EQ(p->file->WriteFile(&p->events), 1);
+    CalendarFolder(folder, data).WriteFolder(p->events);
+    WriteBytes(folder + "/" + dora, bytes);
+    const FolderReport back = Sync();
+    EXPECT_EQ(back.files_removed, 1);
+    EXPECT_EQ(back.added, 0);
+    EXPECT_FALSE(fs::exists(folder + "/" + dora));
+    EXPECT_EQ(Load()->events[0]->disable, 1);
+    EXPECT_TRUE(Sync().Nothing());
 }
 
 TEST_F(CalendarFolderTest, AnotherProgramsAddChangeAndRemoveReachEventsDat) {
