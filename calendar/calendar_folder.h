@@ -15,6 +15,8 @@
 // hold (weekly, several days, a time of day...) stay in the folder untouched and are told
 // once. No Qt: the window and quillane-list both drive it.
 
+#include "calendar/calendar_exchange.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -103,6 +105,9 @@ public:
     // before the save and WriteFolder that follow. The item that stood for before keeps its
     // UID and file. Without it a changed record counts as one deleted and one added.
     void Modified(const Event& before, const Event& after);
+    // The same for each update of an import by UID (ImportResult::updated), before
+    // AddImported makes them.
+    void Imported(const ImportResult& result);
 
     // Where the map of this data directory and folder is kept (empty without a state
     // directory).
@@ -116,10 +121,6 @@ private:
     std::unique_ptr<Map> pending_; // Modify hooks not yet written out
 };
 
-// The UIDs the program wrote or took in a folder, each with the record (EventFileStruct, 112
-// bytes) it stands for: what an import by UID compares with.
-struct KnownUid {
-    std::string uid;
-    std::string record;
-};
+// The UIDs the program wrote or took in folder for the events of data_dir (empty: the working
+// directory), each with its record: what an import by UID compares with (ImportCalendar).
 std::vector<KnownUid> KnownFolderUids(const std::string& folder, const std::string& data_dir = {});
