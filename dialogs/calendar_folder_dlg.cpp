@@ -63,7 +63,8 @@ void TCalendarFolderDlg::SetupWindow() {
 
 void TCalendarFolderDlg::ShowFolder() {
     const bool on = !folder_.empty();
-    folder_text_->SetTextUtf8(on ? QFile::decodeName(QByteArray::fromStdString(folder_)).toStdString() : "None");
+    folder_text_->SetTextUtf8(
+        on ? QFile::decodeName(QByteArray::fromStdString(folder_)).toStdString() : "None");
     const char* state =
         on ? "Each event is kept there as an iCalendar file." : "Off: no iCalendar files are kept.";
     state_text_->SetText(state);
@@ -71,7 +72,8 @@ void TCalendarFolderDlg::ShowFolder() {
     if (QWidget* surface = Widget())
         surface->setAccessibleDescription(QString::fromUtf8(state));
     // Leaving None with the focus would leave it nowhere.
-    if (!on && none_button_->Widget() && none_button_->Widget()->hasFocus())
+    QWidget* none = none_button_->Widget();
+    if (!on && none && none->window()->focusWidget() == none)
         choose_button_->SetFocus();
     none_button_->Enable(on);
 }
@@ -90,7 +92,7 @@ void TCalendarFolderDlg::Keep(const std::string& folder) {
 }
 
 void TCalendarFolderDlg::CmChoose() {
-    const std::string chosen = AskFolderName(this, "Calendar Folder", folder_);
+    const std::string chosen = AskFolderName(this, "Choose Calendar Folder", folder_);
     if (chosen.empty() || chosen == folder_)
         return;
     // Its files are written there at every save: a folder that takes none is no choice.
@@ -112,7 +114,8 @@ void ShowCalendarFolderNotice(TWindow* owner, const std::string& text) {
         return;
     static QPointer<QMessageBox> open;
     QString shown = QString::fromUtf8(text);
-    if (open) {
+    // One closed is gone once the loop deletes it; until then it is not reused.
+    if (open && open->isVisible()) {
         shown = open->property("told").toString() + QStringLiteral("\n\n") + shown;
     } else {
         QWidget* parent = owner && owner->Widget() ? owner->Widget()->window() : nullptr;

@@ -65,7 +65,21 @@ std::function<void(TWindow*, Events*)>& EventsSavedHook() {
     return hook;
 }
 
+std::function<void(const Event&, const Event&)>& EventModifiedHook() {
+    static std::function<void(const Event&, const Event&)> hook;
+    return hook;
+}
+
 } // namespace
+
+void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook) {
+    EventModifiedHook() = std::move(hook);
+}
+
+void NoteEventModified(const Event& before, const Event& after) {
+    if (EventModifiedHook())
+        EventModifiedHook()(before, after);
+}
 
 void SetEventsSavedHook(std::function<void(TWindow* owner, Events* events)> hook) {
     EventsSavedHook() = std::move(hook);

@@ -6,6 +6,7 @@
 #include <string>
 
 class DataFile;
+class Event;
 class Events;
 class TWindow;
 
@@ -25,6 +26,10 @@ bool SaveEvents(TWindow* owner, Events* events);
 // What runs after each save by SaveEvents that wrote events.dat (the calendar folder follows
 // the file), over owner; nothing until set, and an empty hook clears it.
 void SetEventsSavedHook(std::function<void(TWindow* owner, Events* events)> hook);
+// What runs when Modify in the event setup has changed the event before into after, ahead
+// of the save (the calendar folder keeps the event's item); nothing until set.
+void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook);
+void NoteEventModified(const Event& before, const Event& after);
 // What to tell the user of a data file (name's) that was found but is not read, where it
 // is more than a file that cannot be read: empty when there is nothing to tell.
 std::string RefusedFileText(const char* name, const DataFile& file);

@@ -78,6 +78,7 @@ std::string AskFolderName(TWindow* owner, const char* caption, const std::string
                             : StartFolder());
     if (!RunFileDialog(&dialog, parent))
         return {};
-    const QString chosen = QDir::cleanPath(QFileInfo(dialog.selectedFiles().front()).absoluteFilePath());
+    const QString chosen =
+        QDir::cleanPath(QFileInfo(dialog.selectedFiles().front()).absoluteFilePath());
     return QFile::encodeName(chosen).toStdString();
 }
