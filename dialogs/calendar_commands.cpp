@@ -1,6 +1,7 @@
 #include "dialogs/calendar_commands.h"
 
 #include "calendar/calendar_exchange.h"
+#include "calendar/calendar_folder.h"
 #include "core/atomic_file.h"
 #include "core/cp1252.h"
 #include "dialogs/common_commands.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,14 +114,20 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
         false);
     if (path.empty())
         return false;
-    ImportResult result = ImportCalendarFile(path.c_str(), *events);
+    // With the calendar folder on, an item whose UID the program wrote there is that event.
+    CalendarFolder* folder = CalendarFolderInUse();
+    const std::vector<KnownUid> known =
+        folder ? KnownFolderUids(folder->Folder()) : std::vector<KnownUid>();
+    ImportResult result = ImportCalendarFile(path.c_str(), *events, folder ? &known : nullptr);
     std::string summary =
         CutLongLines(ForMessageBox(FirstLines(ImportSummary(result, kSummaryListedAdds))));
-    if (!result.error.empty() || result.added.empty()) {
+    if (!result.error.empty() || (result.added.empty() && result.updated.empty())) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;
     }
-    summary += "\n\nAdd the new events?";
+    summary += result.updated.empty() ? "\n\nAdd the new events?"
+               : result.added.empty() ? "\n\nUpdate the events?"
+                                      : "\n\nAdd the new events and update the others?";
     if (owner->MessageBox(summary.c_str(), "Import Calendar", MB_YESNO) != IDYES)
         return false;
     if (events->eventsfile && events->eventsfile->write_refused) {
@@ -128,6 +136,9 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
                           "Import Calendar", MB_OK);
         return false;
     }
+    // The updated events keep their items (and UIDs) in the folder.
+    if (folder)
+        folder->Imported(result);
     AddImported(&result, events);
     SaveEvents(owner, events);
     return true;
