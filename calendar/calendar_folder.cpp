@@ -10,7 +10,6 @@
 #include "core/xdg_dirs.h"
 #include "events/event.h"
 #include "events/events_file.h"
-#include "holidays/holidays.h"
 
 #include <algorithm>
 #include <cctype>
@@ -418,8 +417,9 @@ Put PutItem(const SaveTarget& target, std::string_view bytes, const CurrentFile&
     std::snprintf(suffix, sizeof suffix, ".quillane-%ld-%06u", static_cast<long>(::getpid()),
                   ++counter % 1000000u);
     const std::string temp = "." + target.name + suffix;
+    // A new item gets the umask's bits, as the sync program's own would.
     const UniqueFd fd(
-        ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.IsOpen()) {
         *error = errno;
         return Put::kFailed;
@@ -712,27 +712,10 @@ std::string FileNameOf(const std::string& uid) {
 
 namespace {
 
-// The bytes of one event's item under uid: the export's VCALENDAR of that event alone.
+// The bytes of one event's item under uid: the export's VCALENDAR of that event alone (empty
+// for a record with no date, which gets no item).
 std::string ItemText(const Event& e, const std::string& uid) {
-    // Until the export writes one event on its own: the export of a list of just this event,
-    // as of a fixed day so that the bytes do not move with today, under the given UID.
-    static HolidayClass* none = [] {
-        auto* holidays = new HolidayClass;
-        holidays->num_holidays = 0;
-        return holidays;
-    }();
-    Events one;
-    auto copy = std::make_unique<Event>();
-    TakeStoredFields(e, copy.get());
-    one.Add(std::move(copy));
-    const std::string text = ExportCalendar(one, *none, TDate(1, 1, 2000), 1, nullptr);
-    IcalComponent calendar(icalparser_parse_string(text.c_str()));
-    if (!calendar)
-        return text;
-    if (icalcomponent* vevent =
-            icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT))
-        icalcomponent_set_uid(vevent, uid.c_str());
-    return IcalText(calendar.get());
+    return EventItemText(e, uid);
 }
 
 // The map's file is locked for the length of a step, so that the window's step and
@@ -796,6 +779,20 @@ std::string CalendarFolder::MapPath() const {
 
 namespace {
 
+// The map's bytes, read as far as its size at the open and no further than the bound.
+bool ReadMap(const std::string& path, std::string* text) {
+    RegularFileReader reader(path.c_str());
+    if (!reader.IsOpen() || reader.Size() > kMaxMapBytes)
+        return false;
+    // One byte past the size tells a file that grew since the open.
+    text->assign(static_cast<std::size_t>(reader.Size()) + 1, '\0');
+    const std::size_t got = reader.Read(text->data(), text->size());
+    if (reader.Failed() || got != reader.Size())
+        return false;
+    text->resize(got);
+    return true;
+}
+
 bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
                const CalendarFolder::Map& pending, FolderStep* step, FolderReport* report) {
     step->map_path = folder.MapPath();
@@ -811,11 +808,11 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
                                  std::string(std::strerror(errno)) + ".");
         return false;
     }
-    const FileBytes file = ReadRegularFile(step->map_path.c_str(), kMaxMapBytes);
     // A map that is missing, cannot be read whole or is damaged counts as none: each item of
     // the folder is then matched to an equal event, or taken in as new.
-    if (file.result != FileOpenResult::kOpened || file.failed || file.longer ||
-        !ParseMap(file.bytes, step->data_dir, folder.Folder(), &step->map))
+    std::string text;
+    if (!ReadMap(step->map_path, &text) ||
+        !ParseMap(text, step->data_dir, folder.Folder(), &step->map))
         step->map.entries.clear();
     // The Modify hooks not yet written out.
     for (const auto& [before, after] : pending.renames) {
@@ -828,10 +825,34 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
     return true;
 }
 
+// The map replaced atomically (a new file of this user's alone, flushed, renamed over it);
+// the step's lock keeps other writers of it out.
+bool ReplaceMap(const std::string& path, std::string_view text) {
+    const std::size_t slash = path.rfind('/');
+    const UniqueFd dir(::open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen())
+        return false;
+    const std::string name = path.substr(slash + 1);
+    const std::string temp = "." + name + ".quillane-" + std::to_string(::getpid()) + "-map000";
+    const UniqueFd fd(::openat(dir.Get(), temp.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen())
+        return false;
+    if (!WriteAllTo(fd.Get(), text) || ::fsync(fd.Get()) != 0 ||
+        ::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    ::fsync(dir.Get());
+    return true;
+}
+
 bool SaveMap(FolderStep* step, const std::string& folder, FolderReport* report) {
     if (!step->map_changed)
         return true;
-    if (!ReplaceFileAtomically(step->map_path, MapText(step->map, step->data_dir, folder))) {
+    if (!ReplaceMap(step->map_path, MapText(step->map, step->data_dir, folder))) {
         report->errors.push_back("The calendar folder's map could not be saved: " +
                                  std::string(std::strerror(errno)) + ".");
         return false;
@@ -1251,7 +1272,8 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
             e.uid = NewUid();
             e.file = FileNameOf(e.uid);
             e.state = State::kNoFile;
-            if (PutEntry(folder, &e, key, ItemText(event, e.uid), report))
+            const std::string bytes = ItemText(event, e.uid);
+            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
                 made.push_back(std::move(e));
             continue;
         }
@@ -1273,7 +1295,8 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
         }
         if (e.HasFile() && e.pending.empty() && e.key == key)
             continue;
-        if (PutEntry(folder, &e, key, ItemText(event, e.uid), report))
+        const std::string bytes = ItemText(event, e.uid);
+        if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
             step->map_changed = true;
     }
     for (std::size_t i = entries.size(); i-- > 0;) {
@@ -1377,6 +1400,10 @@ void CalendarFolder::Imported(const ImportResult& result) {
             if (from != to)
                 pending_->renames.emplace_back(std::move(from), std::move(to));
         }
+}
+
+std::vector<KnownUid> CalendarFolder::KnownUids() const {
+    return KnownFolderUids(folder_, data_dir_);
 }
 
 std::vector<KnownUid> KnownFolderUids(const std::string& folder, const std::string& data_dir) {

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -107,18 +106,15 @@ void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* h
     owner->MessageBox(message.c_str(), "Quillane", MB_OK);
 }
 
-bool ImportCalendarCommand(TWindow* owner, Events* events) {
+bool ImportCalendarCommand(TWindow* owner, Events* events, CalendarFolder* folder) {
     const std::string path = AskFileName(
         owner, "Import Calendar",
         "Calendars and contacts (*.ics *.vcf);;Calendars (*.ics);;Contacts (*.vcf);;All files (*)",
         false);
     if (path.empty())
         return false;
-    // With the calendar folder on, an item whose UID the program wrote there is that event.
-    CalendarFolder* folder = CalendarFolderInUse();
-    const std::vector<KnownUid> known =
-        folder ? KnownFolderUids(folder->Folder()) : std::vector<KnownUid>();
-    ImportResult result = ImportCalendarFile(path.c_str(), *events, folder ? &known : nullptr);
+    const std::vector<KnownUid> known = folder ? folder->KnownUids() : std::vector<KnownUid>();
+    ImportResult result = ImportCalendarFile(path.c_str(), *events, &known);
     std::string summary =
         CutLongLines(ForMessageBox(FirstLines(ImportSummary(result, kSummaryListedAdds))));
     if (!result.error.empty() || (result.added.empty() && result.updated.empty())) {
@@ -126,8 +122,8 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
         return false;
     }
     summary += result.updated.empty() ? "\n\nAdd the new events?"
-               : result.added.empty() ? "\n\nUpdate the events?"
-                                      : "\n\nAdd the new events and update the others?";
+               : result.added.empty() ? "\n\nUpdate the changed events?"
+                                      : "\n\nAdd the new events and update the changed ones?";
     if (owner->MessageBox(summary.c_str(), "Import Calendar", MB_YESNO) != IDYES)
         return false;
     if (events->eventsfile && events->eventsfile->write_refused) {
@@ -136,9 +132,8 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
                           "Import Calendar", MB_OK);
         return false;
     }
-    // The updated events keep their items (and UIDs) in the folder.
     if (folder)
-        folder->Imported(result);
+        folder->Imported(result); // the updated events keep their UIDs
     AddImported(&result, events);
     SaveEvents(owner, events);
     return true;

@@ -31,8 +31,8 @@ void SetEventsSavedHook(std::function<void(TWindow* owner, Events* events)> hook
 // of the save (the calendar folder keeps the event's item); nothing until set.
 void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook);
 void NoteEventModified(const Event& before, const Event& after);
-// The calendar folder in use (null: off), set by the program: Import asks it for the UIDs it
-// knows, so that an item the program wrote there updates its event instead of adding a copy.
+// The calendar folder in use (null: off), set by the program: the reminder window's Import
+// gives it to ImportCalendarCommand.
 void SetCalendarFolderInUse(CalendarFolder* folder);
 CalendarFolder* CalendarFolderInUse();
 // What to tell the user of a data file (name's) that was found but is not read, where it

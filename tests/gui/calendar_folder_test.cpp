@@ -365,7 +365,7 @@ TEST_F(CalendarFolderTest, ImportOfAnItemTheProgramWroteUpdatesItsEvent) {
     AnswerNextFileDialog(dir.File("export.ics"), &seen);
     AnswerNextMessageBox(IDYES, &asked);
     ChooseMenuItem("File", "Import Calendar...");
-    EXPECT_NE(asked.text.find("Update the events?"), std::string::npos) << asked.text;
+    EXPECT_NE(asked.text.find("Update the changed events?"), std::string::npos) << asked.text;
     ASSERT_EQ(app->events->GetItemsInContainer(), 1);
     EXPECT_TRUE(Shows("Anna Maria"));
     EXPECT_EQ(ItemFiles(folder), files);
