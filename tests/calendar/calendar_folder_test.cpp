@@ -202,6 +202,15 @@ TEST_F(CalendarFolderTest, ModifyKeepsTheUidAChangeWithoutTheHookIsAnItemDeleted
     EXPECT_EQ(modified.files_removed, 0);
     EXPECT_EQ(FileOf("Dorothea"), dora);
     EXPECT_EQ(NoticeDaysOf(ReadBytes(folder + "/" + dora)), 7);
+    // Twice before the folder is written: still the one item.
+    for (const char* name : {"Dora A", "Dora B"}) {
+        const Event now = *e;
+        CopyText(e->name, name);
+        calendar.Modified(now, *e);
+    }
+    ASSERT_EQ(p->file->WriteFile(&p->events), 1);
+    EXPECT_EQ(calendar.WriteFolder(p->events).files_removed, 0);
+    EXPECT_EQ(FileOf("Dora B"), dora);
 
     // Another program's change (no hook): the old item goes, a new one comes.
     CopyText(p->events[1]->name, "Emilia");
@@ -424,12 +433,60 @@ TEST_F(CalendarFolderTest, AFileChangedElsewhereIsNeverRemovedNorOverwritten) {
     EXPECT_EQ(ReadBytes(folder + "/" + dora), theirs);
 }
 
+// A folder emptied at once (a sync set-up gone wrong) deletes no event: the items come back
+// under their UIDs. One item removed is a deletion as any other.
+TEST_F(CalendarFolderTest, AFolderEmptiedAtOnceDeletesNoEvent) {
+    std::vector<std::unique_ptr<Event>> list;
+    list.push_back(MakeEvent(R::kYearly, 12, 5, 1980, 14, "Dora", "Birthday"));
+    list.push_back(MakeEvent(R::kYearly, 1, 2, 1970, 14, "Emil", "Birthday"));
+    SaveEvents(std::move(list));
+    Sync();
+    const auto files = Files();
+    for (const auto& [name, bytes] : files)
+        fs::remove(folder + "/" + name);
+    const FolderReport r = Sync();
+    EXPECT_EQ(r.removed, 0);
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(Names(), V({"Dora", "Emil"}));
+    EXPECT_EQ(Files(), files);
+    fs::remove(folder + "/" + FileOf("Emil"));
+    EXPECT_EQ(Sync().removed, 1);
+    fs::remove(folder + "/" + FileOf("Dora"));
+    EXPECT_EQ(Sync().removed, 1);
+    EXPECT_EQ(Names(), V({}));
+}
+
+// The window's list, read before quillane-list's step took in the phone's change: its own
+// step takes events.dat in first and neither undoes that change nor makes a copy.
+TEST_F(CalendarFolderTest, AStepOfAnotherProcessIsSeenByTheNext) {
+    std::vector<std::unique_ptr<Event>> list;
+    list.push_back(MakeEvent(R::kYearly, 12, 5, 1980, 14, "Dora", "Birthday"));
+    list.push_back(MakeEvent(R::kYearly, 1, 2, 1970, 14, "Emil", "Birthday"));
+    SaveEvents(std::move(list));
+    CalendarFolder window(folder, data);
+    auto p = Load();
+    window.Start(&p->events, p->file.get());
+    fs::remove(folder + "/" + FileOf("Emil"));
+    WriteBytes(folder + "/phone-1.ics", PhoneItem("phone-1", "Carla", "19750318"));
+    const FolderReport other = Sync(); // quillane-list --sync-folder
+    EXPECT_EQ(other.added, 1);
+    EXPECT_EQ(other.removed, 1);
+    const FolderReport r = window.Sync(&p->events, p->file.get());
+    EXPECT_TRUE(r.events_changed);
+    EXPECT_EQ(r.added + r.removed + r.changed + r.written + r.files_removed, 0) << FolderSummary(r);
+    EXPECT_EQ(p->events.GetItemsInContainer(), 2);
+    EXPECT_EQ(Names(), V({"Carla", "Dora"}));
+    EXPECT_EQ(Files().size(), 2u);
+}
+
 TEST_F(CalendarFolderTest, AnotherWritersChangeOfEventsDatIsMergedNotLost) {
     std::vector<std::unique_ptr<Event>> list;
     list.push_back(MakeEvent(R::kYearly, 12, 5, 1980, 14, "Dora", "Birthday"));
     SaveEvents(std::move(list));
     Sync();
-    auto p = Load(); // the window's list, read before another program's save
+    auto p = Load(); // the window's list, with a change not saved yet
+    p->events.Add(MakeEvent(R::kOnce, 9, 9, 2030, 5, "Local", "Meeting"));
     {
         auto other = Load();
         other->events.Add(MakeEvent(R::kOnce, 3, 4, 2030, 5, "Dentist", "Meeting"));
@@ -438,10 +495,11 @@ TEST_F(CalendarFolderTest, AnotherWritersChangeOfEventsDatIsMergedNotLost) {
     WriteBytes(folder + "/phone-1.ics", PhoneItem("phone-1", "Carla", "19750318"));
     const FolderReport r = CalendarFolder(folder, data).Sync(&p->events, p->file.get());
     EXPECT_EQ(r.added, 1);
-    EXPECT_TRUE(p->file->merged_elsewhere);
-    EXPECT_EQ(Names(), V({"Carla", "Dentist", "Dora"}));
-    // The merged-in event reaches the folder in the same step.
+    EXPECT_TRUE(r.events_saved);
+    EXPECT_EQ(Names(), V({"Carla", "Dentist", "Dora", "Local"}));
+    // The merged-in events reach the folder in the same step.
     EXPECT_NE(FileOf("Dentist"), "");
+    EXPECT_NE(FileOf("Local"), "");
 }
 
 TEST_F(CalendarFolderTest, ALinkAnotherUserCouldHavePlantedIsNeitherReadNorWritten) {
