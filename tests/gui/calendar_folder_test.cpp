@@ -240,7 +240,16 @@ TEST_F(CalendarFolderTest, AtStartWhatTheFolderGotIsInTheFirstListAndTold) {
     fs::create_directory(folder);
     WriteBytes((folder / "phone-carl.ics").string(), PhoneItem("phone-carl", "Carl", "19600322"));
     ASSERT_TRUE(SetCalendarFolderSetting(folder.string()));
-    Start();
+    // Taken in with the data files, before the window is made and fills its list.
+    app = std::make_unique<TquillaneApp>();
+    app->InitApplication();
+    QStringList names;
+    for (const auto& event : *app->events)
+        names << QString::fromLatin1(event->name);
+    EXPECT_EQ(names, QStringList({"Anna", "Carl"}));
+    app->InitInstance();
+    ASSERT_NE(Frame(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
     EXPECT_TRUE(Shows("Carl"));
     EXPECT_TRUE(Shows("Anna"));
     // Anna's item written beside the phone's, which keeps its name.
