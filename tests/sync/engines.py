@@ -271,9 +271,10 @@ class Vdirsyncer:
         config = readme_config(readme)
         self.config_text = set_config_value(config, "storage " + self.SERVER, "url",
                                             '"%s"' % url)
-        self.folder = os.path.expanduser(
-            unquote(config_value(config, "storage " + self.FOLDER, "path")).replace(
-                "~", sandbox.home, 1))
+        path = unquote(config_value(config, "storage " + self.FOLDER, "path"))
+        if not path.startswith("~/"):
+            raise EngineError("the README's folder is not in the home: " + path)
+        self.folder = os.path.normpath(os.path.join(sandbox.home, path[2:]))
         fetch = config_value(config, "storage " + self.SERVER, "password.fetch")
         command = re.findall(r'"([^"]*)"', fetch)
         if command[:2] != ["command", "secret-tool"]:

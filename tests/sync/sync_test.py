@@ -7,6 +7,9 @@ Runs with Debian's python3 (/usr/bin/python3).
 """
 
 import os
+import shutil
+import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -15,7 +18,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from engines import (Phone, Radicale, Sandbox, Vdirsyncer, changes, folder_files,  # noqa: E402
                      ical_event)
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
+from bus_support import event_record  # noqa: E402
+
 README = QUILLANE_LIST = HOLIDAYS = None
+TODAY = "2027-03-01"  # quillane-list's today; the window's is the real one
+LATER = "2028-04-02"  # a later day, on which no item of the folder may change
 
 
 class Engines:
@@ -34,9 +42,100 @@ class Engines:
         self.setup_seconds = time.monotonic() - started
 
 
-class EngineTest(unittest.TestCase):
-    def test_the_readme_configuration_carries_items_both_ways_and_keeps_still(self):
+RECORD = struct.Struct("<HHHh21s15sHHHHH56sh")
+
+
+def event_names(data):
+    """The names of the events of an events.dat, in file order."""
+    if len(data) % RECORD.size:
+        raise AssertionError("events.dat of %d bytes" % len(data))
+    return [RECORD.unpack_from(data, i)[4].partition(b"\0")[0].decode("cp1252")
+            for i in range(0, len(data), RECORD.size)]
+
+
+class Data:
+    """The program's data directory in the sandbox (events.dat, holidays.dat, quillane.conf
+    naming the calendar folder, the UID map in XDG_STATE_HOME), driven with quillane-list."""
+
+    def __init__(self, engines, events=b""):
+        self.engines = engines
+        self.dir = engines.sandbox.dir
+        shutil.copy(HOLIDAYS, os.path.join(self.dir, "holidays.dat"))
+        with open(os.path.join(self.dir, "events.dat"), "wb") as f:
+            f.write(events)
+        os.makedirs(os.path.join(engines.sandbox.config, "quillane"), exist_ok=True)
+        # Desktop notifications off, as in the window tests.
+        with open(os.path.join(engines.sandbox.config, "quillane", "quillane.conf"), "w") as f:
+            f.write("[Notifications]\nNotifyWhenDue=false\n\n[Calendar]\nFolder=%s\n"
+                    % engines.folder)
+
+    def run(self, *args):
+        done = subprocess.run([QUILLANE_LIST, *args], cwd=self.dir, env=self.engines.sandbox.env,
+                              capture_output=True, text=True, timeout=60, check=False)
+        if done.returncode != 0:
+            raise AssertionError("quillane-list %s failed (%d): %s%s" % (
+                " ".join(args), done.returncode, done.stdout, done.stderr))
+        return done.stdout
+
+    def sync_folder(self, date=TODAY):
+        return self.run("--sync-folder", "--folder", self.engines.folder, "--date", date)
+
+    def lines(self, date=TODAY):
+        """The list of every item (Show All) as its tab-separated fields, spaces stripped."""
+        return [[f.strip() for f in line.split("\t")]
+                for line in self.run("--all", "--date", date).splitlines()]
+
+    def lines_named(self, name, date=TODAY):
+        return [line for line in self.lines(date) if len(line) > 2 and line[2] == name]
+
+    def events(self):
+        with open(os.path.join(self.dir, "events.dat"), "rb") as f:
+            return event_names(f.read())
+
+
+def folder_state(folder):
+    """{file name: (bytes, inode, modification time)}: a file written again, even with the
+    same bytes, is a change that a sync program sees."""
+    state = {}
+    for name, data in folder_files(folder).items():
+        st = os.stat(os.path.join(folder, name))
+        state[name] = (data, st.st_ino, st.st_mtime_ns)
+    return state
+
+
+class SyncTestCase(unittest.TestCase):
+    def engines(self):
         e = Engines(self)
+        self.timings = [("set-up", e.setup_seconds)]
+        return e
+
+    def uid_named(self, e, name):
+        """The UID of the one event on the server named name."""
+        uids = [u for u, c in e.phone.events().items() if str(c["SUMMARY"]) == name]
+        self.assertEqual(len(uids), 1, "%r on the server: %s" % (name, uids))
+        return uids[0]
+
+    def names_on_server(self, e):
+        return sorted(str(c["SUMMARY"]) for c in e.phone.events().values())
+
+    def assert_at_rest(self, e, step=None):
+        """With nothing changed anywhere: the program's own step (step, e.g. quillane-list's on
+        a later day) writes no file, and a sync moves nothing either way and leaves the
+        server's ETags as they were."""
+        folder, etags = folder_state(e.folder), e.phone.etags()
+        self.assertEqual(len(etags), len(e.phone.events()), etags)
+        if step:
+            step()
+            self.assertEqual(folder_state(e.folder), folder, "the program's step wrote files")
+        out = e.sync.sync()
+        self.assertEqual(changes(out), [], out)
+        self.assertEqual(e.phone.etags(), etags)
+        self.assertEqual(folder_state(e.folder), folder)
+
+
+class EngineTest(SyncTestCase):
+    def test_the_readme_configuration_carries_items_both_ways_and_keeps_still(self):
+        e = self.engines()
         item = ical_event("folder-1", "Placed by hand", "19800315", "FREQ=YEARLY")
         with open(os.path.join(e.folder, "folder-1.ics"), "w", newline="") as f:
             f.write(item)
@@ -54,13 +153,78 @@ class EngineTest(unittest.TestCase):
         out = e.sync.sync()
         self.assertEqual(len(changes(out)), 1, out)
         self.assertIn(b"SUMMARY:Renamed", folder_files(e.folder)["folder-1.ics"])
+        self.assert_at_rest(e)
 
-        etags = e.phone.etags()
-        files = folder_files(e.folder)
+
+class ListTest(SyncTestCase):
+    """The program is quillane-list: --sync-folder after each sync, its list to read."""
+
+    def start(self, *records):
+        e = self.engines()
+        data = Data(e, b"".join(records))
+        data.sync_folder()
         out = e.sync.sync()
-        self.assertEqual(changes(out), [], out)
-        self.assertEqual(e.phone.etags(), etags)
-        self.assertEqual(folder_files(e.folder), files)
+        self.assertEqual(len(changes(out)), len(records), out)  # each event up once
+        return e, data
+
+    def test_a_birthday_added_on_the_phone_is_listed_after_a_sync(self):
+        e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True))
+        # A UID vdirsyncer cannot use as a file name: the folder gets a name of its own for it.
+        uid = "6f1e2c0a-5b7d-4e43-9a1c-2d8f0b9e7a55@phone.example"
+        e.phone.add(ical_event(uid, "Maria", "19900312", "FREQ=YEARLY"))
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), 1, out)
+        data.sync_folder()
+        self.assertEqual(sorted(data.events()), ["Ann", "Maria"])
+        self.assertEqual([line[0] for line in data.lines_named("Maria")], ["03/12/1990"])
+        self.assert_at_rest(e, lambda: data.sync_folder(LATER))
+        self.assertEqual(self.names_on_server(e), ["Ann", "Maria"])
+        self.assertEqual(self.uid_named(e, "Maria"), uid)
+
+    def test_a_rename_on_the_phone_renames_the_event_under_its_uid(self):
+        e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True),
+                             event_record(5, 2, 1970, "Bob", "Anniversary", yearly=True))
+        uid = self.uid_named(e, "Ann")
+        e.phone.rename(uid, "Annabel")
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), 1, out)
+        data.sync_folder()
+        self.assertEqual(sorted(data.events()), ["Annabel", "Bob"])
+        self.assertEqual([line[0] for line in data.lines_named("Annabel")], ["03/20/1960"])
+        self.assert_at_rest(e, lambda: data.sync_folder(LATER))
+        self.assertEqual(self.uid_named(e, "Annabel"), uid)
+        self.assertEqual(self.names_on_server(e), ["Annabel", "Bob"])
+
+    def test_an_event_changed_and_one_deleted_in_the_program_reach_the_phone(self):
+        e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True),
+                             event_record(5, 2, 1970, "Bob", "Anniversary", yearly=True),
+                             event_record(1, 15, 2027, "Rent", "Bill", monthly=True))
+        ann, bob = self.uid_named(e, "Ann"), self.uid_named(e, "Bob")
+        # Ann changed by an import of her own UID (an update, never a copy), with new notice
+        # days; Bob deleted on another computer that shares the data folder.
+        changed = os.path.join(e.sandbox.dir, "ann.ics")
+        with open(changed, "w", newline="") as f:
+            f.write(ical_event(ann, "Annie", "19600320", "FREQ=YEARLY", (
+                "CATEGORIES:Birthday", "BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER:-P3D",
+                "DESCRIPTION:Annie", "END:VALARM")))
+        data.run("--import", changed, "--write", "--date", TODAY)
+        with open(os.path.join(data.dir, "events.dat"), "rb") as f:
+            records = f.read()
+        kept = b"".join(records[i:i + RECORD.size] for i in range(0, len(records), RECORD.size)
+                        if event_names(records[i:i + RECORD.size]) != ["Bob"])
+        with open(os.path.join(data.dir, "events.dat"), "wb") as f:
+            f.write(kept)
+        data.sync_folder()
+        self.assertEqual(sorted(data.events()), ["Annie", "Rent"])
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), 2, out)
+        on_server = e.phone.events()
+        self.assertEqual(sorted(on_server), sorted([ann, self.uid_named(e, "Rent")]))
+        self.assertEqual(str(on_server[ann]["SUMMARY"]), "Annie")
+        alarms = [str(a.get("TRIGGER").to_ical(), "ascii") for a in on_server[ann].walk("VALARM")]
+        self.assertIn("-P3D", alarms)
+        self.assertNotIn(bob, on_server)
+        self.assert_at_rest(e, lambda: data.sync_folder(LATER))
 
 
 if __name__ == "__main__":
