@@ -2,10 +2,12 @@
 vdirsyncer with the README's configuration between the folder and it, and python3-caldav as
 the phone.
 
-Usage: sync_test.py README QUILLANE_LIST HOLIDAYS_DAT [TEST_NAME ...]
-Runs with Debian's python3 (/usr/bin/python3).
+Usage: sync_test.py README QUILLANE_LIST QUILLANE HOLIDAYS_DAT [TEST_NAME ...]
+Runs with Debian's python3 (/usr/bin/python3); WindowTest under dbus-run-session (it starts
+the window on a display and an accessibility bus of its own, as the bus tests do).
 """
 
+import datetime
 import os
 import shutil
 import struct
@@ -19,9 +21,11 @@ from engines import (Phone, Radicale, Sandbox, Vdirsyncer, changes, folder_files
                      ical_event)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
-from bus_support import event_record  # noqa: E402
+from bus_support import Program, Session, event_record, wait_for  # noqa: E402
 
-README = QUILLANE_LIST = HOLIDAYS = None
+README = QUILLANE_LIST = QUILLANE = HOLIDAYS = None
+MAIN = "Quillane - Main Window"
+SETUP = "Quillane - Event Setup"
 TODAY = "2027-03-01"  # quillane-list's today; the window's is the real one
 LATER = "2028-04-02"  # a later day, on which no item of the folder may change
 
@@ -104,9 +108,17 @@ def folder_state(folder):
 
 
 class SyncTestCase(unittest.TestCase):
+    def setUp(self):
+        self.timings = []
+        self.started = time.monotonic()
+
+    def tearDown(self):
+        self.timings.append(("in all", time.monotonic() - self.started))
+        sys.stderr.write("  " + ", ".join("%s %.2f s" % t for t in self.timings) + "\n")
+
     def engines(self):
         e = Engines(self)
-        self.timings = [("set-up", e.setup_seconds)]
+        self.timings.append(("engines' set-up", e.setup_seconds))
         return e
 
     def uid_named(self, e, name):
@@ -227,6 +239,132 @@ class ListTest(SyncTestCase):
         self.assert_at_rest(e, lambda: data.sync_folder(LATER))
 
 
+class WindowTest(SyncTestCase):
+    """The program is the window, seen and driven through the accessibility bus; its list is
+    the reminder list of the real today, so the events fall due in the next days."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def start(self, *records):
+        e = self.engines()
+        data = Data(e, b"".join(records))
+        started = time.monotonic()
+        p = Program(self.session, QUILLANE, data_dir=data.dir)
+        self.addCleanup(p.stop)  # the data directory is the sandbox's
+        main = p.window(MAIN)
+        # The window fills the folder as it starts.
+        wait_for(lambda: len(folder_files(e.folder)) == len(records), "the folder filled")
+        self.timings.append(("window start", time.monotonic() - started))
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), len(records), out)
+        return e, data, p, main
+
+    def main_lines(self, p, main):
+        lst = p.find("list", "Date, Name, Age, Type, Days Left", main)
+        lst.clear_cache()
+        return [item.name for item in lst]
+
+    def wait_for_list(self, p, main, condition, what):
+        """Waits (a few seconds at most) until the main list's lines satisfy condition; how
+        long it took from now, and the lines."""
+        started = time.monotonic()
+        lines = wait_for(lambda: (lambda lines: condition(lines) and lines)(
+            self.main_lines(p, main)), what)
+        self.timings.append((what, time.monotonic() - started))
+        return lines
+
+    def test_a_birthday_added_on_the_phone_shows_in_the_window_after_a_sync(self):
+        e, data, p, main = self.start(birthday(3, "Ann", 1960))
+        uid = "0d5c3a7e-91b2-4f61-8c0e-5e2f9a7b1d34@phone.example"
+        day = soon(5)
+        e.phone.add(ical_event(uid, "Maria", "1988%02d%02d" % (day.month, day.day),
+                               "FREQ=YEARLY"))
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), 1, out)
+        lines = self.wait_for_list(p, main, lambda lines: named(lines, "Maria"),
+                                   "the phone's birthday in the window")
+        self.assertEqual(len(named(lines, "Maria")), 1, lines)
+        self.assertTrue(named(lines, "Maria")[0].startswith(day.strftime("%m/%d/1988, ")), lines)
+        self.assertEqual(sorted(data.events()), ["Ann", "Maria"])
+        self.assert_at_rest(e)
+        self.assertEqual(self.uid_named(e, "Maria"), uid)
+
+    def test_a_rename_on_the_phone_shows_in_the_window_without_a_copy(self):
+        e, data, p, main = self.start(birthday(3, "Ann", 1960), birthday(6, "Bob", 1968))
+        uid = self.uid_named(e, "Ann")
+        e.phone.rename(uid, "Annabel")
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), 1, out)
+        lines = self.wait_for_list(p, main, lambda lines: named(lines, "Annabel"),
+                                   "the phone's new name in the window")
+        self.assertEqual(named(lines, "Ann"), [], lines)
+        self.assertEqual(len(named(lines, "Annabel")), 1, lines)
+        self.assertEqual(sorted(data.events()), ["Annabel", "Bob"])
+        self.assert_at_rest(e)
+        self.assertEqual(self.uid_named(e, "Annabel"), uid)
+        self.assertEqual(self.names_on_server(e), ["Annabel", "Bob"])
+
+    def test_a_modify_and_a_delete_in_the_window_reach_the_phone(self):
+        ann_day, bob_day = soon(3), soon(6)
+        e, data, p, main = self.start(birthday(3, "Ann", 1960), birthday(6, "Bob", 1968),
+                                      birthday(9, "Cy", 1980))
+        ann, bob = self.uid_named(e, "Ann"), self.uid_named(e, "Bob")
+        before = folder_state(e.folder)
+        p.do(p.find("push button", "Events", main), "Press")
+        setup = p.window(SETUP)
+        lst = p.find("list", "Date, Name, Notify, Old?, Event", setup)
+        p.do(p.find("list item", ann_day.strftime("%m/%d/1960, Ann, Yearly, Birthday"),
+                    lst), "Toggle")
+        p.do(p.find("push button", "Modify", setup), "Press")
+        entry = p.window("Event Entry")
+        p.find("text", "Name", entry).queryEditableText().setTextContents("Annie")
+        p.do(p.find("push button", "OK", entry), "Press")
+        wait_for(lambda: p.gone(entry), "the entry to close")
+        p.do(p.find("list item", bob_day.strftime("%m/%d/1968, Bob, Yearly, Birthday"),
+                    lst), "Toggle")
+        p.do(p.find("push button", "Delete", setup), "Press")
+        p.do(p.find("push button", "Yes", p.app, what="the Delete Event box"), "Press")
+        p.do(p.find("push button", "Exit", setup), "Press")
+        wait_for(lambda: p.gone(setup), "the event setup to close")
+        wait_for(lambda: sorted(data.events()) == ["Annie", "Cy"], "the events saved")
+        # Ann's file rewritten in place, Bob's removed, Cy's untouched.
+        after = wait_for(lambda: (lambda s: len(s) == 2 and s)(folder_state(e.folder)),
+                         "the folder written")
+        self.assertLessEqual(set(after), set(before))
+        cy = [n for n in after if b"SUMMARY:Cy" in after[n][0]]
+        self.assertEqual(len(cy), 1, after.keys())
+        self.assertEqual(after[cy[0]], before[cy[0]])
+        out = e.sync.sync()
+        self.assertEqual(len(changes(out)), 2, out)
+        on_server = e.phone.events()
+        self.assertEqual(str(on_server[ann]["SUMMARY"]), "Annie")
+        self.assertNotIn(bob, on_server)
+        self.assertEqual(self.names_on_server(e), ["Annie", "Cy"])
+        self.assert_at_rest(e, lambda: data.sync_folder(LATER))
+
+
+def soon(days):
+    return datetime.date.today() + datetime.timedelta(days=days)
+
+
+def birthday(days, name, year):
+    """A yearly birthday days from the real today, in year (a leap year, for a 29 February),
+    with 14 notice days."""
+    day = soon(days)
+    return event_record(day.month, day.day, year, name, "Birthday", notify_days=14, yearly=True)
+
+
+def named(lines, name):
+    """The main list's lines of the event name ("03/20/1960, Monday, Anna, age 35, ...")."""
+    return [line for line in lines if line.split(", ")[2:3] == [name]]
+
+
 if __name__ == "__main__":
-    README, QUILLANE_LIST, HOLIDAYS = (os.path.abspath(a) for a in sys.argv[1:4])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
+    README, QUILLANE_LIST, QUILLANE, HOLIDAYS = (os.path.abspath(a) for a in sys.argv[1:5])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
