@@ -238,6 +238,24 @@ class ListTest(SyncTestCase):
         self.assertNotIn(bob, on_server)
         self.assert_at_rest(e, lambda: data.sync_folder(LATER))
 
+    def test_a_name_changed_on_both_sides_between_syncs_ends_as_the_phones(self):
+        # The README's conflict_resolution: the server's version wins, and the program takes
+        # it as a change of the folder; one event either side, no copy.
+        e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True))
+        uid = self.uid_named(e, "Ann")
+        e.phone.rename(uid, "Annabel")
+        changed = os.path.join(e.sandbox.dir, "ann.ics")
+        with open(changed, "w", newline="") as f:
+            f.write(ical_event(uid, "Annie", "19600320", "FREQ=YEARLY"))
+        data.run("--import", changed, "--write", "--date", TODAY)
+        self.assertEqual(data.events(), ["Annie"])
+        e.sync.sync()
+        data.sync_folder()
+        self.assertEqual(data.events(), ["Annabel"])
+        self.assertEqual(self.names_on_server(e), ["Annabel"])
+        self.assertEqual(self.uid_named(e, "Annabel"), uid)
+        self.assert_at_rest(e, lambda: data.sync_folder(LATER))
+
 
 class WindowTest(SyncTestCase):
     """The program is the window, seen and driven through the accessibility bus; its list is
