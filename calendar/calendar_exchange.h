@@ -42,12 +42,31 @@ struct ImportNote {
     std::string stored;
 };
 
+// An item whose UID the program wrote or took in its calendar folder: the event that UID stands
+// for, and the record (EventFileStruct, 112 bytes) it had there.
+struct KnownUid {
+    std::string uid;
+    std::string record;
+};
+
+// An item of an import that changes an event the program already has (found by its UID).
+struct ImportUpdate {
+    std::string uid;
+    std::string record;           // the event's record as the folder knew it (112 bytes)
+    std::unique_ptr<Event> event; // what it becomes
+};
+
 struct ImportResult {
     // Not empty when the input is no calendar or contacts file at all, or could not be read:
     // the one thing to tell the user; nothing is added then.
     std::string error;
     // The events to add, in the file's order, none a copy of an existing or another new one.
     std::vector<std::unique_ptr<Event>> added;
+    // The UID of each added item (empty for none, and for a contact), in added's order.
+    std::vector<std::string> added_uids;
+    // Items whose UID names an event the program has, changed elsewhere (a name, a date, an
+    // alarm): they change that event instead of adding a copy.
+    std::vector<ImportUpdate> updated;
     std::vector<ImportNote> skipped;
     std::vector<ImportNote> changed; // names that had to be shortened or respelled
     int duplicates = 0;
@@ -57,11 +76,15 @@ struct ImportResult {
 constexpr std::size_t kMaxImportBytes = 4 * 1024 * 1024;
 
 // Reads the text of an iCalendar or vCard file (told apart by its first BEGIN line) into
-// events, comparing each with existing and with the items before it.
-ImportResult ImportCalendar(std::string_view text, const Events& existing);
+// events, comparing each with existing and with the items before it. An item whose UID is
+// among known (when given) is an update of that UID's event when it differs from it, else
+// already there.
+ImportResult ImportCalendar(std::string_view text, const Events& existing,
+                            const std::vector<KnownUid>* known = nullptr);
 // The same from a file, read as the data files are: a regular file only, without blocking, at
 // most kMaxImportBytes.
-ImportResult ImportCalendarFile(const char* path, const Events& existing);
+ImportResult ImportCalendarFile(const char* path, const Events& existing,
+                                const std::vector<KnownUid>* known = nullptr);
 
 // The new events a summary names; the rest it counts.
 constexpr std::size_t kSummaryListedAdds = 10;
@@ -73,5 +96,6 @@ constexpr std::size_t kSummaryListedAdds = 10;
 // the error alone.
 std::string ImportSummary(const ImportResult& result, std::size_t listed_adds = kSummaryListedAdds);
 
-// Moves the result's new events to the end of events; returns how many.
+// Moves the result's new events to the end of events, and makes each updated event what its
+// update says (one whose event is gone since is added); returns how many were added.
 int AddImported(ImportResult* result, Events* events);

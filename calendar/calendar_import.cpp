@@ -1,4 +1,5 @@
 #include "calendar/calendar_exchange.h"
+#include "calendar/event_record.h"
 #include "calendar/ical_support.h"
 
 #include "core/cp1252.h"
@@ -13,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -150,21 +152,39 @@ std::string TypeFor(const std::vector<std::string>& categories, Event::Recurrenc
 // Collects what an import finds, item by item.
 class Collector {
 public:
-    Collector(const Events& existing, ImportResult* result) : result_(result) {
+    Collector(const Events& existing, const std::vector<KnownUid>* known, ImportResult* result)
+        : result_(result) {
         for (const auto& event : existing)
             seen_.insert(IdentityOf(*event));
+        if (known)
+            for (const KnownUid& k : *known)
+                known_.emplace(k.uid, &k.record);
     }
 
     void Skip(const std::string& item, std::string reason) {
         result_->skipped.push_back({item.empty() ? "(no name)" : item, std::move(reason), {}});
     }
 
-    // Takes a filled event: names it from utf8_name, and adds it unless it is a duplicate.
-    void Offer(std::unique_ptr<Event> event, const std::string& utf8_name) {
+    // Takes a filled event: names it from utf8_name, and adds it unless it is a duplicate. An
+    // item of a known UID updates its event instead, unless it is the same.
+    void Offer(std::unique_ptr<Event> event, const std::string& utf8_name,
+               const std::string& uid = {}) {
         std::string reason;
         const NameResult named = StoredName(utf8_name, event->name, &reason);
         if (named == NameResult::kRefused) {
             Skip(utf8_name, reason);
+            return;
+        }
+        if (const auto found = uid.empty() ? known_.end() : known_.find(uid);
+            found != known_.end()) {
+            if (RecordKey(*event) == RecordKey(*found->second) || !taken_uids_.insert(uid).second) {
+                ++result_->duplicates;
+                return;
+            }
+            if (named == NameResult::kChanged)
+                result_->changed.push_back({utf8_name, reason, Cp1252ToUtf8(TextOf(event->name))});
+            seen_.insert(IdentityOf(*event));
+            result_->updated.push_back({uid, *found->second, std::move(event)});
             return;
         }
         // A set of the events' identities: an address book of thousands against a list of
@@ -176,10 +196,13 @@ public:
         if (named == NameResult::kChanged)
             result_->changed.push_back({utf8_name, reason, Cp1252ToUtf8(TextOf(event->name))});
         result_->added.push_back(std::move(event));
+        result_->added_uids.push_back(uid);
     }
 
 private:
     std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, const std::string*> known_;
+    std::unordered_set<std::string> taken_uids_; // known UIDs updated once already
     ImportResult* result_;
 };
 
@@ -512,7 +535,7 @@ void ImportVevent(icalcomponent* vevent, Collector* collect) {
                      ? NewEvent(kind, start->DayOfMonth(), 0, 0, true, days, type)
                      : NewEvent(kind, start->DayOfMonth(), start->Month(),
                                 no_year ? 0 : start->Year(), no_year, days, type);
-    collect->Offer(std::move(event), summary);
+    collect->Offer(std::move(event), summary, uid ? uid : "");
 }
 
 void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* result) {
@@ -720,13 +743,14 @@ bool EndsWhole(std::string_view text, std::string_view end_line) {
 
 } // namespace
 
-ImportResult ImportCalendar(std::string_view text, const Events& existing) {
+ImportResult ImportCalendar(std::string_view text, const Events& existing,
+                            const std::vector<KnownUid>* known) {
     ImportResult result;
     if (text.find('\0') != std::string_view::npos) {
         result.error = "The file is not a calendar or contacts file: it holds binary data.";
         return result;
     }
-    Collector collect(existing, &result);
+    Collector collect(existing, known, &result);
     switch (FormatOf(text)) {
     case Format::kNone:
         result.error = "The file is not a calendar (iCalendar) or contacts (vCard) file.";
@@ -746,6 +770,8 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
     }
     if (!result.error.empty()) {
         result.added.clear();
+        result.added_uids.clear();
+        result.updated.clear();
         result.skipped.clear();
         result.changed.clear();
         result.duplicates = 0;
@@ -753,7 +779,8 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
     return result;
 }
 
-ImportResult ImportCalendarFile(const char* path, const Events& existing) {
+ImportResult ImportCalendarFile(const char* path, const Events& existing,
+                                const std::vector<KnownUid>* known) {
     const FileBytes file = ReadRegularFile(path, kMaxImportBytes);
     ImportResult result;
     switch (file.result) {
@@ -777,7 +804,7 @@ ImportResult ImportCalendarFile(const char* path, const Events& existing) {
         result.error = "The file is too large for a calendar or contacts file (more than 4 MB).";
         return result;
     }
-    return ImportCalendar(file.bytes, existing);
+    return ImportCalendar(file.bytes, existing, known);
 }
 
 namespace {
@@ -835,9 +862,16 @@ std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
     if (!result.error.empty())
         return result.error;
     char line[160];
-    std::snprintf(line, sizeof line, "%zu new event%s, %d already there, %zu skipped.",
-                  result.added.size(), result.added.size() == 1 ? "" : "s", result.duplicates,
-                  result.skipped.size());
+    if (result.updated.empty())
+        std::snprintf(line, sizeof line, "%zu new event%s, %d already there, %zu skipped.",
+                      result.added.size(), result.added.size() == 1 ? "" : "s", result.duplicates,
+                      result.skipped.size());
+    else
+        std::snprintf(line, sizeof line,
+                      "%zu new event%s, %zu updated, %d already there, %zu "
+                      "skipped.",
+                      result.added.size(), result.added.size() == 1 ? "" : "s",
+                      result.updated.size(), result.duplicates, result.skipped.size());
     std::string out = line;
     if (listed_adds > 0 && !result.added.empty()) {
         out += "\nNew events:";
@@ -846,6 +880,14 @@ std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
             out += '\n' + AddedLine(*result.added[i]);
         if (listed < result.added.size())
             out += "\n... and " + std::to_string(result.added.size() - listed) + " more.";
+    }
+    if (listed_adds > 0 && !result.updated.empty()) {
+        out += "\nUpdated events:";
+        const std::size_t listed = std::min(listed_adds, result.updated.size());
+        for (std::size_t i = 0; i < listed; ++i)
+            out += '\n' + AddedLine(*result.updated[i].event);
+        if (listed < result.updated.size())
+            out += "\n... and " + std::to_string(result.updated.size() - listed) + " more.";
     }
     for (const NoteGroup& group : ByReason(result.changed)) {
         if (group.count == 1) {
@@ -868,10 +910,29 @@ std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
 }
 
 int AddImported(ImportResult* result, Events* events) {
-    const int count = static_cast<int>(result->added.size());
+    int count = static_cast<int>(result->added.size());
     events->Reserve(static_cast<std::size_t>(events->GetItemsInContainer() + count));
     for (auto& event : result->added)
         events->Add(std::move(event));
     result->added.clear();
+    result->added_uids.clear();
+    if (!result->updated.empty()) {
+        // Each update changes one event that its record still stands for, the enabled flag
+        // as the user left it.
+        std::unordered_multimap<std::string, Event*> by_record;
+        for (const auto& event : *events)
+            by_record.emplace(RecordKey(*event), event.get());
+        for (ImportUpdate& update : result->updated) {
+            const auto found = by_record.find(RecordKey(update.record));
+            if (found == by_record.end()) {
+                events->Add(std::move(update.event));
+                ++count;
+                continue;
+            }
+            TakeStoredFields(*update.event, found->second);
+            by_record.erase(found);
+        }
+        result->updated.clear();
+    }
     return count;
 }
