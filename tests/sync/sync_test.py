@@ -184,14 +184,19 @@ class ListTest(SyncTestCase):
         # A UID vdirsyncer cannot use as a file name: the folder gets a name of its own for it.
         uid = "6f1e2c0a-5b7d-4e43-9a1c-2d8f0b9e7a55@phone.example"
         e.phone.add(ical_event(uid, "Maria", "19900312", "FREQ=YEARLY"))
+        # Beside it an event the program cannot hold: it stays on the phone as it is.
+        e.phone.add(ical_event("gym-1", "Gym", "20270104", "FREQ=WEEKLY"))
         out = e.sync.sync()
-        self.assertEqual(len(changes(out)), 1, out)
-        data.sync_folder()
+        self.assertEqual(len(changes(out)), 2, out)
+        gym = e.phone.etags()
+        told = data.sync_folder()
         self.assertEqual(sorted(data.events()), ["Ann", "Maria"])
         self.assertEqual([line[0] for line in data.lines_named("Maria")], ["03/12/1990"])
-        self.assert_at_rest(e, lambda: data.sync_folder(LATER))
-        self.assertEqual(self.names_on_server(e), ["Ann", "Maria"])
+        self.assertIn("Gym", told)
+        self.assert_at_rest(e, lambda: self.assertNotIn("Gym", data.sync_folder(LATER)))
+        self.assertEqual(self.names_on_server(e), ["Ann", "Gym", "Maria"])
         self.assertEqual(self.uid_named(e, "Maria"), uid)
+        self.assertEqual({h: t for h, t in e.phone.etags().items() if h in gym}, gym)
 
     def test_a_rename_on_the_phone_renames_the_event_under_its_uid(self):
         e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True),
