@@ -226,7 +226,9 @@ void TMainDlg::CmEditModify_Event() {
         const int deleted_event_num = FindEventItemNum(selected_list_item);
         std::unique_ptr<Event> moved = events->Detach(deleted_event_num);
         Check_Event_List_Delete(selected_list_item);
+        const Event before = *selected_event;
         selected_event->CopyBuffer();
+        NoteEventModified(before, *selected_event);
         events->Add(std::move(moved));
         ListAndSave(selected_event);
     }
