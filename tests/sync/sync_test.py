@@ -198,19 +198,21 @@ class ListTest(SyncTestCase):
         self.assertEqual(self.uid_named(e, "Maria"), uid)
         self.assertEqual({h: t for h, t in e.phone.etags().items() if h in gym}, gym)
 
-    def test_a_rename_on_the_phone_renames_the_event_under_its_uid(self):
+    def test_a_rename_and_a_deletion_on_the_phone_reach_the_list(self):
         e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True),
-                             event_record(5, 2, 1970, "Bob", "Anniversary", yearly=True))
+                             event_record(5, 2, 1970, "Bob", "Anniversary", yearly=True),
+                             event_record(7, 4, 1980, "Cy", "Birthday", yearly=True))
         uid = self.uid_named(e, "Ann")
         e.phone.rename(uid, "Annabel")
+        e.phone.event(self.uid_named(e, "Bob")).delete()
         out = e.sync.sync()
-        self.assertEqual(len(changes(out)), 1, out)
+        self.assertEqual(len(changes(out)), 2, out)
         data.sync_folder()
-        self.assertEqual(sorted(data.events()), ["Annabel", "Bob"])
+        self.assertEqual(sorted(data.events()), ["Annabel", "Cy"])
         self.assertEqual([line[0] for line in data.lines_named("Annabel")], ["03/20/1960"])
         self.assert_at_rest(e, lambda: data.sync_folder(LATER))
         self.assertEqual(self.uid_named(e, "Annabel"), uid)
-        self.assertEqual(self.names_on_server(e), ["Annabel", "Bob"])
+        self.assertEqual(self.names_on_server(e), ["Annabel", "Cy"])
 
     def test_an_event_changed_and_one_deleted_in_the_program_reach_the_phone(self):
         e, data = self.start(event_record(3, 20, 1960, "Ann", "Birthday", yearly=True),
