@@ -7,6 +7,8 @@
 #include "core/tdate.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,11 +28,44 @@ struct ExportCounts {
     int holidays = 0;
 };
 
+// The DTSTAMP of an item whose writer has no moment of its own to give: 2000-01-01 00:00:00
+// UTC, in seconds since 1970. A fixed value, so that the same record is the same bytes.
+constexpr std::int64_t kFixedItemStamp = 946684800;
+
+// The start year of an item whose record has no year (a yearly event without one, a monthly
+// event): a leap year, so that 29 February is its own date, and a year whose January has every
+// day of a month. A monthly event starts in January of it.
+constexpr int kYearLessStartYear = 2000;
+
+// One event as an iCalendar object of its own, as a calendar folder holds it (UTF-8, CRLF
+// lines folded and escaped by libical): a VCALENDAR with PRODID, VERSION and CALSCALE, holding
+// one all-day VEVENT (DTSTART;VALUE=DATE) with the given UID, DTSTAMP stamp (seconds since
+// 1970, UTC), the record's name, type and rule (RRULE FREQ=YEARLY or FREQ=MONTHLY), and a
+// VALARM at 9:00 on the day, with one more at 9:00 notice days before when there are any.
+// The bytes depend on the record, uid and stamp alone, never on today:
+// - a one-time event starts on its date, a yearly event with a year on its date of that year;
+// - a yearly event without a year starts on its day in kYearLessStartYear and is marked
+//   X-QUILLANE-NO-YEAR; a monthly one on its day of January kYearLessStartYear;
+// - 29 February (or the 31st of a shorter month) repeats on the month's last day
+//   (BYMONTHDAY=-1), as the reminder list moves it; a monthly event on the 29th to 31st has no
+//   date in the months without that day, as in the list.
+// Disabled events are written as enabled ones: leaving them out is the caller's choice. Empty
+// when the record has no date that any year has (a damaged day or month, no recurrence).
+std::string EventItemText(const Event& e, std::string_view uid,
+                          std::int64_t stamp = kFixedItemStamp);
+
 // Every enabled event and every switched-on holiday as one iCalendar object in UTF-8, its
-// lines folded and escaped by libical. Each item's UID depends only on its record, so an
-// unchanged record keeps it from one export to the next. Holidays that move from year to year
-// are listed on their dates from today's year on, for years years. counts, when given, gets
-// how many events and holidays the text holds.
+// lines folded and escaped by libical; the events as EventItemText writes them, with the
+// stamp kFixedItemStamp. Each item's UID depends only on its record, so an unchanged record
+// keeps it from one export to the next (copies of one record are numbered). Holidays that
+// move from year to year are listed on their dates from today's year on, for years years.
+// The text is handed to write a piece at a time (a few items each), never held whole; a false
+// from write ends the export, which then returns false. counts, when given, gets how many
+// events and holidays were written.
+bool WriteCalendar(const Events& events, HolidayClass& holidays, TDate today, int years,
+                   const std::function<bool(std::string_view)>& write,
+                   ExportCounts* counts = nullptr);
+// The same text whole.
 std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years,
                            ExportCounts* counts = nullptr);
 

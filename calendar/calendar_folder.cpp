@@ -10,7 +10,6 @@
 #include "core/xdg_dirs.h"
 #include "events/event.h"
 #include "events/events_file.h"
-#include "holidays/holidays.h"
 
 #include <algorithm>
 #include <cctype>
@@ -713,27 +712,10 @@ std::string FileNameOf(const std::string& uid) {
 
 namespace {
 
-// The bytes of one event's item under uid: the export's VCALENDAR of that event alone.
+// The bytes of one event's item under uid: the export's VCALENDAR of that event alone (empty
+// for a record with no date, which gets no item).
 std::string ItemText(const Event& e, const std::string& uid) {
-    // Until the export writes one event on its own: the export of a list of just this event,
-    // as of a fixed day so that the bytes do not move with today, under the given UID.
-    static HolidayClass* none = [] {
-        auto* holidays = new HolidayClass;
-        holidays->num_holidays = 0;
-        return holidays;
-    }();
-    Events one;
-    auto copy = std::make_unique<Event>();
-    TakeStoredFields(e, copy.get());
-    one.Add(std::move(copy));
-    const std::string text = ExportCalendar(one, *none, TDate(1, 1, 2000), 1, nullptr);
-    IcalComponent calendar(icalparser_parse_string(text.c_str()));
-    if (!calendar)
-        return text;
-    if (icalcomponent* vevent =
-            icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT))
-        icalcomponent_set_uid(vevent, uid.c_str());
-    return IcalText(calendar.get());
+    return EventItemText(e, uid);
 }
 
 // The map's file is locked for the length of a step, so that the window's step and
@@ -1290,7 +1272,8 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
             e.uid = NewUid();
             e.file = FileNameOf(e.uid);
             e.state = State::kNoFile;
-            if (PutEntry(folder, &e, key, ItemText(event, e.uid), report))
+            const std::string bytes = ItemText(event, e.uid);
+            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
                 made.push_back(std::move(e));
             continue;
         }
@@ -1312,7 +1295,8 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
         }
         if (e.HasFile() && e.pending.empty() && e.key == key)
             continue;
-        if (PutEntry(folder, &e, key, ItemText(event, e.uid), report))
+        const std::string bytes = ItemText(event, e.uid);
+        if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
             step->map_changed = true;
     }
     for (std::size_t i = entries.size(); i-- > 0;) {
@@ -1416,6 +1400,10 @@ void CalendarFolder::Imported(const ImportResult& result) {
             if (from != to)
                 pending_->renames.emplace_back(std::move(from), std::move(to));
         }
+}
+
+std::vector<KnownUid> CalendarFolder::KnownUids() const {
+    return KnownFolderUids(folder_, data_dir_);
 }
 
 std::vector<KnownUid> KnownFolderUids(const std::string& folder, const std::string& data_dir) {

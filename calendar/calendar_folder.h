@@ -109,6 +109,9 @@ public:
     // AddImported makes them.
     void Imported(const ImportResult& result);
 
+    // The UIDs of this folder's map with their records, for an import by UID.
+    std::vector<KnownUid> KnownUids() const;
+
     // Where the map of this data directory and folder is kept (empty without a state
     // directory).
     std::string MapPath() const;

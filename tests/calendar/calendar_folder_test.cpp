@@ -38,6 +38,12 @@ std::string PhoneItem(const std::string& uid, const std::string& summary,
     return text;
 }
 
+// The notice days an item's alarms mean, as the import reads them; -1 for no one event.
+int NoticeDaysOf(const std::string& item) {
+    const ImportResult r = ImportCalendar(item, Events());
+    return r.added.size() == 1 ? r.added[0]->days : -1;
+}
+
 class CalendarFolderTest : public ::testing::Test {
 protected:
     TempDir root;
@@ -195,7 +201,7 @@ TEST_F(CalendarFolderTest, ModifyKeepsTheUidAChangeWithoutTheHookIsAnItemDeleted
     EXPECT_EQ(modified.written, 1);
     EXPECT_EQ(modified.files_removed, 0);
     EXPECT_EQ(FileOf("Dorothea"), dora);
-    EXPECT_NE(ReadBytes(folder + "/" + dora).find("TRIGGER:-P7D"), std::string::npos);
+    EXPECT_EQ(NoticeDaysOf(ReadBytes(folder + "/" + dora)), 7);
 
     // Another program's change (no hook): the old item goes, a new one comes.
     CopyText(p->events[1]->name, "Emilia");
@@ -506,7 +512,7 @@ TEST_F(CalendarFolderTest, ImportByUidUpdatesTheEventInsteadOfAddingACopy) {
     const FolderReport written = calendar.WriteFolder(p->events);
     EXPECT_EQ(written.written, 1);
     EXPECT_EQ(written.files_removed, 0);
-    EXPECT_NE(ReadBytes(folder + "/" + dora).find("TRIGGER:-P2D"), std::string::npos);
+    EXPECT_EQ(NoticeDaysOf(ReadBytes(folder + "/" + dora)), 2);
 }
 
 TEST(CalendarFolderConf, FolderAsQSettingsWritesIt) {
