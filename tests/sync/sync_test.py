@@ -240,8 +240,10 @@ class ListTest(SyncTestCase):
         on_server = e.phone.events()
         self.assertEqual(sorted(on_server), sorted([ann, self.uid_named(e, "Rent")]))
         self.assertEqual(str(on_server[ann]["SUMMARY"]), "Annie")
-        alarms = [str(a.get("TRIGGER").to_ical(), "ascii") for a in on_server[ann].walk("VALARM")]
-        self.assertIn("-P3D", alarms)
+        # The first alarm on the new notice days' day (at whatever time of it).
+        first = min(a.decoded("TRIGGER") for a in on_server[ann].walk("VALARM"))
+        self.assertTrue(-datetime.timedelta(days=3) <= first < -datetime.timedelta(days=2),
+                        first)
         self.assertNotIn(bob, on_server)
         self.assert_at_rest(e, lambda: data.sync_folder(LATER))
 
