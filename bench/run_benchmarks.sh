@@ -31,6 +31,7 @@ benches=(
     events_bench
     holidays_bench
     calendar_bench
+    calendar_folder_bench
     window_bench
     setup_dialog_bench
     sound_bench

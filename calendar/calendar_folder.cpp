@@ -817,8 +817,8 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
     // The Modify hooks not yet written out.
     for (const auto& [before, after] : pending.renames) {
         for (FolderEntry& e : step->map.entries)
-            if (e.state != State::kCannot && e.pending.empty() && e.key == before) {
-                e.pending = after;
+            if (e.state != State::kCannot && e.Want() == before) {
+                e.pending = after == e.key ? std::string() : after;
                 break;
             }
     }
@@ -1076,6 +1076,23 @@ void ApplyStep(const std::string& folder, FolderStep* step, Events* events, Even
         return;
     }
     std::vector<FolderEntry>& entries = step->map.entries;
+    // A folder that lost every item at once was emptied or made anew (a sync program's set-up
+    // gone wrong, a disk put back), not cleared item by item on a phone: the events stay, and
+    // their items are written again under their UIDs.
+    const auto held = std::count_if(entries.begin(), entries.end(),
+                                    [](const FolderEntry& e) { return e.HasFile(); });
+    if (listing.files.empty() && held > 1) {
+        for (FolderEntry& e : entries)
+            if (e.HasFile())
+                e.state = State::kNoFile;
+        std::erase_if(entries, [](const FolderEntry& e) { return e.state == State::kCannot; });
+        step->map_changed = true;
+        report->errors.push_back("The calendar folder " + folder + " had lost all its " +
+                                 std::to_string(held) +
+                                 " items; no event is deleted, and the items are written again.");
+        SaveMap(step, folder, report);
+        return;
+    }
     EventIndex index(*events, entries);
     EventChanges changes;
     std::unordered_map<std::string, bool> in_map;

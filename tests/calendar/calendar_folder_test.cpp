@@ -202,6 +202,15 @@ TEST_F(CalendarFolderTest, ModifyKeepsTheUidAChangeWithoutTheHookIsAnItemDeleted
     EXPECT_EQ(modified.files_removed, 0);
     EXPECT_EQ(FileOf("Dorothea"), dora);
     EXPECT_EQ(NoticeDaysOf(ReadBytes(folder + "/" + dora)), 7);
+    // Twice before the folder is written: still the one item.
+    for (const char* name : {"Dora A", "Dora B"}) {
+        const Event now = *e;
+        CopyText(e->name, name);
+        calendar.Modified(now, *e);
+    }
+    ASSERT_EQ(p->file->WriteFile(&p->events), 1);
+    EXPECT_EQ(calendar.WriteFolder(p->events).files_removed, 0);
+    EXPECT_EQ(FileOf("Dora B"), dora);
 
     // Another program's change (no hook): the old item goes, a new one comes.
     CopyText(p->events[1]->name, "Emilia");
@@ -422,6 +431,30 @@ TEST_F(CalendarFolderTest, AFileChangedElsewhereIsNeverRemovedNorOverwritten) {
     EXPECT_EQ(apply.conflicts, 1);
     EXPECT_EQ(Names(), V({"Dora Renamed"}));
     EXPECT_EQ(ReadBytes(folder + "/" + dora), theirs);
+}
+
+// A folder emptied at once (a sync set-up gone wrong) deletes no event: the items come back
+// under their UIDs. One item removed is a deletion as any other.
+TEST_F(CalendarFolderTest, AFolderEmptiedAtOnceDeletesNoEvent) {
+    std::vector<std::unique_ptr<Event>> list;
+    list.push_back(MakeEvent(R::kYearly, 12, 5, 1980, 14, "Dora", "Birthday"));
+    list.push_back(MakeEvent(R::kYearly, 1, 2, 1970, 14, "Emil", "Birthday"));
+    SaveEvents(std::move(list));
+    Sync();
+    const auto files = Files();
+    for (const auto& [name, bytes] : files)
+        fs::remove(folder + "/" + name);
+    const FolderReport r = Sync();
+    EXPECT_EQ(r.removed, 0);
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(Names(), V({"Dora", "Emil"}));
+    EXPECT_EQ(Files(), files);
+    fs::remove(folder + "/" + FileOf("Emil"));
+    EXPECT_EQ(Sync().removed, 1);
+    fs::remove(folder + "/" + FileOf("Dora"));
+    EXPECT_EQ(Sync().removed, 1);
+    EXPECT_EQ(Names(), V({}));
 }
 
 TEST_F(CalendarFolderTest, AnotherWritersChangeOfEventsDatIsMergedNotLost) {
