@@ -70,7 +70,20 @@ std::function<void(const Event&, const Event&)>& EventModifiedHook() {
     return hook;
 }
 
+CalendarFolder*& FolderInUse() {
+    static CalendarFolder* folder = nullptr;
+    return folder;
+}
+
 } // namespace
+
+void SetCalendarFolderInUse(CalendarFolder* folder) {
+    FolderInUse() = folder;
+}
+
+CalendarFolder* CalendarFolderInUse() {
+    return FolderInUse();
+}
 
 void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook) {
     EventModifiedHook() = std::move(hook);

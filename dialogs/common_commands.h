@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class CalendarFolder;
 class DataFile;
 class Event;
 class Events;
@@ -30,6 +31,10 @@ void SetEventsSavedHook(std::function<void(TWindow* owner, Events* events)> hook
 // of the save (the calendar folder keeps the event's item); nothing until set.
 void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook);
 void NoteEventModified(const Event& before, const Event& after);
+// The calendar folder in use (null: off), set by the program: the reminder window's Import
+// gives it to ImportCalendarCommand.
+void SetCalendarFolderInUse(CalendarFolder* folder);
+CalendarFolder* CalendarFolderInUse();
 // What to tell the user of a data file (name's) that was found but is not read, where it
 // is more than a file that cannot be read: empty when there is nothing to tell.
 std::string RefusedFileText(const char* name, const DataFile& file);

@@ -202,7 +202,8 @@ void TInitDlg::CmMainHolidays() {
 }
 
 void TInitDlg::CmImportCalendar() {
-    if (!ImportCalendarCommand(this, events))
+    // With the calendar folder on, an item the program wrote there updates its event.
+    if (!ImportCalendarCommand(this, events, CalendarFolderInUse()))
         return;
     Recompute();
     FillInitListBox();

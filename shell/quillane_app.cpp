@@ -39,8 +39,10 @@ constexpr int kCalendarFolderMenu = 113;
 TquillaneApp::TquillaneApp() : TApplication("Quillane") {}
 
 TquillaneApp::~TquillaneApp() {
-    // The hook reaches this object's folder.
+    // The hooks reach this object's folder.
     SetEventsSavedHook({});
+    SetEventModifiedHook({});
+    SetCalendarFolderInUse(nullptr);
 }
 
 long TquillaneApp::DayKey(TDate day) {
@@ -106,11 +108,13 @@ void TquillaneApp::UseCalendarFolder(const std::string& folder_path) {
     folder_watch.reset();
     folder_pending = false;
     if (folder_path.empty()) {
+        SetCalendarFolderInUse(nullptr);
         folder.reset();
         return;
     }
     if (!folder || folder->Folder() != folder_path)
         folder = std::make_unique<CalendarFolder>(folder_path);
+    SetCalendarFolderInUse(folder.get());
     folder_watch = std::make_unique<DataDirWatch>(
         folder_path, [this](const std::vector<std::string>&) { folder_pending = true; },
         DataDirWatch::kSettleMs, DataDirWatch::Seen::kPutOrRemoved);

@@ -155,7 +155,7 @@ class BusTest(unittest.TestCase):
         shown = p.find("text", "Folder", dialog)
         states = shown.getState()
         self.assertTrue(states.contains(p.pyatspi.STATE_FOCUSABLE))
-        self.assertFalse(states.contains(p.pyatspi.STATE_EDITABLE))
+        self.assertTrue(states.contains(p.pyatspi.STATE_READ_ONLY))
         self.assertEqual(shown.queryText().getText(0, -1), "None")
         none = p.find("push button", "None", dialog)
         self.assertFalse(none.getState().contains(p.pyatspi.STATE_SENSITIVE))

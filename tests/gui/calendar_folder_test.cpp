@@ -5,6 +5,7 @@
 #include "calendar/calendar_folder.h"
 #include "events/events.h"
 #include "gui/entry_fields.h"
+#include "gui/file_dialogs.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
@@ -343,6 +344,33 @@ TEST_F(CalendarFolderTest, AnItemThatCannotBeHeldIsToldOnceAndLeftAsItIs) {
     ASSERT_GE(WaitFor([&] { return Shows("Eve") && Notice() != nullptr; }), 0);
     EXPECT_FALSE(Notice()->text().contains("Gym")) << Notice()->text().toStdString();
     EXPECT_EQ(ReadBytes((folder / "phone-gym.ics").string()), weekly);
+}
+
+// With the folder on, File, Import Calendar of an item the program wrote there (a phone's
+// export of Anna, renamed) updates Anna instead of adding a copy, and her item keeps its name.
+TEST_F(CalendarFolderTest, ImportOfAnItemTheProgramWroteUpdatesItsEvent) {
+    fs::create_directory(folder);
+    ASSERT_TRUE(SetCalendarFolderSetting(folder.string()));
+    Start();
+    const std::vector<std::string> files = ItemFiles(folder);
+    ASSERT_EQ(files.size(), 1u);
+    std::string item = ReadBytes((folder / files.front()).string());
+    const std::size_t name = item.find("SUMMARY:Anna\r\n");
+    ASSERT_NE(name, std::string::npos) << item;
+    item.replace(name, 14, "SUMMARY:Anna Maria\r\n");
+    WriteBytes(dir.File("export.ics"), item);
+
+    FileDialogSeen seen;
+    MessageBoxSeen asked;
+    AnswerNextFileDialog(dir.File("export.ics"), &seen);
+    AnswerNextMessageBox(IDYES, &asked);
+    ChooseMenuItem("File", "Import Calendar...");
+    EXPECT_NE(asked.text.find("Update the changed events?"), std::string::npos) << asked.text;
+    ASSERT_EQ(app->events->GetItemsInContainer(), 1);
+    EXPECT_TRUE(Shows("Anna Maria"));
+    EXPECT_EQ(ItemFiles(folder), files);
+    EXPECT_NE(ReadBytes((folder / files.front()).string()).find("SUMMARY:Anna Maria\r\n"),
+              std::string::npos);
 }
 
 } // namespace
