@@ -57,8 +57,9 @@ std::string EventItemText(const Event& e, std::string_view uid,
 // Every enabled event and every switched-on holiday as one iCalendar object in UTF-8, its
 // lines folded and escaped by libical; the events as EventItemText writes them, with the
 // stamp kFixedItemStamp. Each item's UID depends only on its record, so an unchanged record
-// keeps it from one export to the next (copies of one record are numbered). Holidays that
-// move from year to year are listed on their dates from today's year on, for years years.
+// keeps it from one export to the next (copies of one record are numbered). A holiday with a
+// yearly rule starts on its first date from kYearLessStartYear on; holidays that move from
+// year to year are listed on their dates from today's year on, for years years.
 // The text is handed to write a piece at a time (a few items each), never held whole; a false
 // from write ends the export, which then returns false. counts, when given, gets how many
 // events and holidays were written.
@@ -107,8 +108,12 @@ struct ImportResult {
     int duplicates = 0;
 };
 
-// An import file is read whole; calendars and address books of people are far smaller.
-constexpr std::size_t kMaxImportBytes = 4 * 1024 * 1024;
+// An import file is read whole, and its items parsed one at a time. The program's own export
+// of 100,000 events is some 40 MB; calendars and address books of people are far smaller.
+constexpr std::size_t kMaxImportBytes = 64 * 1024 * 1024;
+// The most one item (a VEVENT, a line of a vCard) may hold, so that reading one stays small:
+// a file with a larger one is refused.
+constexpr std::size_t kMaxImportItemBytes = 4 * 1024 * 1024;
 
 // Reads the text of an iCalendar or vCard file (told apart by its first BEGIN line) into
 // events, comparing each with existing and with the items before it. An item whose UID is

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -35,12 +35,18 @@ std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
     return hash;
 }
 
+// How many items of each identity an export has numbered so far, by the identity's hash: the
+// texts themselves would take some 12 MB at 100,000 events. Two identities of one hash share
+// the numbers, so that their UIDs still differ.
+using CopyCounts = std::unordered_map<std::uint64_t, int>;
+
 // The UID of a record from its identifying text; the n-th copy of the same text gets its own.
-std::string MakeUid(const std::string& identity, std::map<std::string, int>* seen, bool holiday) {
-    const int copy = (*seen)[identity]++;
+std::string MakeUid(const std::string& identity, CopyCounts* seen, bool holiday) {
+    const std::uint64_t hash = Fnv1a(identity);
+    const int copy = (*seen)[hash]++;
     char uid[80];
-    std::snprintf(uid, sizeof uid, "%016llx-%d%s", static_cast<unsigned long long>(Fnv1a(identity)),
-                  copy, holiday ? kHolidayUidEnd : "-event@quillane");
+    std::snprintf(uid, sizeof uid, "%016llx-%d%s", static_cast<unsigned long long>(hash), copy,
+                  holiday ? kHolidayUidEnd : "-event@quillane");
     return uid;
 }
 
@@ -176,10 +182,10 @@ IcalComponent NewCalendar(const char* prodid) {
 constexpr char kItemProdid[] = "-//Quillane//Quillane//EN";
 constexpr char kExportProdid[] = "-//Quillane//Quillane " QUILLANE_VERSION "//EN";
 
-// The holiday's dates from today's year on; false when it has none there (a rule no year
-// satisfies).
+// The holiday's VEVENT: by its yearly rule from a fixed year, or its dates from today's year
+// on; null when it has none (a rule no year satisfies).
 IcalComponent HolidayComponent(HolidayClass& holidays, int index, TDate today, int years,
-                               const icaltimetype& stamp, std::map<std::string, int>* seen) {
+                               const icaltimetype& stamp, CopyCounts* seen) {
     const Holiday& h = holidays.Holidays[index];
     const std::string name = Cp1252ToUtf8(TextOf(h.name));
     char fields[64];
@@ -203,8 +209,10 @@ IcalComponent HolidayComponent(HolidayClass& holidays, int index, TDate today, i
             rule.by_month_day[0] = h.day;
         else
             rule.by_day[0] = EncodeWeekday(h.day, h.week_of_month);
-        // The first year that has the date (29 February waits for a leap year).
-        for (int year = first_year; year <= first_year + 8 && dates.empty(); ++year) {
+        // The first year from a fixed one that has the date (29 February waits for a leap
+        // year), so that the item does not move with today.
+        for (int year = kYearLessStartYear; year <= kYearLessStartYear + 8 && dates.empty();
+             ++year) {
             TDate date = TDate::FromJulnum(0);
             if (h.type == 1)
                 date = TDate(static_cast<unsigned>(h.day), static_cast<unsigned>(h.month),
@@ -292,7 +300,8 @@ bool WriteCalendar(const Events& events, HolidayClass& holidays, TDate today, in
     };
 
     const icaltimetype stamp = StampOf(kFixedItemStamp);
-    std::map<std::string, int> seen;
+    CopyCounts seen;
+    seen.reserve(static_cast<std::size_t>(events.GetItemsInContainer()));
     ExportCounts written;
     for (const auto& event : events) {
         if (event->disable || !ok)
@@ -301,7 +310,7 @@ bool WriteCalendar(const Events& events, HolidayClass& holidays, TDate today, in
         IcalComponent component = EventComponent(*event, MakeUid(identity, &seen, false), stamp);
         if (!component) {
             // A record without a date takes no number from the copies that have one.
-            --seen[identity];
+            --seen[Fnv1a(identity)];
             continue;
         }
         add(std::move(component));
@@ -327,7 +336,16 @@ bool WriteCalendar(const Events& events, HolidayClass& holidays, TDate today, in
 
 std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years,
                            ExportCounts* counts) {
+    // Room for more than any item takes (an event's item is some 400 bytes; a holiday's grows
+    // with its listed dates), so that the text is never copied to grow: the room it does not
+    // fill is never touched, and so never resident.
+    constexpr std::size_t kEventRoom = 2048, kDateRoom = 64;
+    const std::size_t holiday_count =
+        static_cast<std::size_t>(std::clamp(holidays.num_holidays, 0, HolidayClass::kCapacity));
     std::string out;
+    out.reserve(4096 + static_cast<std::size_t>(events.GetItemsInContainer()) * kEventRoom +
+                holiday_count * (kEventRoom + kDateRoom * static_cast<std::size_t>(std::clamp(
+                                                              years, 1, kMaxExportYears))));
     WriteCalendar(
         events, holidays, today, years,
         [&](std::string_view piece) {

@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/cp1252.h"
 #include "core/crt.h"
+#include "core/file_snapshot.h"
 #include "core/regular_file.h"
 #include "core/xdg_dirs.h"
 #include "events/event.h"
@@ -82,6 +83,10 @@ struct CalendarFolder::Map {
     std::vector<FolderEntry> entries;
     // Modify hooks not yet written out: the key an item stood for, and the new one.
     std::vector<std::pair<std::string, std::string>> renames;
+    // For a map kept between steps: the file it was read from or written to, as then; a file
+    // found otherwise (another process's step) is read again.
+    bool kept = false;
+    FileIdentity identity;
 };
 
 namespace {
@@ -176,6 +181,29 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
+// A record as the save writes it ends in 56 bytes of zeros and the version 1: the map keeps
+// the fields before them.
+constexpr std::size_t kStoredFields = 54;
+constexpr char kRecordEnd[] = {1, 0};
+
+bool HasPlainEnd(std::string_view record) {
+    return record.size() == kRecordSize &&
+           record.find_first_not_of('\0', kStoredFields) == kRecordSize - 2 &&
+           record.substr(kRecordSize - 2) == std::string_view(kRecordEnd, 2);
+}
+
+std::string_view CompactKey(std::string_view key) {
+    return HasPlainEnd(key) ? key.substr(0, kStoredFields) : key;
+}
+
+bool ExpandKey(std::string* key) {
+    if (key->size() == kStoredFields) {
+        key->resize(kRecordSize - 2, '\0');
+        key->append(kRecordEnd, 2);
+    }
+    return key->size() == kRecordSize;
+}
+
 std::string MapText(const CalendarFolder::Map& map, const std::string& data_dir,
                     const std::string& folder) {
     std::string out = kMapHeader;
@@ -196,7 +224,7 @@ std::string MapText(const CalendarFolder::Map& map, const std::string& data_dir,
         if (e.key.empty())
             out += '-';
         else
-            AppendHex(&out, e.key);
+            AppendHex(&out, CompactKey(e.key));
         std::snprintf(numbers, sizeof numbers, "\t%016llx\t%llu\t%llu\t%llu\t%lld\n",
                       static_cast<unsigned long long>(e.hash),
                       static_cast<unsigned long long>(e.size),
@@ -256,7 +284,7 @@ bool ParseMap(std::string_view text, const std::string& data_dir, const std::str
         e.state = static_cast<State>(state);
         if (!Unescape(f[2], &e.file) || !Unescape(f[3], &e.uid) || e.file.empty())
             return false;
-        if (f[4] != "-" && (!FromHex(f[4], &e.key) || e.key.size() != kRecordSize))
+        if (f[4] != "-" && (!FromHex(f[4], &e.key) || !ExpandKey(&e.key)))
             return false;
         if (e.key.empty() && e.state != State::kCannot)
             return false;
@@ -762,7 +790,7 @@ struct FolderStep {
 
 CalendarFolder::CalendarFolder(std::string folder, std::string data_dir)
     : folder_(CleanFolder(std::move(folder))), data_dir_(std::move(data_dir)),
-      pending_(std::make_unique<Map>()) {}
+      pending_(std::make_unique<Map>()), cache_(std::make_unique<Map>()) {}
 
 CalendarFolder::~CalendarFolder() = default;
 
@@ -794,7 +822,8 @@ bool ReadMap(const std::string& path, std::string* text) {
 }
 
 bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
-               const CalendarFolder::Map& pending, FolderStep* step, FolderReport* report) {
+               const CalendarFolder::Map& pending, CalendarFolder::Map* cache, FolderStep* step,
+               FolderReport* report) {
     step->map_path = folder.MapPath();
     if (step->map_path.empty()) {
         report->errors.push_back("There is no state directory of this user's own for the "
@@ -811,9 +840,17 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
     // A map that is missing, cannot be read whole or is damaged counts as none: each item of
     // the folder is then matched to an equal event, or taken in as new.
     std::string text;
-    if (!ReadMap(step->map_path, &text) ||
-        !ParseMap(text, step->data_dir, folder.Folder(), &step->map))
+    const FileIdentity now = IdentifyFile(step->map_path.c_str());
+    if (cache && cache->kept && now == cache->identity) {
+        step->map.entries = std::move(cache->entries);
+        for (FolderEntry& e : step->map.entries)
+            e.pending.clear();
+    } else if (!ReadMap(step->map_path, &text) ||
+               !ParseMap(text, step->data_dir, folder.Folder(), &step->map)) {
         step->map.entries.clear();
+    }
+    if (cache)
+        cache->kept = false;
     // The Modify hooks not yet written out.
     for (const auto& [before, after] : pending.renames) {
         for (FolderEntry& e : step->map.entries)
@@ -859,6 +896,15 @@ bool SaveMap(FolderStep* step, const std::string& folder, FolderReport* report) 
     }
     step->map_changed = false;
     return true;
+}
+
+// After a step: the map kept for the next while the file holds it.
+void KeepMap(FolderStep* step, CalendarFolder::Map* cache) {
+    if (step->map_changed || step->map_path.empty())
+        return; // not saved: the file is what counts
+    cache->entries = std::move(step->map.entries);
+    cache->identity = IdentifyFile(step->map_path.c_str());
+    cache->kept = true;
 }
 
 // The renames still waiting after a step.
@@ -1075,6 +1121,10 @@ void ApplyStep(const std::string& folder, FolderStep* step, Events* events, Even
         report->errors.push_back(error);
         return;
     }
+    // Read: another program's save of events.dat since the list was read is taken in first,
+    // so that the folder is compared with the events as they are.
+    if (file && file->Reload(events))
+        report->events_changed = true;
     std::vector<FolderEntry>& entries = step->map.entries;
     // A folder that lost every item at once was emptied or made anew (a sync program's set-up
     // gone wrong, a disk put back), not cleared item by item on a phone: the events stay, and
@@ -1348,20 +1398,22 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
 FolderReport CalendarFolder::ApplyFolder(Events* events, EventsFile* file) {
     FolderReport report;
     FolderStep step;
-    if (!BeginStep(*this, data_dir_, *pending_, &step, &report))
+    if (!BeginStep(*this, data_dir_, *pending_, cache_.get(), &step, &report))
         return report;
     ApplyStep(folder_, &step, events, file, &report);
     KeepRenames(step, pending_.get());
+    KeepMap(&step, cache_.get());
     return report;
 }
 
 FolderReport CalendarFolder::WriteFolder(const Events& events) {
     FolderReport report;
     FolderStep step;
-    if (!BeginStep(*this, data_dir_, *pending_, &step, &report))
+    if (!BeginStep(*this, data_dir_, *pending_, cache_.get(), &step, &report))
         return report;
     WriteStep(folder_, &step, events, &report);
     KeepRenames(step, pending_.get());
+    KeepMap(&step, cache_.get());
     return report;
 }
 
@@ -1387,7 +1439,7 @@ void AddReport(FolderReport* to, FolderReport&& from) {
 FolderReport CalendarFolder::Sync(Events* events, EventsFile* file) {
     FolderReport report;
     FolderStep step;
-    if (!BeginStep(*this, data_dir_, *pending_, &step, &report))
+    if (!BeginStep(*this, data_dir_, *pending_, cache_.get(), &step, &report))
         return report;
     ApplyStep(folder_, &step, events, file, &report);
     // Only while events.dat holds what the folder gave: else the next step takes it again.
@@ -1397,6 +1449,7 @@ FolderReport CalendarFolder::Sync(Events* events, EventsFile* file) {
         AddReport(&report, std::move(written));
     }
     KeepRenames(step, pending_.get());
+    KeepMap(&step, cache_.get());
     return report;
 }
 
@@ -1429,7 +1482,7 @@ std::vector<KnownUid> KnownFolderUids(const std::string& folder, const std::stri
     FolderStep step;
     FolderReport report;
     const CalendarFolder::Map none;
-    if (!BeginStep(calendar, data_dir, none, &step, &report))
+    if (!BeginStep(calendar, data_dir, none, nullptr, &step, &report))
         return known;
     for (const FolderEntry& e : step.map.entries)
         if (!e.key.empty() && e.state != State::kCannot)

@@ -122,6 +122,7 @@ private:
     std::string folder_;
     std::string data_dir_;
     std::unique_ptr<Map> pending_; // Modify hooks not yet written out
+    std::unique_ptr<Map> cache_;   // the map as this object last read or wrote it
 };
 
 // The UIDs the program wrote or took in folder for the events of data_dir (empty: the working

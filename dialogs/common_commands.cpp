@@ -3,7 +3,7 @@
 #include "core/data_file.h"
 #include "events/events.h"
 #include "events/events_file.h"
-#include "services/help/help.h"
+#include "help/help.h"
 #include "window/window.h"
 
 #include <cerrno>

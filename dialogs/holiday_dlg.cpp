@@ -2,9 +2,9 @@
 
 #include "core/crt.h"
 #include "dialogs/common_commands.h"
+#include "help/help.h"
 #include "holidays/holidays.h"
 #include "reminders/spoken_lines.h"
-#include "services/help/help.h"
 #include "window/controls.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 #include "dialogs/main_dlg.h"
 #include "dialogs/options_dlg.h"
 #include "events/events.h"
+#include "help/help.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
 #include "reminders/spoken_lines.h"
 #include "services/autostart.h"
-#include "services/help/help.h"
 #include "settings/settings.h"
 #include "window/controls.h"
 

@@ -3,8 +3,8 @@
 #include "dialogs/common_commands.h"
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
+#include "help/help.h"
 #include "reminders/spoken_lines.h"
-#include "services/help/help.h"
 #include "settings/settings.h"
 #include "window/controls.h"
 

@@ -15,6 +15,7 @@
 
 class CalendarFolder;
 class DataDirWatch;
+class DayWatch;
 class DesktopNotifier;
 class EventsFile;
 class Events;
@@ -64,6 +65,10 @@ public:
     // for a conflict copy), and the idle work, which waits while a modal window is open,
     // takes it in.
     std::unique_ptr<DataDirWatch> data_watch;
+    // Wakes the loop when the local date may have changed (midnight, the clock or the time
+    // zone set), so that the idle work after the wake-up refills the list for the new date;
+    // the loop sleeps otherwise.
+    std::unique_ptr<DayWatch> day_watch;
     bool reload_pending = false;
     bool conflicts_pending = true;
     // The conflict copies offered in this run, as they were then.

@@ -13,6 +13,7 @@
 #include "reminders/startup_load.h"
 #include "services/calendar_folder_setting.h"
 #include "services/data_dir_watch.h"
+#include "services/day_watch.h"
 #include "services/notify/desktop_notifier.h"
 #include "services/notify/notify_setting.h"
 #include "services/single_instance.h"
@@ -92,6 +93,7 @@ void TquillaneApp::InitMainWindow() {
     frame->SetMenuResource("MainMenu");
     data_watch = std::make_unique<DataDirWatch>(
         ".", [this](const std::vector<std::string>& names) { DataDirChanged(names); });
+    day_watch = std::make_unique<DayWatch>(nullptr);
     frame->OnCommand(kNotifyWhenDueMenu, [this] { CmNotifyWhenDue(); });
     frame->OnCheckState(kNotifyWhenDueMenu, [this] { return notify_when_due; });
     if (folder)

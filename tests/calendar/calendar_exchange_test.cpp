@@ -170,11 +170,11 @@ TEST_F(CalendarExchange, EachRecordBecomesAnAllDayEventWithItsRule) {
         {"Rent", "20000131", "FREQ=MONTHLY;BYMONTHDAY=31", "Bill", "-P4DT15H"},
         {"Phone", "20000115", "FREQ=MONTHLY;BYMONTHDAY=15", "Bill", "-P4DT15H"},
         {"Dentist", "20270601", "", "Meeting", "-P4DT15H"},
-        {"Christmas", "20261225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P6DT15H"},
-        {"Leap Day", "20280229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P6DT15H"},
-        {"Labor Day", "20260907", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P6DT15H"},
-        {"Memorial Day", "20260525", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P6DT15H"},
-        {"Thanksgiving", "20261126", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P6DT15H"},
+        {"Christmas", "20001225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P6DT15H"},
+        {"Leap Day", "20000229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P6DT15H"},
+        {"Labor Day", "20000904", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P6DT15H"},
+        {"Memorial Day", "20000529", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P6DT15H"},
+        {"Thanksgiving", "20001123", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P6DT15H"},
         {"Good Friday", "20260403", "", "Holiday", "-P6DT15H"},
         {"Victoria Day", "20260518", "", "Holiday", "-P6DT15H"},
     };
@@ -1011,6 +1011,79 @@ TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
     EXPECT_TRUE(damaged.added.empty());
 }
 
+// The program's own export of many events reads back from its file, each item parsed alone;
+// an item too large to read small refuses the file.
+TEST(CalendarImport, LargeFilesAreReadItemByItem) {
+    TempDir dir;
+    Events events;
+    for (int i = 0; i < 15000; ++i) {
+        char name[21];
+        std::snprintf(name, sizeof name, "Person %d", i);
+        events.Add(
+            MakeEvent(Kind::kYearly, 1 + i % 28, 1 + i % 12, 1930 + i % 90, 14, name, "Birthday"));
+    }
+    HolidayClass no_holidays;
+    no_holidays.num_holidays = 0;
+    const std::string text = ExportCalendar(events, no_holidays, TDate(26, 12, 2026), 10);
+    ASSERT_GT(text.size(), 4u * 1024 * 1024);
+    WriteBytes(dir.File("many.ics"), text);
+    const Events none;
+    const ImportResult result = ImportCalendarFile(dir.File("many.ics").c_str(), none);
+    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.added.size(), events.GetItemsInContainer() + 0u);
+    EXPECT_EQ(TextOf(result.added.back()->name), "Person 14999");
+    EXPECT_EQ(result.added.back()->Year, 1930u + 14999 % 90);
+
+    const std::string big(kMaxImportItemBytes + 1000, 'a');
+    std::string many_lines;
+    while (many_lines.size() <= kMaxImportItemBytes + kMaxImportItemBytes / 10)
+        many_lines += "X-NOTE:" + std::string(70, 'b') + "\r\n";
+    std::string folded;
+    for (std::size_t pos = 0; pos < big.size(); pos += 74)
+        folded += (pos == 0 ? "" : "\r\n ") + big.substr(pos, 74);
+    const std::string calendar = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                 "DTSTART;VALUE=DATE:20270101\r\n";
+    const std::string end = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string cases[] = {
+        calendar + "SUMMARY:" + big + "\r\n" + end,
+        calendar + "SUMMARY:" + folded + "\r\n" + end,
+        calendar + "SUMMARY:Many\r\n" + many_lines + end,
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + folded + "\r\nBDAY:19600320\r\nEND:VCARD\r\n",
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c.substr(0, 60));
+        const ImportResult refused = ImportCalendar(c, none);
+        EXPECT_EQ(
+            refused.error,
+            "The file holds an item larger than 4 MB, which no calendar or contacts item is.");
+        EXPECT_TRUE(refused.added.empty());
+    }
+}
+
+// A calendar may define its time zones after the items that use them.
+TEST(CalendarImport, TimeZonesCountWhereverTheCalendarDefinesThem) {
+    const std::string item = "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Call\r\n"
+                             "DTSTART;TZID=Custom/East:20270115T000000\r\n"
+                             "DTEND:20270115T230000Z\r\nEND:VEVENT\r\n";
+    const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Custom/East\r\nBEGIN:STANDARD\r\n"
+                             "DTSTART:19700101T000000\r\nTZOFFSETFROM:+1400\r\n"
+                             "TZOFFSETTO:+1400\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const Events none;
+    // 14 hours east of UTC, the call starts the day before and lasts 37 hours.
+    for (const std::string& text : {"BEGIN:VCALENDAR\r\n" + zone + item + "END:VCALENDAR\r\n",
+                                    "BEGIN:VCALENDAR\r\n" + item + zone + "END:VCALENDAR\r\n"}) {
+        const ImportResult result = ImportCalendar(text, none);
+        ASSERT_EQ(result.skipped.size(), 1u);
+        EXPECT_EQ(result.skipped[0].reason, "it lasts more than one day");
+    }
+    // A zone of another calendar in the file is not this one's: the times are floating.
+    const ImportResult other =
+        ImportCalendar("BEGIN:VCALENDAR\r\n" + zone + "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\n" +
+                           item + "END:VCALENDAR\r\n",
+                       none);
+    EXPECT_EQ(other.added.size(), 1u);
+}
+
 TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
     TempDir dir;
     const Events existing;
@@ -1022,7 +1095,7 @@ TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
     huge += std::string(kMaxImportBytes, 'x');
     WriteBytes(dir.File("huge.ics"), huge);
     EXPECT_EQ(ImportCalendarFile(dir.File("huge.ics").c_str(), existing).error,
-              "The file is too large for a calendar or contacts file (more than 4 MB).");
+              "The file is too large for a calendar or contacts file (more than 64 MB).");
     for (const SpecialFile kind : kSpecialFiles) {
         SCOPED_TRACE(NameOf(kind));
         const std::string path = dir.File("special.ics");

@@ -457,12 +457,36 @@ TEST_F(CalendarFolderTest, AFolderEmptiedAtOnceDeletesNoEvent) {
     EXPECT_EQ(Names(), V({}));
 }
 
+// The window's list, read before quillane-list's step took in the phone's change: its own
+// step takes events.dat in first and neither undoes that change nor makes a copy.
+TEST_F(CalendarFolderTest, AStepOfAnotherProcessIsSeenByTheNext) {
+    std::vector<std::unique_ptr<Event>> list;
+    list.push_back(MakeEvent(R::kYearly, 12, 5, 1980, 14, "Dora", "Birthday"));
+    list.push_back(MakeEvent(R::kYearly, 1, 2, 1970, 14, "Emil", "Birthday"));
+    SaveEvents(std::move(list));
+    CalendarFolder window(folder, data);
+    auto p = Load();
+    window.Start(&p->events, p->file.get());
+    fs::remove(folder + "/" + FileOf("Emil"));
+    WriteBytes(folder + "/phone-1.ics", PhoneItem("phone-1", "Carla", "19750318"));
+    const FolderReport other = Sync(); // quillane-list --sync-folder
+    EXPECT_EQ(other.added, 1);
+    EXPECT_EQ(other.removed, 1);
+    const FolderReport r = window.Sync(&p->events, p->file.get());
+    EXPECT_TRUE(r.events_changed);
+    EXPECT_EQ(r.added + r.removed + r.changed + r.written + r.files_removed, 0) << FolderSummary(r);
+    EXPECT_EQ(p->events.GetItemsInContainer(), 2);
+    EXPECT_EQ(Names(), V({"Carla", "Dora"}));
+    EXPECT_EQ(Files().size(), 2u);
+}
+
 TEST_F(CalendarFolderTest, AnotherWritersChangeOfEventsDatIsMergedNotLost) {
     std::vector<std::unique_ptr<Event>> list;
     list.push_back(MakeEvent(R::kYearly, 12, 5, 1980, 14, "Dora", "Birthday"));
     SaveEvents(std::move(list));
     Sync();
-    auto p = Load(); // the window's list, read before another program's save
+    auto p = Load(); // the window's list, with a change not saved yet
+    p->events.Add(MakeEvent(R::kOnce, 9, 9, 2030, 5, "Local", "Meeting"));
     {
         auto other = Load();
         other->events.Add(MakeEvent(R::kOnce, 3, 4, 2030, 5, "Dentist", "Meeting"));
@@ -471,10 +495,11 @@ TEST_F(CalendarFolderTest, AnotherWritersChangeOfEventsDatIsMergedNotLost) {
     WriteBytes(folder + "/phone-1.ics", PhoneItem("phone-1", "Carla", "19750318"));
     const FolderReport r = CalendarFolder(folder, data).Sync(&p->events, p->file.get());
     EXPECT_EQ(r.added, 1);
-    EXPECT_TRUE(p->file->merged_elsewhere);
-    EXPECT_EQ(Names(), V({"Carla", "Dentist", "Dora"}));
-    // The merged-in event reaches the folder in the same step.
+    EXPECT_TRUE(r.events_saved);
+    EXPECT_EQ(Names(), V({"Carla", "Dentist", "Dora", "Local"}));
+    // The merged-in events reach the folder in the same step.
     EXPECT_NE(FileOf("Dentist"), "");
+    EXPECT_NE(FileOf("Local"), "");
 }
 
 TEST_F(CalendarFolderTest, ALinkAnotherUserCouldHavePlantedIsNeitherReadNorWritten) {

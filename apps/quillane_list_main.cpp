@@ -158,9 +158,12 @@ void TellRefusedFiles(const StartupData& data) {
 int ExportIcs(const CalendarRequest& request) {
     const StartupData data = LoadStartupData();
     TellRefusedFiles(data);
-    const std::string text = ExportCalendar(*data.events, *data.H, TDate(), request.years, nullptr);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    // Written as it is made: the text of 100,000 events is some 30 MB.
+    const bool written =
+        WriteCalendar(*data.events, *data.H, TDate(), request.years, [](std::string_view piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+        });
+    return written && std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 // Prints what the file would add; with --write adds it and saves events.dat once.
