@@ -4,6 +4,7 @@
 
 #include "calendar/calendar_folder.h"
 #include "events/events.h"
+#include "gui/dark_palette.h"
 #include "gui/entry_fields.h"
 #include "gui/file_dialogs.h"
 #include "gui/list_rows.h"
@@ -173,6 +174,13 @@ TEST_F(CalendarFolderTest, TheFolderChosenIsShownAndKeptAsTheCoreReadsItAndNoneS
             EXPECT_EQ(CalendarFolderSetting(), chosen.string());
             EXPECT_EQ(ConfiguredCalendarFolder(), chosen.string()) << name;
         }
+        // A long folder is shown whole, on more lines: the screenshot shows it.
+        const fs::path deep = dir.path() / "Documents" / "Calendars shared with the family" /
+                              "vdirsyncer" / "personal";
+        fs::create_directories(deep);
+        EXPECT_TRUE(d.Choose(deep.string()));
+        d.w->grab().save(ScreenshotDir() + "/calendar-folder.png");
+        EXPECT_TRUE(d.Choose((dir.path() / names.back()).string()));
         // A cancelled choice keeps the folder.
         const std::string last = (dir.path() / names.back()).string();
         EXPECT_TRUE(d.Choose(""));
@@ -232,7 +240,16 @@ TEST_F(CalendarFolderTest, AtStartWhatTheFolderGotIsInTheFirstListAndTold) {
     fs::create_directory(folder);
     WriteBytes((folder / "phone-carl.ics").string(), PhoneItem("phone-carl", "Carl", "19600322"));
     ASSERT_TRUE(SetCalendarFolderSetting(folder.string()));
-    Start();
+    // Taken in with the data files, before the window is made and fills its list.
+    app = std::make_unique<TquillaneApp>();
+    app->InitApplication();
+    QStringList names;
+    for (const auto& event : *app->events)
+        names << QString::fromLatin1(event->name);
+    EXPECT_EQ(names, QStringList({"Anna", "Carl"}));
+    app->InitInstance();
+    ASSERT_NE(Frame(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
     EXPECT_TRUE(Shows("Carl"));
     EXPECT_TRUE(Shows("Anna"));
     // Anna's item written beside the phone's, which keeps its name.
