@@ -20,6 +20,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+
 #include <unistd.h>
 
 namespace {
@@ -221,6 +223,68 @@ BENCHMARK(BM_ImportLongLine)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4}})
     ->ArgNames({"shape", "MB"})
     ->Unit(benchmark::kMillisecond);
+
+// A file of the import's largest size made of time zones as Outlook writes them (rules from
+// 1601 on), each with an event at a time in it, in 2027 or in 3000: libical works a zone's
+// offsets out year by year from its first, so the import takes times to UTC in a few zones
+// only; this should stay about the time of reading the file.
+std::string ManyZonesFile(int year) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const std::string end = "END:VCALENDAR\r\n";
+    for (int i = 0;; ++i) {
+        char item[640];
+        std::snprintf(
+            item, sizeof item,
+            "BEGIN:VTIMEZONE\r\nTZID:Zone %d\r\n"
+            "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\n"
+            "TZOFFSETTO:-0500\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+            "END:STANDARD\r\n"
+            "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\n"
+            "TZOFFSETTO:-0400\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+            "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+            "BEGIN:VEVENT\r\nUID:%d\r\nSUMMARY:Call %d\r\n"
+            "DTSTART;TZID=Zone %d:%04d0315T230000\r\nDTEND;TZID=Zone %d:%04d0315T233000\r\n"
+            "END:VEVENT\r\n",
+            i, i, i, i, year, i, year);
+        if (text.size() + std::string_view(item).size() + end.size() > kMaxImportBytes)
+            break;
+        text += item;
+    }
+    return text + end;
+}
+
+void BM_ImportManyZones(benchmark::State& state) {
+    const std::string text = ManyZonesFile(static_cast<int>(state.range(0)));
+    const Events existing;
+    std::size_t added = 0;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (!result.error.empty())
+            state.SkipWithError("the file was refused");
+        added = result.added.size();
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["events"] = static_cast<double>(added);
+}
+BENCHMARK(BM_ImportManyZones)->Arg(2027)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// One contact's name of the largest size in vCard 2.1's quoted-printable, over soft line
+// breaks every 72 bytes as phones write it: the lines are joined in time linear in their sum.
+void BM_ImportQuotedPrintableName(benchmark::State& state) {
+    std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+    const std::string tail = "\r\nBDAY:19600320\r\nEND:VCARD\r\n";
+    while (text.size() + 80 + tail.size() < kMaxImportBytes)
+        text += "=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=\r\n";
+    text += "x" + tail;
+    const Events existing;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (result.added.size() != 1)
+            state.SkipWithError("the contact was not imported");
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ImportQuotedPrintableName)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

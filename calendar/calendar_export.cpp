@@ -336,10 +336,11 @@ bool WriteCalendar(const Events& events, HolidayClass& holidays, TDate today, in
 
 std::string ExportCalendar(const Events& events, HolidayClass& holidays, TDate today, int years,
                            ExportCounts* counts) {
-    // Room for more than any item takes (an event's item is some 400 bytes; a holiday's grows
-    // with its listed dates), so that the text is never copied to grow: the room it does not
-    // fill is never touched, and so never resident.
-    constexpr std::size_t kEventRoom = 2048, kDateRoom = 64;
+    // Room for more than any item takes (an event's item is some 400 bytes, under 600 with
+    // the longest name of three-byte characters; a holiday's grows with its listed dates), so
+    // that the text is never copied to grow: the room it does not fill is never touched, and
+    // so never resident.
+    constexpr std::size_t kEventRoom = 1024, kDateRoom = 64;
     const std::size_t holiday_count =
         static_cast<std::size_t>(std::clamp(holidays.num_holidays, 0, HolidayClass::kCapacity));
     std::string out;

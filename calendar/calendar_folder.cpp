@@ -747,20 +747,37 @@ std::string ItemText(const Event& e, const std::string& uid) {
 }
 
 // The map's file is locked for the length of a step, so that the window's step and
-// quillane-list's do not cross.
+// quillane-list's do not cross. A step takes well under a second; a lock held for longer is
+// a process stuck, and waiting on it would hang the window: the step is then not made.
 class MapLock {
 public:
     explicit MapLock(const std::string& map_path)
         : fd_(::open((map_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                      0600)) {
-        if (fd_.IsOpen())
-            while (::flock(fd_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+        if (!fd_.IsOpen()) {
+            error_ = errno;
+            return;
+        }
+        for (int tries = 0; tries < 500; ++tries) {
+            if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
             }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                error_ = errno;
+                return;
+            }
+            ::usleep(10'000);
+        }
+        error_ = EWOULDBLOCK;
     }
-    bool Held() const { return fd_.IsOpen(); }
+    bool Held() const { return held_; }
+    int Error() const { return error_; }
 
 private:
     UniqueFd fd_;
+    bool held_ = false;
+    int error_ = 0;
 };
 
 std::string AbsoluteDir(const std::string& dir) {
@@ -833,8 +850,13 @@ bool BeginStep(const CalendarFolder& folder, const std::string& data_dir_given,
     step->data_dir = AbsoluteDir(data_dir_given);
     step->lock = std::make_unique<MapLock>(step->map_path);
     if (!step->lock->Held()) {
-        report->errors.push_back("The calendar folder's map cannot be locked: " +
-                                 std::string(std::strerror(errno)) + ".");
+        const int error = step->lock->Error();
+        report->errors.push_back(
+            error == EWOULDBLOCK
+                ? std::string("Another step of the calendar folder has held its map for five "
+                              "seconds; this one is not made.")
+                : "The calendar folder's map cannot be locked: " +
+                      std::string(std::strerror(error)) + ".");
         return false;
     }
     // A map that is missing, cannot be read whole or is damaged counts as none: each item of
@@ -1223,12 +1245,17 @@ void ApplyStep(const std::string& folder, FolderStep* step, Events* events, Even
 // The item's file made to hold bytes: only when it still holds what the map says (or, for a
 // new item, nothing). False when another program changed it since (the next step takes that
 // in first).
+// new_in (an open folder) for an item of a UID just made: no file can have its name, and
+// the file is made beside the others without a look (a name made since is not replaced).
 bool PutEntry(const std::string& folder, FolderEntry* e, const std::string& key,
-              std::string_view bytes, FolderReport* report) {
+              std::string_view bytes, FolderReport* report, int new_in = -1) {
     CurrentFile cur;
     SaveTarget target;
     std::string error;
-    if (!ReadItem(folder, e->file, &cur, &target, &error)) {
+    if (new_in >= 0) {
+        target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
+        target.name = e->file;
+    } else if (!ReadItem(folder, e->file, &cur, &target, &error)) {
         report->errors.push_back(error);
         return false;
     }
@@ -1340,7 +1367,7 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
             e.file = FileNameOf(e.uid);
             e.state = State::kNoFile;
             const std::string bytes = ItemText(event, e.uid);
-            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
+            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report, dir.Get()))
                 made.push_back(std::move(e));
             continue;
         }

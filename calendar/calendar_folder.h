@@ -74,8 +74,9 @@ std::string FolderSummary(const FolderReport& report);
 class CalendarFolder {
 public:
     // folder: an absolute directory; data_dir: the directory events.dat is in (empty: the
-    // working directory). The map is read at each step, so that another process's step
-    // (quillane-list --sync-folder) is seen.
+    // working directory). The map is read again at a step whenever its file is no longer the
+    // one this object last read or wrote, so that another process's step (quillane-list
+    // --sync-folder) is seen; steps of two processes take turns on a lock.
     CalendarFolder(std::string folder, std::string data_dir = {});
     ~CalendarFolder();
     CalendarFolder(const CalendarFolder&) = delete;
@@ -87,13 +88,19 @@ public:
     // WriteFolder.
     FolderReport Start(Events* events, EventsFile* file);
 
-    // Folder to program: takes in what other programs did to the folder since the last step
-    // into events, and saves events.dat through file (its merge keeps another writer's
-    // change) when they changed. The map is stored only after a successful save, so that
-    // nothing taken in is lost if the save fails (the next step takes it again).
+    // Folder to program: reads events.dat again through file (another program's save since
+    // is taken in, and events_changed set), takes in what other programs did to the folder
+    // since the last step into events, and saves events.dat through file (its merge keeps
+    // another writer's change) when they changed. A folder that lost all its items at once
+    // (more than one) deletes no event: its items are written again, and errors says so. The map is
+    // stored only after a successful save, so that nothing taken in is lost if the save fails (the
+    // next step takes it again).
     FolderReport ApplyFolder(Events* events, EventsFile* file);
 
-    // Program to folder: after every save of events.dat, the folder is made to match events.
+    // Program to folder: after every save of events.dat, the folder is made to match events:
+    // an item written for each enabled event that has none or whose event changed, removed
+    // for a deleted or disabled one, but only while it holds what the program wrote or took;
+    // a file changed by another program since is left for the next ApplyFolder.
     FolderReport WriteFolder(const Events& events);
 
     // On a change in the folder (the window's watch): ApplyFolder, then WriteFolder (a merge

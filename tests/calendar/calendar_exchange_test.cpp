@@ -453,9 +453,9 @@ private:
 };
 
 // Every year the program holds comes in as written, before 1902 (where a 32-bit time_t ends)
-// as well: a UTC time on the local date by the zone's offset on that date (Berlin's was its
-// local mean time, +0:53:28, before 1893, and +1:00 from then on), a date, a floating time and
-// one in a zone as they stand. A date the program cannot hold is skipped.
+// as well: a UTC time (and one in a zone) on the local date by the zone's offset on that date
+// (Berlin's was its local mean time, +0:53:28, before 1893, and +1:00 from then on), a date
+// and a floating time as they stand. A date the program cannot hold is skipped.
 TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
     if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
         GTEST_SKIP() << "no time zone data";
@@ -483,7 +483,8 @@ TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
         {";VALUE=DATE:01000229", {0, 0, 0}, {0, 0, 0}}, // no leap day in 100
         {":16000101T233000", {1, 1, 1600}, {1, 1, 1600}},
         {";TZID=Europe/Berlin:18500101T233000", {1, 1, 1850}, {1, 1, 1850}},
-        {";TZID=America/New_York:18991231T233000", {31, 12, 1899}, {31, 12, 1899}},
+        // A time in a zone falls on the local date as one in UTC does: 04:30 UTC.
+        {";TZID=America/New_York:18991231T233000", {1, 1, 1900}, {1, 1, 1900}},
     };
     const Events existing;
     for (const char* zone : {"UTC", "Europe/Berlin"}) {
@@ -507,6 +508,193 @@ TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
             ExpectEvents(result.added,
                          {{Kind::kYearly, want.day, want.month, want.year, 14, "Birthday", "Old"}});
         }
+    }
+}
+
+// One instant is one date, however the file writes it: in UTC, in a zone of the system's
+// data or of the file's own (as Outlook names its zones), each on the local date; a floating
+// time is local already. A rule's day counts in the start's own zone, so a monthly rule on the
+// 15th at 23:00 in New York comes in on the 16th in Berlin.
+TEST(CalendarImport, OneInstantFallsOnOneLocalDate) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "no time zone data";
+    constexpr char kOutlookZone[] = "BEGIN:VTIMEZONE\r\n"
+                                    "TZID:Eastern Standard Time\r\n"
+                                    "BEGIN:STANDARD\r\n"
+                                    "DTSTART:16010101T020000\r\n"
+                                    "TZOFFSETFROM:-0400\r\n"
+                                    "TZOFFSETTO:-0500\r\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+                                    "END:STANDARD\r\n"
+                                    "BEGIN:DAYLIGHT\r\n"
+                                    "DTSTART:16010101T020000\r\n"
+                                    "TZOFFSETFROM:-0500\r\n"
+                                    "TZOFFSETTO:-0400\r\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+                                    "END:DAYLIGHT\r\n"
+                                    "END:VTIMEZONE\r\n";
+    struct Case {
+        const char* lines;
+        Kind kind;
+        unsigned day, month, year;
+    };
+    const Case cases[] = {
+        {"DTSTART:20270316T030000Z\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART;TZID=America/New_York:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART;TZID=Eastern Standard Time:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        // Far ahead, by the zone's last rules.
+        {"DTSTART;TZID=Eastern Standard Time:25000315T230000\r\n", Kind::kOnce, 16, 3, 2500},
+        {"DTSTART:20270315T230000\r\n", Kind::kOnce, 15, 3, 2027},
+        {"DTSTART;TZID=America/New_York:20270115T230000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=15\r\n",
+         Kind::kMonthly, 16, 0, 0},
+        {"DTSTART:20270315T233000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15\r\n", Kind::kYearly,
+         16, 3, 2027},
+    };
+    const InZone in_zone("Europe/Berlin");
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + kOutlookZone +
+                               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Call\r\n" + c.lines +
+                               "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(ImportSummary(result, 0), "1 new event, 0 already there, 0 skipped.");
+        ASSERT_EQ(result.added.size(), 1u);
+        const Event& e = *result.added[0];
+        EXPECT_EQ(e.Kind(), c.kind);
+        EXPECT_EQ(e.Day, c.day);
+        EXPECT_EQ(e.Month, c.month);
+        EXPECT_EQ(e.Year, c.year);
+    }
+}
+
+// A yearly rule on a day of the month but in no month of its own repeats in every month.
+TEST(CalendarImport, AYearlyRuleWithoutAMonthRepeatsMonthly) {
+    struct Case {
+        const char* rule;
+        Kind kind; // kNone: skipped
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FREQ=YEARLY;BYMONTHDAY=15", Kind::kMonthly, ""},
+        {"FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=1", Kind::kYearly, ""},
+        {"FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15", Kind::kNone, "repeats only every few years"},
+        {"FREQ=YEARLY;BYMONTHDAY=14", Kind::kNone, "repeats on another day"},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                       "SUMMARY:Pay\r\nDTSTART;VALUE=DATE:20270115\r\nRRULE:") +
+                               c.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        if (c.kind == Kind::kNone) {
+            EXPECT_TRUE(result.added.empty());
+            ASSERT_EQ(result.skipped.size(), 1u);
+            EXPECT_EQ(result.skipped[0].reason, c.reason);
+        } else if (c.kind == Kind::kMonthly) {
+            ExpectEvents(result.added, {{Kind::kMonthly, 15, 0, 0, 5, "Bill", "Pay"}});
+        } else {
+            ExpectEvents(result.added, {{Kind::kYearly, 15, 1, 2027, 14, "Birthday", "Pay"}});
+        }
+    }
+    // The last day of every month is none of the program's.
+    const ImportResult last =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Pay\r\n"
+                       "DTSTART;VALUE=DATE:20270131\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1\r\n"
+                       "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                       existing);
+    ASSERT_EQ(last.skipped.size(), 1u);
+    EXPECT_EQ(last.skipped[0].reason, "repeats on the last day of the month");
+}
+
+// An alarm counted from the end (RELATED=END) is counted from the item's end: a day before an
+// all-day item's end (the next day's start) is the item's own day.
+TEST(CalendarImport, AlarmsBeforeTheEndCountFromTheEnd) {
+    struct Case {
+        const char* lines;
+        int days;
+    };
+    const Case cases[] = {
+        {"DTSTART;VALUE=DATE:20270315\r\nDTEND;VALUE=DATE:20270316\r\n"
+         "TRIGGER;RELATED=END:-P1D\r\n",
+         0},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=END:-P1D\r\n", 0},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=END:-P3D\r\n", 2},
+        {"DTSTART;VALUE=DATE:20270315\r\nDURATION:P1D\r\nTRIGGER;RELATED=END:-PT36H\r\n", 1},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=START:-P1D\r\n", 1},
+        // An hour before a two-hour meeting's start: a part of a day counts as a day.
+        {"DTSTART:20270315T100000\r\nDURATION:PT2H\r\nTRIGGER;RELATED=END:-PT3H\r\n", 1},
+        // During the meeting.
+        {"DTSTART:20270315T100000\r\nDTEND:20270315T120000\r\nTRIGGER;RELATED=END:-PT1H\r\n", 0},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string lines = c.lines;
+        // The trigger goes into the alarm, the rest before it.
+        const std::size_t trigger = lines.find("TRIGGER");
+        const ImportResult result = ImportCalendar(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Due\r\n" +
+                lines.substr(0, trigger) + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n" +
+                lines.substr(trigger) + "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+            existing);
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(result.added[0]->days, c.days);
+    }
+}
+
+// What a calendar holds besides events is named with why it is left out, so that a file of
+// tasks does not seem empty; a cancelled event is left out too.
+TEST(CalendarImport, TasksJournalsAndCancelledEventsAreSkippedAndNamed) {
+    const Events existing;
+    const ImportResult tasks = ImportCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Buy milk\r\nDUE;VALUE=DATE:20270301\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:2\r\nSUMMARY:Call Anna\r\nEND:VTODO\r\n"
+        "END:VCALENDAR\r\n",
+        existing);
+    EXPECT_EQ(ImportSummary(tasks), "0 new events, 0 already there, 2 skipped.\n"
+                                    "Skipped 2 items: it is a task, not an event.");
+    const ImportResult mixed =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                       "BEGIN:VJOURNAL\r\nUID:1\r\nSUMMARY:Diary\r\nDTSTART;VALUE=DATE:20270301\r\n"
+                       "END:VJOURNAL\r\n"
+                       "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Party\r\nDTSTART;VALUE=DATE:20270301\r\n"
+                       "STATUS:CANCELLED\r\nEND:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Dinner\r\nDTSTART;VALUE=DATE:20270302\r\n"
+                       "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+                       "BEGIN:VTODO\r\nUID:4\r\nSUMMARY:Buy milk\r\nEND:VTODO\r\n"
+                       "END:VCALENDAR\r\n",
+                       existing);
+    EXPECT_EQ(ImportSummary(mixed), "1 new event, 0 already there, 3 skipped.\n"
+                                    "New events:\n"
+                                    "03/02/2027, Dinner, once\n"
+                                    "Skipped \"Diary\": it is a journal entry, not an event.\n"
+                                    "Skipped \"Party\": it is cancelled.\n"
+                                    "Skipped \"Buy milk\": it is a task, not an event.");
+}
+
+// A byte-order mark before the text, as some programs on Windows write it, is read over.
+TEST(CalendarImport, AByteOrderMarkIsReadOver) {
+    const Events existing;
+    for (const std::string& text :
+         {std::string("\xEF\xBB\xBF"
+                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                      "SUMMARY:Trip\r\nDTSTART;VALUE=DATE:20270801\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n"),
+          std::string("\xEF\xBB\xBF"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Trip\r\n"
+                      "BDAY:2027-08-01\r\nEND:VCARD\r\n")}) {
+        SCOPED_TRACE(text);
+        const ImportResult result = ImportCalendar(text, existing);
+        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(TextOf(result.added[0]->name), "Trip");
     }
 }
 
@@ -689,6 +877,104 @@ TEST(CalendarImport, BirthdaysAndAnniversariesOfContacts) {
               "Skipped \"Old Friend\": its birthday is not a whole date.");
 }
 
+// vCard 2.1 as Android's contacts export writes it: names quoted-printable in UTF-8, a long one
+// over a soft line break ("=" at the line's end, the next line without a blank), a card with
+// N alone; and as older phones write it, in ISO-8859-1, or with the soft break folded.
+TEST(CalendarImport, Vcard21NamesAreDecoded) {
+    constexpr char text[] =
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\n"
+        "ller\r\n"
+        "BDAY:1980-03-15\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Schr=C3=B6der;Gerhard;;;\r\n"
+        "BDAY:1944-04-07\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N:;Cher;;;\r\n"
+        "BDAY:1946-05-20\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9 =3D Ren=C3\r\n"
+        "BDAY:1975-07-04\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Zo=C3=\r\n"
+        " =AB=\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N:;;;;\r\n"
+        "BDAY:2001-02-03\r\n"
+        "END:VCARD\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added,
+                 {
+                     {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "J\xFCrgen M\xFCller"},
+                     {Kind::kYearly, 7, 4, 1944, 14, "Birthday", "Gerhard Schr\xF6\x64\x65r"},
+                     {Kind::kYearly, 20, 5, 1946, 14, "Birthday", "Cher"},
+                     {Kind::kYearly, 4, 7, 1975, 14, "Birthday", "Ren\xE9 = Ren\xC3"},
+                 });
+    EXPECT_EQ(ImportSummary(result, 0),
+              "4 new events, 0 already there, 2 skipped.\n"
+              "Skipped \"Zo\xC3\xAB\": the contact has no birthday or anniversary.\n"
+              "Skipped \"(no name)\": it has no name.");
+}
+
+// Anniversaries as address books keep them beside the standard's: Apple's labelled dates (the
+// label in the date's group, before or after it; other labels are no anniversaries),
+// Evolution's, KAddressBook's and Android's own (an event of kind 1; kind 2 is "other").
+TEST(CalendarImport, AnniversariesOfAddressBooksOwnProperties) {
+    constexpr char text[] =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n"
+        "item1.X-ABDATE;type=pref:2009-08-08\r\n"
+        "item1.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "item2.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.X-ABDATE:2015-05-05\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\n"
+        "item3.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "item3.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-06-01\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Only Other\r\n"
+        "item1.X-ABDATE:2015-05-05\r\n"
+        "item1.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\r\nX-EVOLUTION-ANNIVERSARY:2001-09-01\r\nEND:"
+        "VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kai\r\nX-KADDRESSBOOK-X-Anniversary:2003-10-10\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Droid;Andy;;;\r\nBDAY:1990-01-02\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2011-11-11;1;;;;;;;;;;;;;\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2012-12-12;2;;;;;;;;;;;;;\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Andy;1;;;;;;;;;;;;;\r\n"
+        "END:VCARD\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 8, 8, 2009, 14, "Aniversary", "Anna"},
+                                   {Kind::kYearly, 1, 6, 0, 14, "Aniversary", "Bob"},
+                                   {Kind::kYearly, 1, 9, 2001, 14, "Aniversary", "Eve"},
+                                   {Kind::kYearly, 10, 10, 2003, 14, "Aniversary", "Kai"},
+                                   {Kind::kYearly, 2, 1, 1990, 14, "Birthday", "Andy Droid"},
+                                   {Kind::kYearly, 11, 11, 2011, 14, "Aniversary", "Andy Droid"},
+                               });
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].item, "Only Other");
+    EXPECT_EQ(result.skipped[0].reason, "the contact has no birthday or anniversary");
+}
+
 TEST(CalendarImport, EventsAlreadyThereAreNotAddedTwice) {
     Events existing;
     existing.Add(MakeEvent(Kind::kYearly, 15, 3, 1980, 3, "Jane Doe", "Birthday"));
@@ -740,6 +1026,34 @@ TEST_F(CalendarExchange, OwnExportReadsBackAsTheSameEvents) {
     const ImportResult again = ImportCalendar(text, events);
     EXPECT_TRUE(again.added.empty());
     EXPECT_EQ(again.duplicates, 7);
+}
+
+// A yearly event without a year on a day its month lacks (31 April, 30 February) is in a
+// calendar on the month's last day, as the list shows it: read back, whichever year the file
+// starts it in, it is the event already there.
+TEST_F(CalendarExchange, OwnExportOfADayPastTheMonthsEndIsKnownAgain) {
+    events.Add(MakeEvent(Kind::kYearly, 31, 4, 0, 3, "April End", "Birthday"));
+    events.Add(MakeEvent(Kind::kYearly, 30, 2, 0, 3, "February End", "Birthday"));
+    for (const TDate today : {TDate(26, 12, 2026), TDate(3, 7, 2029)}) {
+        SCOPED_TRACE(Ymd(today));
+        const ImportResult again =
+            ImportCalendar(ExportCalendar(events, holidays, today, 10), events);
+        EXPECT_TRUE(again.added.empty());
+        EXPECT_EQ(again.duplicates, 9);
+    }
+    const auto item = [](const char* name, const char* start, int month) {
+        return std::string("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:") + name +
+               "\r\nDTSTART;VALUE=DATE:" + start +
+               "\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=" + std::to_string(month) +
+               "\r\nX-QUILLANE-NO-YEAR:1\r\nCATEGORIES:Birthday\r\n" + "END:VEVENT\r\n";
+    };
+    const ImportResult other_years =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + item("April End", "20230430", 4) +
+                           item("February End", "20270228", 2) +
+                           item("February End", "20280229", 2) + "END:VCALENDAR\r\n",
+                       events);
+    EXPECT_TRUE(other_years.added.empty());
+    EXPECT_EQ(other_years.duplicates, 3);
 }
 
 // One event as a calendar of its own, for a calendar folder: the UID and DTSTAMP the caller
