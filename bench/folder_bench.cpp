@@ -7,8 +7,9 @@
 // (its first step writes one file per event); then RUNS times a new item's file is renamed
 // into the folder (as vdirsyncer writes one), and RUNS times an item the program wrote is
 // replaced by a changed version (a new name, as after a rename on a phone). Reported: the time
-// from the file in place to the list refilled (least, median, most), and the first step's time
-// at start-up. The goal is under two seconds.
+// from the file in place to the list refilled (least, median, most; the goal is under two
+// seconds), the first start's time with the data generated and the folder filled, and what
+// the folder, in step, adds to a start.
 
 #include "own_dirs.h"
 #include "services/calendar_folder_setting.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -119,8 +121,9 @@ bool Run(int events, int runs) {
     {
         StartedProgram program(QUILLANE_MAKE_BIRTHDAYS, events, {},
                                "sortby=1\r\nsoundfile=\r\nsoundenabled=0\r\n");
-        std::printf("folder, %5d events: start-up with the first step %.0f ms\n", events,
-                    (Now() - started) * 1000);
+        std::printf("folder, %5d events: generated, and the first start fills the folder: "
+                    "%.0f ms\n",
+                    events, (Now() - started) * 1000);
         Spin(300);
         std::vector<double> added, changed;
         std::vector<fs::path> written;
@@ -146,6 +149,20 @@ bool Run(int events, int runs) {
         else {
             Report("item added", events, added);
             Report("item changed", events, changed);
+        }
+        // What the folder adds to a start when it is in step: the program started again in
+        // the same directory, with the folder on and with it off.
+        for (const bool on : {true, false}) {
+            program.app.reset();
+            if (!SetCalendarFolderSetting(on ? folder.string() : std::string()))
+                return false;
+            const double start = Now();
+            program.app = std::make_unique<TquillaneApp>();
+            program.app->InitApplication();
+            program.app->InitInstance();
+            QApplication::processEvents();
+            std::printf("folder, %5d events: a start with the folder %s: %.0f ms\n", events,
+                        on ? "on, in step" : "off", (Now() - start) * 1000);
         }
     }
     fs::remove_all(folder);

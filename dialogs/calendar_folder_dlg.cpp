@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <unistd.h>
@@ -37,6 +39,23 @@ QString FirstLines(const QString& text) {
         return text;
     return lines.mid(0, kMostNoticeLines).join(QLatin1Char('\n')) +
            QStringLiteral("\n... and %1 more.").arg(lines.size() - kMostNoticeLines);
+}
+
+// A notice stays while the user works on: beside the window it serves where the screen has
+// room, else over it but clear of its title and menu bars.
+void PlaceNotice(QMessageBox* box, QWidget* window) {
+    const QRect room = AvailableArea(window);
+    if (room.isEmpty())
+        return;
+    box->adjustSize();
+    const QSize size = box->frameGeometry().size();
+    const QRect outer = window->frameGeometry();
+    std::vector<QRect> keep_clear;
+    if (const int title = window->geometry().top() - outer.top(); title > 0)
+        keep_clear.emplace_back(outer.left(), outer.top(), outer.width(), title);
+    if (const auto* bar = window->findChild<QMenuBar*>(); bar && bar->isVisible())
+        keep_clear.emplace_back(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    box->move(PlaceBeside(size, {size}, {size}, outer, keep_clear, room).topLeft());
 }
 
 } // namespace
@@ -133,6 +152,8 @@ void ShowCalendarFolderNotice(TWindow* owner, const std::string& text) {
     open->setProperty("told", shown);
     open->setText(FirstLines(shown));
     WideEnoughForTitle(open);
+    if (QWidget* parent = open->parentWidget())
+        PlaceNotice(open, parent);
     open->show();
     open->raise();
     open->activateWindow();

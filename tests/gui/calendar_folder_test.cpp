@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
@@ -283,6 +284,8 @@ TEST_F(CalendarFolderTest, FilesOfAnotherProgramReachTheListAndModifyAndDeleteRe
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(Notice()->text().startsWith("From the calendar folder: 1 event added."))
         << Notice()->text().toStdString();
+    // Beside the window: its list and menu stay in view.
+    EXPECT_FALSE(Notice()->frameGeometry().intersects(Frame()->frameGeometry()));
     Notice()->close();
 
     // Modify Bob into Bobby while another item arrives; that one waits for the setup to close.
