@@ -1,10 +1,11 @@
 // The calendar exchange at the sizes users have: exporting 1,000 and 10,000 events (with the
 // installed holiday table) to iCalendar, and importing as many from an iCalendar file and
 // from a vCard file (each new event checked against the others). Goal: under one second each
-// for 10,000. Then one property line as long as the import's 4 MB allow, whose time should
-// grow with its length.
+// for 10,000. The window's Export of 100,000 events, with the resident memory it adds. Then
+// one property line as long as an item may be (4 MB), whose time should grow with its length.
 
 #include "calendar/calendar_exchange.h"
+#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/crt.h"
 #include "events/events.h"
@@ -12,11 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +109,47 @@ void BM_ExportCalendar(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCalendar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1.
+long StatusKib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ':';
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+// The window's Export after its file dialog: the text of the events made and written to its
+// file at once (ExportCalendar, ReplaceFileAtomically). resident_added_MiB is how far the
+// process's most resident memory rose above where it was, the peak reset before each round.
+void BM_ExportFile(benchmark::State& state) {
+    ProgramClock::SetToday(kToday);
+    const Events events = MakeEvents(static_cast<int>(state.range(0)));
+    char dir[] = "/tmp/calendar_bench.XXXXXX";
+    if (!::mkdtemp(dir)) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string path = std::string(dir) + "/quillane.ics";
+    long grown = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak back to the current
+        const long before = StatusKib("VmRSS");
+        const std::string text = ExportCalendar(events, Holidays(), kToday, kDefaultExportYears);
+        if (!ReplaceFileAtomically(path, text))
+            state.SkipWithError("the file was not written");
+        bytes = text.size();
+        grown = std::max(grown, StatusKib("VmHWM") - before);
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir);
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["resident_added_MiB"] = static_cast<double>(grown) / 1024;
+}
+BENCHMARK(BM_ExportFile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ImportIcalendar(benchmark::State& state) {
     ProgramClock::SetToday(kToday);
     const int count = static_cast<int>(state.range(0));
@@ -176,6 +223,68 @@ BENCHMARK(BM_ImportLongLine)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4}})
     ->ArgNames({"shape", "MB"})
     ->Unit(benchmark::kMillisecond);
+
+// A file of the import's largest size made of time zones as Outlook writes them (rules from
+// 1601 on), each with an event at a time in it, in 2027 or in 3000: libical works a zone's
+// offsets out year by year from its first, so the import takes times to UTC in a few zones
+// only; this should stay about the time of reading the file.
+std::string ManyZonesFile(int year) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const std::string end = "END:VCALENDAR\r\n";
+    for (int i = 0;; ++i) {
+        char item[640];
+        std::snprintf(
+            item, sizeof item,
+            "BEGIN:VTIMEZONE\r\nTZID:Zone %d\r\n"
+            "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\n"
+            "TZOFFSETTO:-0500\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+            "END:STANDARD\r\n"
+            "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\n"
+            "TZOFFSETTO:-0400\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+            "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+            "BEGIN:VEVENT\r\nUID:%d\r\nSUMMARY:Call %d\r\n"
+            "DTSTART;TZID=Zone %d:%04d0315T230000\r\nDTEND;TZID=Zone %d:%04d0315T233000\r\n"
+            "END:VEVENT\r\n",
+            i, i, i, i, year, i, year);
+        if (text.size() + std::string_view(item).size() + end.size() > kMaxImportBytes)
+            break;
+        text += item;
+    }
+    return text + end;
+}
+
+void BM_ImportManyZones(benchmark::State& state) {
+    const std::string text = ManyZonesFile(static_cast<int>(state.range(0)));
+    const Events existing;
+    std::size_t added = 0;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (!result.error.empty())
+            state.SkipWithError("the file was refused");
+        added = result.added.size();
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["events"] = static_cast<double>(added);
+}
+BENCHMARK(BM_ImportManyZones)->Arg(2027)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// One contact's name of the largest size in vCard 2.1's quoted-printable, over soft line
+// breaks every 72 bytes as phones write it: the lines are joined in time linear in their sum.
+void BM_ImportQuotedPrintableName(benchmark::State& state) {
+    std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+    const std::string tail = "\r\nBDAY:19600320\r\nEND:VCARD\r\n";
+    while (text.size() + 80 + tail.size() < kMaxImportBytes)
+        text += "=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=C3=BC=\r\n";
+    text += "x" + tail;
+    const Events existing;
+    for (auto _ : state) {
+        const ImportResult result = ImportCalendar(text, existing);
+        if (result.added.size() != 1)
+            state.SkipWithError("the contact was not imported");
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ImportQuotedPrintableName)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,8 +3,8 @@
 // and when it is already open (only the topic changes).
 
 #include "dialogs/init_dlg.h"
+#include "help/help.h"
 #include "own_dirs.h"
-#include "services/help/help.h"
 #include "shell/quillane.h"
 
 #include <benchmark/benchmark.h>

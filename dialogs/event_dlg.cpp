@@ -4,7 +4,7 @@
 #include "core/tdate.h"
 #include "dialogs/common_commands.h"
 #include "events/event.h"
-#include "services/help/help.h"
+#include "help/help.h"
 #include "window/controls.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "core/crt.h"
 #include "dialogs/common_commands.h"
+#include "help/help.h"
 #include "holidays/holidays.h"
-#include "services/help/help.h"
 #include "window/controls.h"
 
 #include <algorithm>

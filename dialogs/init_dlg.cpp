@@ -7,10 +7,10 @@
 #include "dialogs/main_dlg.h"
 #include "dialogs/options_dlg.h"
 #include "events/events.h"
+#include "help/help.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
 #include "services/autostart.h"
-#include "services/help/help.h"
 #include "settings/settings.h"
 #include "window/controls.h"
 
@@ -200,7 +200,8 @@ void TInitDlg::CmMainHolidays() {
 }
 
 void TInitDlg::CmImportCalendar() {
-    if (!ImportCalendarCommand(this, events))
+    // With the calendar folder on, an item the program wrote there updates its event.
+    if (!ImportCalendarCommand(this, events, CalendarFolderInUse()))
         return;
     Recompute();
     FillInitListBox();

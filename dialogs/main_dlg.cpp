@@ -3,7 +3,7 @@
 #include "dialogs/common_commands.h"
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
-#include "services/help/help.h"
+#include "help/help.h"
 #include "settings/settings.h"
 #include "window/controls.h"
 
@@ -224,7 +224,9 @@ void TMainDlg::CmEditModify_Event() {
         const int deleted_event_num = FindEventItemNum(selected_list_item);
         std::unique_ptr<Event> moved = events->Detach(deleted_event_num);
         Check_Event_List_Delete(selected_list_item);
+        const Event before = *selected_event;
         selected_event->CopyBuffer();
+        NoteEventModified(before, *selected_event);
         events->Add(std::move(moved));
         ListAndSave(selected_event);
     }

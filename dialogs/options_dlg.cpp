@@ -3,7 +3,7 @@
 #include "core/cp1252.h"
 #include "core/crt.h"
 #include "dialogs/common_commands.h"
-#include "services/help/help.h"
+#include "help/help.h"
 #include "services/sound/sound.h"
 #include "window/controls.h"
 #include "window/file_dialog.h"

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CalendarFolder;
 class DataDirWatch;
+class DayWatch;
 class DesktopNotifier;
 class EventsFile;
 class Events;
@@ -63,6 +65,10 @@ public:
     // for a conflict copy), and the idle work, which waits while a modal window is open,
     // takes it in.
     std::unique_ptr<DataDirWatch> data_watch;
+    // Wakes the loop when the local date may have changed (midnight, the clock or the time
+    // zone set), so that the idle work after the wake-up refills the list for the new date;
+    // the loop sleeps otherwise.
+    std::unique_ptr<DayWatch> day_watch;
     bool reload_pending = false;
     bool conflicts_pending = true;
     // The conflict copies offered in this run, as they were then.
@@ -76,6 +82,27 @@ public:
     std::set<long> announced_days;
     std::unique_ptr<DesktopNotifier> notifier;
     void CmNotifyWhenDue();
+
+    // Setup, Calendar Folder: the folder of one iCalendar file per event (null: off), as
+    // read at start-up and chosen since, and its watch. A change seen there sets
+    // folder_pending, which the idle work, waiting while a modal window is open, takes in.
+    std::unique_ptr<CalendarFolder> folder;
+    std::unique_ptr<DataDirWatch> folder_watch;
+    bool folder_pending = false;
+    // What the folder's steps did, to show once the window is up (empty: nothing to tell).
+    std::string folder_summary;
+    void CmCalendarFolder();
+    // Takes up folder_path (empty: off) and watches it.
+    void UseCalendarFolder(const std::string& folder_path);
+    // A step with the folder: at start (or when chosen) Start, else Sync: takes in what
+    // another program changed there (saving events.dat when the events changed) and writes
+    // the folder to match the events; notes in folder_summary what there is to tell (the
+    // files written only when tell_writes). True when the events changed.
+    bool SyncCalendarFolder(bool at_start, bool tell_writes = false);
+    // After a save of events.dat: the folder follows it; a failure is told.
+    void WriteCalendarFolder();
+    // Shows folder_summary, if any, without waiting for an answer.
+    void TellFolderSummary();
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);

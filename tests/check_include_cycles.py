@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Fails when the product's units include each other in a cycle, or a file includes by a
-relative path.
+"""Fails when the product's units include each other in a cycle, when its top folders do, or
+when a file includes by a relative path.
 
 A unit is a header and its source (core/tdate.h with core/tdate.cpp); a unit includes
 another when either of its files does. The layer libraries already refuse an include that
 climbs a layer; this catches the cycles within one folder, which the build allows, and an
-include through "../", which reaches past the include roots the layers are built on.
+include through "../", which reaches past the include roots the layers are built on. A top
+folder (services/ with services/sound/) includes another when one of its files does: two
+folders that include each other, however indirectly, are no longer one above the other, even
+where each of their libraries keeps to its own links.
 """
 import pathlib
 import re
 import sys
 
 FOLDERS = ("core", "events", "holidays", "settings", "reminders", "calendar", "services", "window",
-           "dialogs", "shell")
+           "help", "dialogs", "shell", "apps")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -31,6 +34,17 @@ def units(root, relative):
                 if other != unit:
                     deps.add(other)
     return graph
+
+
+def folders(graph):
+    """The units' graph taken to their top folders, without a folder's includes of itself."""
+    top = {}
+    for unit, deps in graph.items():
+        folder = unit.split("/")[0]
+        edges = top.setdefault(folder, set())
+        edges.update(dep.split("/")[0] for dep in deps if dep in graph)
+        edges.discard(folder)
+    return top
 
 
 def find_cycle(graph):
@@ -75,7 +89,11 @@ def main():
     if cycle:
         print("include cycle:", " -> ".join(cycle))
         return 1
-    print(f"{len(graph)} units, no include cycle")
+    cycle = find_cycle(folders(graph))
+    if cycle:
+        print("include cycle between folders:", " -> ".join(cycle))
+        return 1
+    print(f"{len(graph)} units, no include cycle between them or their folders")
     return 0
 
 

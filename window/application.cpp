@@ -1,6 +1,5 @@
 #include "window/application.h"
 
-#include "services/day_watch.h"
 #include "window/dialog_look.h"
 #include "window/frame_window.h"
 #include "window/modal_scope.h"
@@ -29,9 +28,6 @@ TApplication* current_app = nullptr;
 struct TApplication::Impl {
     QMetaObject::Connection about_to_block;
     QPointer<QTimer> repeat;
-    // Wakes the loop when the date may have changed, so that the idle work after the wake-up
-    // sees it; the loop sleeps otherwise.
-    std::unique_ptr<DayWatch> day_watch;
     long idle_count = 0;
     bool in_idle = false;
     bool main_window_shown = false;
@@ -299,14 +295,12 @@ void TApplication::StartIdle() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     impl_->repeat = timer;
-    impl_->day_watch = std::make_unique<DayWatch>(nullptr);
 }
 
 void TApplication::StopIdle() {
     QObject::disconnect(impl_->about_to_block);
     impl_->about_to_block = {};
     delete impl_->repeat.data();
-    impl_->day_watch.reset();
 }
 
 namespace {

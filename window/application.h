@@ -13,8 +13,8 @@ class QApplication;
 // whenever it is about to wait and no modal window is open (the program's own, counted by
 // ModalScope, or any other, such as Qt's file dialog or a message box opened by anyone). The loop
 // never spins: when IdleAction asks to be called again it is called again after a short pause;
-// otherwise the program sleeps until a message comes, or until the local date may have changed
-// (midnight, the clock or the time zone set: see DayWatch), when the idle work runs again.
+// otherwise the program sleeps until a message comes (or a watch the program keeps wakes the
+// loop, such as its watch of the date), when the idle work runs again.
 class TApplication {
 public:
     explicit TApplication(const char* name);

@@ -163,20 +163,20 @@ TEST_F(CalendarExchange, EachRecordBecomesAnAllDayEventWithItsRule) {
         const char* trigger;
     };
     const Expected table[] = {
-        {"Jane", "19800315", "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3", "Birthday", "-P14D"},
-        {"Leap Baby", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P10D"},
-        {"No Year", "20261231", "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12", "Aniversary", "-P3D"},
-        {"Leap No Year", "20240229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P3D"},
-        {"Rent", "20261231", "FREQ=MONTHLY;BYMONTHDAY=31", "Bill", "-P5D"},
-        {"Phone", "20261215", "FREQ=MONTHLY;BYMONTHDAY=15", "Bill", "-P5D"},
-        {"Dentist", "20270601", "", "Meeting", "-P5D"},
-        {"Christmas", "20261225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P7D"},
-        {"Leap Day", "20280229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P7D"},
-        {"Labor Day", "20260907", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P7D"},
-        {"Memorial Day", "20260525", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P7D"},
-        {"Thanksgiving", "20261126", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P7D"},
-        {"Good Friday", "20260403", "", "Holiday", "-P7D"},
-        {"Victoria Day", "20260518", "", "Holiday", "-P7D"},
+        {"Jane", "19800315", "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3", "Birthday", "-P13DT15H"},
+        {"Leap Baby", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P9DT15H"},
+        {"No Year", "20001231", "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12", "Aniversary", "-P2DT15H"},
+        {"Leap No Year", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P2DT15H"},
+        {"Rent", "20000131", "FREQ=MONTHLY;BYMONTHDAY=31", "Bill", "-P4DT15H"},
+        {"Phone", "20000115", "FREQ=MONTHLY;BYMONTHDAY=15", "Bill", "-P4DT15H"},
+        {"Dentist", "20270601", "", "Meeting", "-P4DT15H"},
+        {"Christmas", "20001225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P6DT15H"},
+        {"Leap Day", "20000229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P6DT15H"},
+        {"Labor Day", "20000904", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P6DT15H"},
+        {"Memorial Day", "20000529", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P6DT15H"},
+        {"Thanksgiving", "20001123", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P6DT15H"},
+        {"Good Friday", "20260403", "", "Holiday", "-P6DT15H"},
+        {"Victoria Day", "20260518", "", "Holiday", "-P6DT15H"},
     };
     for (const Expected& want : table) {
         SCOPED_TRACE(want.summary);
@@ -453,9 +453,9 @@ private:
 };
 
 // Every year the program holds comes in as written, before 1902 (where a 32-bit time_t ends)
-// as well: a UTC time on the local date by the zone's offset on that date (Berlin's was its
-// local mean time, +0:53:28, before 1893, and +1:00 from then on), a date, a floating time and
-// one in a zone as they stand. A date the program cannot hold is skipped.
+// as well: a UTC time (and one in a zone) on the local date by the zone's offset on that date
+// (Berlin's was its local mean time, +0:53:28, before 1893, and +1:00 from then on), a date
+// and a floating time as they stand. A date the program cannot hold is skipped.
 TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
     if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
         GTEST_SKIP() << "no time zone data";
@@ -483,7 +483,8 @@ TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
         {";VALUE=DATE:01000229", {0, 0, 0}, {0, 0, 0}}, // no leap day in 100
         {":16000101T233000", {1, 1, 1600}, {1, 1, 1600}},
         {";TZID=Europe/Berlin:18500101T233000", {1, 1, 1850}, {1, 1, 1850}},
-        {";TZID=America/New_York:18991231T233000", {31, 12, 1899}, {31, 12, 1899}},
+        // A time in a zone falls on the local date as one in UTC does: 04:30 UTC.
+        {";TZID=America/New_York:18991231T233000", {1, 1, 1900}, {1, 1, 1900}},
     };
     const Events existing;
     for (const char* zone : {"UTC", "Europe/Berlin"}) {
@@ -507,6 +508,193 @@ TEST(CalendarImport, DatesOfEveryYearComeInAsWritten) {
             ExpectEvents(result.added,
                          {{Kind::kYearly, want.day, want.month, want.year, 14, "Birthday", "Old"}});
         }
+    }
+}
+
+// One instant is one date, however the file writes it: in UTC, in a zone of the system's
+// data or of the file's own (as Outlook names its zones), each on the local date; a floating
+// time is local already. A rule's day counts in the start's own zone, so a monthly rule on the
+// 15th at 23:00 in New York comes in on the 16th in Berlin.
+TEST(CalendarImport, OneInstantFallsOnOneLocalDate) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "no time zone data";
+    constexpr char kOutlookZone[] = "BEGIN:VTIMEZONE\r\n"
+                                    "TZID:Eastern Standard Time\r\n"
+                                    "BEGIN:STANDARD\r\n"
+                                    "DTSTART:16010101T020000\r\n"
+                                    "TZOFFSETFROM:-0400\r\n"
+                                    "TZOFFSETTO:-0500\r\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\n"
+                                    "END:STANDARD\r\n"
+                                    "BEGIN:DAYLIGHT\r\n"
+                                    "DTSTART:16010101T020000\r\n"
+                                    "TZOFFSETFROM:-0500\r\n"
+                                    "TZOFFSETTO:-0400\r\n"
+                                    "RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\n"
+                                    "END:DAYLIGHT\r\n"
+                                    "END:VTIMEZONE\r\n";
+    struct Case {
+        const char* lines;
+        Kind kind;
+        unsigned day, month, year;
+    };
+    const Case cases[] = {
+        {"DTSTART:20270316T030000Z\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART;TZID=America/New_York:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        {"DTSTART;TZID=Eastern Standard Time:20270315T230000\r\n", Kind::kOnce, 16, 3, 2027},
+        // Far ahead, by the zone's last rules.
+        {"DTSTART;TZID=Eastern Standard Time:25000315T230000\r\n", Kind::kOnce, 16, 3, 2500},
+        {"DTSTART:20270315T230000\r\n", Kind::kOnce, 15, 3, 2027},
+        {"DTSTART;TZID=America/New_York:20270115T230000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=15\r\n",
+         Kind::kMonthly, 16, 0, 0},
+        {"DTSTART:20270315T233000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15\r\n", Kind::kYearly,
+         16, 3, 2027},
+    };
+    const InZone in_zone("Europe/Berlin");
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + kOutlookZone +
+                               "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Call\r\n" + c.lines +
+                               "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(ImportSummary(result, 0), "1 new event, 0 already there, 0 skipped.");
+        ASSERT_EQ(result.added.size(), 1u);
+        const Event& e = *result.added[0];
+        EXPECT_EQ(e.Kind(), c.kind);
+        EXPECT_EQ(e.Day, c.day);
+        EXPECT_EQ(e.Month, c.month);
+        EXPECT_EQ(e.Year, c.year);
+    }
+}
+
+// A yearly rule on a day of the month but in no month of its own repeats in every month.
+TEST(CalendarImport, AYearlyRuleWithoutAMonthRepeatsMonthly) {
+    struct Case {
+        const char* rule;
+        Kind kind; // kNone: skipped
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FREQ=YEARLY;BYMONTHDAY=15", Kind::kMonthly, ""},
+        {"FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=1", Kind::kYearly, ""},
+        {"FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15", Kind::kNone, "repeats only every few years"},
+        {"FREQ=YEARLY;BYMONTHDAY=14", Kind::kNone, "repeats on another day"},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const ImportResult result =
+            ImportCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                       "SUMMARY:Pay\r\nDTSTART;VALUE=DATE:20270115\r\nRRULE:") +
+                               c.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+                           existing);
+        ASSERT_EQ(result.error, "");
+        if (c.kind == Kind::kNone) {
+            EXPECT_TRUE(result.added.empty());
+            ASSERT_EQ(result.skipped.size(), 1u);
+            EXPECT_EQ(result.skipped[0].reason, c.reason);
+        } else if (c.kind == Kind::kMonthly) {
+            ExpectEvents(result.added, {{Kind::kMonthly, 15, 0, 0, 5, "Bill", "Pay"}});
+        } else {
+            ExpectEvents(result.added, {{Kind::kYearly, 15, 1, 2027, 14, "Birthday", "Pay"}});
+        }
+    }
+    // The last day of every month is none of the program's.
+    const ImportResult last =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Pay\r\n"
+                       "DTSTART;VALUE=DATE:20270131\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1\r\n"
+                       "END:VEVENT\r\nEND:VCALENDAR\r\n",
+                       existing);
+    ASSERT_EQ(last.skipped.size(), 1u);
+    EXPECT_EQ(last.skipped[0].reason, "repeats on the last day of the month");
+}
+
+// An alarm counted from the end (RELATED=END) is counted from the item's end: a day before an
+// all-day item's end (the next day's start) is the item's own day.
+TEST(CalendarImport, AlarmsBeforeTheEndCountFromTheEnd) {
+    struct Case {
+        const char* lines;
+        int days;
+    };
+    const Case cases[] = {
+        {"DTSTART;VALUE=DATE:20270315\r\nDTEND;VALUE=DATE:20270316\r\n"
+         "TRIGGER;RELATED=END:-P1D\r\n",
+         0},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=END:-P1D\r\n", 0},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=END:-P3D\r\n", 2},
+        {"DTSTART;VALUE=DATE:20270315\r\nDURATION:P1D\r\nTRIGGER;RELATED=END:-PT36H\r\n", 1},
+        {"DTSTART;VALUE=DATE:20270315\r\nTRIGGER;RELATED=START:-P1D\r\n", 1},
+        // An hour before a two-hour meeting's start: a part of a day counts as a day.
+        {"DTSTART:20270315T100000\r\nDURATION:PT2H\r\nTRIGGER;RELATED=END:-PT3H\r\n", 1},
+        // During the meeting.
+        {"DTSTART:20270315T100000\r\nDTEND:20270315T120000\r\nTRIGGER;RELATED=END:-PT1H\r\n", 0},
+    };
+    const Events existing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string lines = c.lines;
+        // The trigger goes into the alarm, the rest before it.
+        const std::size_t trigger = lines.find("TRIGGER");
+        const ImportResult result = ImportCalendar(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Due\r\n" +
+                lines.substr(0, trigger) + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n" +
+                lines.substr(trigger) + "END:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+            existing);
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(result.added[0]->days, c.days);
+    }
+}
+
+// What a calendar holds besides events is named with why it is left out, so that a file of
+// tasks does not seem empty; a cancelled event is left out too.
+TEST(CalendarImport, TasksJournalsAndCancelledEventsAreSkippedAndNamed) {
+    const Events existing;
+    const ImportResult tasks = ImportCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+        "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:Buy milk\r\nDUE;VALUE=DATE:20270301\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nUID:2\r\nSUMMARY:Call Anna\r\nEND:VTODO\r\n"
+        "END:VCALENDAR\r\n",
+        existing);
+    EXPECT_EQ(ImportSummary(tasks), "0 new events, 0 already there, 2 skipped.\n"
+                                    "Skipped 2 items: it is a task, not an event.");
+    const ImportResult mixed =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                       "BEGIN:VJOURNAL\r\nUID:1\r\nSUMMARY:Diary\r\nDTSTART;VALUE=DATE:20270301\r\n"
+                       "END:VJOURNAL\r\n"
+                       "BEGIN:VEVENT\r\nUID:2\r\nSUMMARY:Party\r\nDTSTART;VALUE=DATE:20270301\r\n"
+                       "STATUS:CANCELLED\r\nEND:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:3\r\nSUMMARY:Dinner\r\nDTSTART;VALUE=DATE:20270302\r\n"
+                       "STATUS:CONFIRMED\r\nEND:VEVENT\r\n"
+                       "BEGIN:VTODO\r\nUID:4\r\nSUMMARY:Buy milk\r\nEND:VTODO\r\n"
+                       "END:VCALENDAR\r\n",
+                       existing);
+    EXPECT_EQ(ImportSummary(mixed), "1 new event, 0 already there, 3 skipped.\n"
+                                    "New events:\n"
+                                    "03/02/2027, Dinner, once\n"
+                                    "Skipped \"Diary\": it is a journal entry, not an event.\n"
+                                    "Skipped \"Party\": it is cancelled.\n"
+                                    "Skipped \"Buy milk\": it is a task, not an event.");
+}
+
+// A byte-order mark before the text, as some programs on Windows write it, is read over.
+TEST(CalendarImport, AByteOrderMarkIsReadOver) {
+    const Events existing;
+    for (const std::string& text :
+         {std::string("\xEF\xBB\xBF"
+                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                      "SUMMARY:Trip\r\nDTSTART;VALUE=DATE:20270801\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n"),
+          std::string("\xEF\xBB\xBF"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Trip\r\n"
+                      "BDAY:2027-08-01\r\nEND:VCARD\r\n")}) {
+        SCOPED_TRACE(text);
+        const ImportResult result = ImportCalendar(text, existing);
+        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.added.size(), 1u);
+        EXPECT_EQ(TextOf(result.added[0]->name), "Trip");
     }
 }
 
@@ -689,6 +877,104 @@ TEST(CalendarImport, BirthdaysAndAnniversariesOfContacts) {
               "Skipped \"Old Friend\": its birthday is not a whole date.");
 }
 
+// vCard 2.1 as Android's contacts export writes it: names quoted-printable in UTF-8, a long one
+// over a soft line break ("=" at the line's end, the next line without a blank), a card with
+// N alone; and as older phones write it, in ISO-8859-1, or with the soft break folded.
+TEST(CalendarImport, Vcard21NamesAreDecoded) {
+    constexpr char text[] =
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BC=\r\n"
+        "ller\r\n"
+        "BDAY:1980-03-15\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Schr=C3=B6der;Gerhard;;;\r\n"
+        "BDAY:1944-04-07\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N:;Cher;;;\r\n"
+        "BDAY:1946-05-20\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9 =3D Ren=C3\r\n"
+        "BDAY:1975-07-04\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Zo=C3=\r\n"
+        " =AB=\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N:;;;;\r\n"
+        "BDAY:2001-02-03\r\n"
+        "END:VCARD\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added,
+                 {
+                     {Kind::kYearly, 15, 3, 1980, 14, "Birthday", "J\xFCrgen M\xFCller"},
+                     {Kind::kYearly, 7, 4, 1944, 14, "Birthday", "Gerhard Schr\xF6\x64\x65r"},
+                     {Kind::kYearly, 20, 5, 1946, 14, "Birthday", "Cher"},
+                     {Kind::kYearly, 4, 7, 1975, 14, "Birthday", "Ren\xE9 = Ren\xC3"},
+                 });
+    EXPECT_EQ(ImportSummary(result, 0),
+              "4 new events, 0 already there, 2 skipped.\n"
+              "Skipped \"Zo\xC3\xAB\": the contact has no birthday or anniversary.\n"
+              "Skipped \"(no name)\": it has no name.");
+}
+
+// Anniversaries as address books keep them beside the standard's: Apple's labelled dates (the
+// label in the date's group, before or after it; other labels are no anniversaries),
+// Evolution's, KAddressBook's and Android's own (an event of kind 1; kind 2 is "other").
+TEST(CalendarImport, AnniversariesOfAddressBooksOwnProperties) {
+    constexpr char text[] =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n"
+        "item1.X-ABDATE;type=pref:2009-08-08\r\n"
+        "item1.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "item2.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.X-ABDATE:2015-05-05\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\n"
+        "item3.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "item3.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-06-01\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Only Other\r\n"
+        "item1.X-ABDATE:2015-05-05\r\n"
+        "item1.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.X-ABLabel:_$!<Anniversary>!$_\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eve\r\nX-EVOLUTION-ANNIVERSARY:2001-09-01\r\nEND:"
+        "VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kai\r\nX-KADDRESSBOOK-X-Anniversary:2003-10-10\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Droid;Andy;;;\r\nBDAY:1990-01-02\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2011-11-11;1;;;;;;;;;;;;;\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2012-12-12;2;;;;;;;;;;;;;\r\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Andy;1;;;;;;;;;;;;;\r\n"
+        "END:VCARD\r\n";
+    const Events existing;
+    const ImportResult result = ImportCalendar(text, existing);
+    ASSERT_EQ(result.error, "");
+    ExpectEvents(result.added, {
+                                   {Kind::kYearly, 8, 8, 2009, 14, "Aniversary", "Anna"},
+                                   {Kind::kYearly, 1, 6, 0, 14, "Aniversary", "Bob"},
+                                   {Kind::kYearly, 1, 9, 2001, 14, "Aniversary", "Eve"},
+                                   {Kind::kYearly, 10, 10, 2003, 14, "Aniversary", "Kai"},
+                                   {Kind::kYearly, 2, 1, 1990, 14, "Birthday", "Andy Droid"},
+                                   {Kind::kYearly, 11, 11, 2011, 14, "Aniversary", "Andy Droid"},
+                               });
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].item, "Only Other");
+    EXPECT_EQ(result.skipped[0].reason, "the contact has no birthday or anniversary");
+}
+
 TEST(CalendarImport, EventsAlreadyThereAreNotAddedTwice) {
     Events existing;
     existing.Add(MakeEvent(Kind::kYearly, 15, 3, 1980, 3, "Jane Doe", "Birthday"));
@@ -740,6 +1026,164 @@ TEST_F(CalendarExchange, OwnExportReadsBackAsTheSameEvents) {
     const ImportResult again = ImportCalendar(text, events);
     EXPECT_TRUE(again.added.empty());
     EXPECT_EQ(again.duplicates, 7);
+}
+
+// A yearly event without a year on a day its month lacks (31 April, 30 February) is in a
+// calendar on the month's last day, as the list shows it: read back, whichever year the file
+// starts it in, it is the event already there.
+TEST_F(CalendarExchange, OwnExportOfADayPastTheMonthsEndIsKnownAgain) {
+    events.Add(MakeEvent(Kind::kYearly, 31, 4, 0, 3, "April End", "Birthday"));
+    events.Add(MakeEvent(Kind::kYearly, 30, 2, 0, 3, "February End", "Birthday"));
+    for (const TDate today : {TDate(26, 12, 2026), TDate(3, 7, 2029)}) {
+        SCOPED_TRACE(Ymd(today));
+        const ImportResult again =
+            ImportCalendar(ExportCalendar(events, holidays, today, 10), events);
+        EXPECT_TRUE(again.added.empty());
+        EXPECT_EQ(again.duplicates, 9);
+    }
+    const auto item = [](const char* name, const char* start, int month) {
+        return std::string("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:") + name +
+               "\r\nDTSTART;VALUE=DATE:" + start +
+               "\r\nRRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=" + std::to_string(month) +
+               "\r\nX-QUILLANE-NO-YEAR:1\r\nCATEGORIES:Birthday\r\n" + "END:VEVENT\r\n";
+    };
+    const ImportResult other_years =
+        ImportCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + item("April End", "20230430", 4) +
+                           item("February End", "20270228", 2) +
+                           item("February End", "20280229", 2) + "END:VCALENDAR\r\n",
+                       events);
+    EXPECT_TRUE(other_years.added.empty());
+    EXPECT_EQ(other_years.duplicates, 3);
+}
+
+// One event as a calendar of its own, for a calendar folder: the UID and DTSTAMP the caller
+// gives, a start and rule of the record's own, alarms at the notice days and on the day; read
+// back, it is the same record.
+TEST(CalendarItem, EachEventIsItsOwnCalendarAndReadsBackAsTheSameRecord) {
+    struct Case {
+        Want record;
+        const char* start;
+        const char* rule;
+        std::vector<std::string> triggers;
+    };
+    const Case cases[] = {
+        {{Kind::kOnce, 1, 6, 2027, 0, "Meeting", "Dentist"}, "20270601", "", {"PT9H"}},
+        {{Kind::kOnce, 29, 2, 2028, 5, "Meeting", "Leap meeting"},
+         "20280229",
+         "",
+         {"-P4DT15H", "PT9H"}},
+        {{Kind::kYearly, 15, 3, 1980, 14, "Birthday", "Jane"},
+         "19800315",
+         "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3",
+         {"-P13DT15H", "PT9H"}},
+        {{Kind::kYearly, 29, 2, 1996, 1, "Birthday", "Leap Baby"},
+         "19960229",
+         "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2",
+         {"-PT15H", "PT9H"}},
+        {{Kind::kYearly, 31, 12, 0, 3, "Aniversary", "No Year"},
+         "20001231",
+         "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12",
+         {"-P2DT15H", "PT9H"}},
+        {{Kind::kYearly, 29, 2, 0, 0, "Birthday", "Leap No Year"},
+         "20000229",
+         "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2",
+         {"PT9H"}},
+        {{Kind::kMonthly, 31, 0, 0, 5, "Bill", "Rent"},
+         "20000131",
+         "FREQ=MONTHLY;BYMONTHDAY=31",
+         {"-P4DT15H", "PT9H"}},
+        {{Kind::kMonthly, 1, 0, 0, 99, "Bill", "Phone"},
+         "20000101",
+         "FREQ=MONTHLY;BYMONTHDAY=1",
+         {"-P98DT15H", "PT9H"}},
+    };
+    const Events none;
+    for (const Case& c : cases) {
+        const Want& w = c.record;
+        SCOPED_TRACE(w.name);
+        const auto event = MakeEvent(w.kind, w.day, w.month, w.year, w.days, w.name, w.type);
+        std::string text;
+        {
+            FixedToday today(TDate(26, 12, 2026));
+            text = EventItemText(*event, "item-7@example.org", 1767225600); // 2026-01-01
+            FixedToday later(TDate(3, 7, 2031));
+            // Nothing of it moves with the date.
+            EXPECT_EQ(EventItemText(*event, "item-7@example.org", 1767225600), text);
+        }
+        const Parsed calendar(icalparser_parse_string(text.c_str()));
+        ASSERT_TRUE(calendar);
+        ASSERT_EQ(icalcomponent_isa(calendar.get()), ICAL_VCALENDAR_COMPONENT);
+        EXPECT_TRUE(icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY));
+        EXPECT_TRUE(icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY));
+        ASSERT_EQ(icalcomponent_count_components(calendar.get(), ICAL_ANY_COMPONENT), 1);
+        icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+        ASSERT_TRUE(e);
+        EXPECT_STREQ(icalcomponent_get_uid(e), "item-7@example.org");
+        EXPECT_EQ(text.find("DTSTAMP:20260101T000000Z\r\n") != std::string::npos, true);
+        const icaltimetype start = icalcomponent_get_dtstart(e);
+        EXPECT_TRUE(start.is_date);
+        EXPECT_EQ(Ymd(start), c.start);
+        EXPECT_EQ(RuleText(e), c.rule);
+        std::vector<std::string> triggers;
+        for (icalcomponent* alarm = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT);
+             alarm; alarm = icalcomponent_get_next_component(e, ICAL_VALARM_COMPONENT)) {
+            EXPECT_EQ(icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY) != nullptr,
+                      true);
+            triggers.emplace_back(icaldurationtype_as_ical_string(
+                icalproperty_get_trigger(
+                    icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY))
+                    .duration));
+        }
+        EXPECT_EQ(triggers, c.triggers);
+
+        const ImportResult back = ImportCalendar(text, none);
+        ASSERT_EQ(back.error, "");
+        ExpectEvents(back.added, {w});
+    }
+    // Without a stamp of its own, a fixed one.
+    const auto event = MakeEvent(Kind::kOnce, 1, 6, 2027, 0, "Dentist", "Meeting");
+    EXPECT_NE(EventItemText(*event, "u").find("DTSTAMP:20000101T000000Z\r\n"), std::string::npos);
+    // A record with no date in any year has no item.
+    EXPECT_EQ(EventItemText(*MakeEvent(Kind::kYearly, 31, 13, 1980, 0, "Nowhen", "Birthday"), "u"),
+              "");
+}
+
+// The export's events do not move with the day it is made, and each is the item's own VEVENT.
+TEST_F(CalendarExchange, ExportedEventsAreTheSameWhateverTheDay) {
+    holidays.num_holidays = 0;
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+    EXPECT_EQ(ExportCalendar(events, holidays, TDate(3, 7, 2031), 10), text);
+    const Parsed calendar(icalparser_parse_string(text.c_str()));
+    ASSERT_TRUE(calendar);
+    auto items = EventsBySummary(calendar.get());
+    for (const auto& e : events) {
+        if (e->disable)
+            continue;
+        SCOPED_TRACE(TextOf(e->name));
+        ASSERT_EQ(items.count(std::string(TextOf(e->name))), 1u);
+        const char* uid = icalcomponent_get_uid(items[std::string(TextOf(e->name))]);
+        const std::string item = EventItemText(*e, uid);
+        const std::size_t begin = item.find("BEGIN:VEVENT\r\n");
+        const std::size_t end = item.find("END:VEVENT\r\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(text.find(item.substr(begin, end - begin)), std::string::npos);
+    }
+}
+
+// A writer that fails ends the export there.
+TEST_F(CalendarExchange, AFailedWriteEndsTheExport) {
+    for (int i = 0; i < 2000; ++i)
+        events.Add(MakeEvent(Kind::kYearly, 1 + i % 28, 1 + i % 12, 1950 + i % 50, 14, "Friend",
+                             "Birthday"));
+    int calls = 0;
+    std::size_t written = 0;
+    EXPECT_FALSE(
+        WriteCalendar(events, holidays, TDate(26, 12, 2026), 10, [&](std::string_view piece) {
+            written += piece.size();
+            return ++calls < 2;
+        }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(written, ExportCalendar(events, holidays, TDate(26, 12, 2026), 10).size());
 }
 
 // The summary counts the skipped and the changed by reason and names the first new events: an
@@ -881,6 +1325,79 @@ TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
     EXPECT_TRUE(damaged.added.empty());
 }
 
+// The program's own export of many events reads back from its file, each item parsed alone;
+// an item too large to read small refuses the file.
+TEST(CalendarImport, LargeFilesAreReadItemByItem) {
+    TempDir dir;
+    Events events;
+    for (int i = 0; i < 15000; ++i) {
+        char name[21];
+        std::snprintf(name, sizeof name, "Person %d", i);
+        events.Add(
+            MakeEvent(Kind::kYearly, 1 + i % 28, 1 + i % 12, 1930 + i % 90, 14, name, "Birthday"));
+    }
+    HolidayClass no_holidays;
+    no_holidays.num_holidays = 0;
+    const std::string text = ExportCalendar(events, no_holidays, TDate(26, 12, 2026), 10);
+    ASSERT_GT(text.size(), 4u * 1024 * 1024);
+    WriteBytes(dir.File("many.ics"), text);
+    const Events none;
+    const ImportResult result = ImportCalendarFile(dir.File("many.ics").c_str(), none);
+    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.added.size(), events.GetItemsInContainer() + 0u);
+    EXPECT_EQ(TextOf(result.added.back()->name), "Person 14999");
+    EXPECT_EQ(result.added.back()->Year, 1930u + 14999 % 90);
+
+    const std::string big(kMaxImportItemBytes + 1000, 'a');
+    std::string many_lines;
+    while (many_lines.size() <= kMaxImportItemBytes + kMaxImportItemBytes / 10)
+        many_lines += "X-NOTE:" + std::string(70, 'b') + "\r\n";
+    std::string folded;
+    for (std::size_t pos = 0; pos < big.size(); pos += 74)
+        folded += (pos == 0 ? "" : "\r\n ") + big.substr(pos, 74);
+    const std::string calendar = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                 "DTSTART;VALUE=DATE:20270101\r\n";
+    const std::string end = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string cases[] = {
+        calendar + "SUMMARY:" + big + "\r\n" + end,
+        calendar + "SUMMARY:" + folded + "\r\n" + end,
+        calendar + "SUMMARY:Many\r\n" + many_lines + end,
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + folded + "\r\nBDAY:19600320\r\nEND:VCARD\r\n",
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c.substr(0, 60));
+        const ImportResult refused = ImportCalendar(c, none);
+        EXPECT_EQ(
+            refused.error,
+            "The file holds an item larger than 4 MB, which no calendar or contacts item is.");
+        EXPECT_TRUE(refused.added.empty());
+    }
+}
+
+// A calendar may define its time zones after the items that use them.
+TEST(CalendarImport, TimeZonesCountWhereverTheCalendarDefinesThem) {
+    const std::string item = "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Call\r\n"
+                             "DTSTART;TZID=Custom/East:20270115T000000\r\n"
+                             "DTEND:20270115T230000Z\r\nEND:VEVENT\r\n";
+    const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Custom/East\r\nBEGIN:STANDARD\r\n"
+                             "DTSTART:19700101T000000\r\nTZOFFSETFROM:+1400\r\n"
+                             "TZOFFSETTO:+1400\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const Events none;
+    // 14 hours east of UTC, the call starts the day before and lasts 37 hours.
+    for (const std::string& text : {"BEGIN:VCALENDAR\r\n" + zone + item + "END:VCALENDAR\r\n",
+                                    "BEGIN:VCALENDAR\r\n" + item + zone + "END:VCALENDAR\r\n"}) {
+        const ImportResult result = ImportCalendar(text, none);
+        ASSERT_EQ(result.skipped.size(), 1u);
+        EXPECT_EQ(result.skipped[0].reason, "it lasts more than one day");
+    }
+    // A zone of another calendar in the file is not this one's: the times are floating.
+    const ImportResult other =
+        ImportCalendar("BEGIN:VCALENDAR\r\n" + zone + "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\n" +
+                           item + "END:VCALENDAR\r\n",
+                       none);
+    EXPECT_EQ(other.added.size(), 1u);
+}
+
 TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
     TempDir dir;
     const Events existing;
@@ -892,7 +1409,7 @@ TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
     huge += std::string(kMaxImportBytes, 'x');
     WriteBytes(dir.File("huge.ics"), huge);
     EXPECT_EQ(ImportCalendarFile(dir.File("huge.ics").c_str(), existing).error,
-              "The file is too large for a calendar or contacts file (more than 4 MB).");
+              "The file is too large for a calendar or contacts file (more than 64 MB).");
     for (const SpecialFile kind : kSpecialFiles) {
         SCOPED_TRACE(NameOf(kind));
         const std::string path = dir.File("special.ics");

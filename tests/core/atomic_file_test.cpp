@@ -1,5 +1,6 @@
 #include "core/atomic_file.h"
 
+#include "core/save_kills.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -460,47 +461,30 @@ TEST(ReplaceFileAtomically, KillsDuringInPlaceSavesLeaveTheOldOrTheNewContent) {
     StateHome state;
     TempDir dir;
     const std::string file = dir.File("data.dat");
-    // Two contents of different sizes, each byte telling where it came from.
-    std::string a(300000, '\0'), b(450000, '\0');
-    for (std::size_t i = 0; i < a.size(); ++i)
-        a[i] = static_cast<char>('A' + i % 7);
-    for (std::size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<char>('a' + i % 11);
+    SaveKiller kills(12345);
+    const std::string &a = kills.a, &b = kills.b;
     WriteBytes(file, a);
-    const char* rounds_text = std::getenv("QUILLANE_KILL_ROUNDS");
-    const int rounds = rounds_text ? std::atoi(rounds_text) : 200;
-    std::minstd_rand random(12345);
-    int torn_before_start = 0, completed = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const pid_t saver = ::fork();
-        ASSERT_GE(saver, 0);
-        if (saver == 0) {
-            FailingWriter refusing(Fail::kCreateNew, EACCES, dir.path());
-            for (bool next_b = true;; next_b = !next_b)
-                if (!ReplaceFileAtomically(file, next_b ? b : a, refusing))
-                    std::_Exit(1);
-        }
-        ::usleep(static_cast<useconds_t>(random() % 20000));
-        ::kill(saver, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saver failed a save in round " << round;
-        const std::string before = ReadBytes(file);
-        torn_before_start += before != a && before != b;
-        for (const InterruptedSave& save : CompleteInterruptedSaves())
-            completed += save.outcome == InterruptedSave::Outcome::kCompleted;
-        const std::string after = ReadBytes(file);
-        ASSERT_TRUE(after == a || after == b)
-            << "round " << round << ": " << after.size() << " bytes, neither content";
+    int completed = 0;
+    const auto save = [&] {
+        FailingWriter refusing(Fail::kCreateNew, EACCES, dir.path());
+        for (bool next_b = true;; next_b = !next_b)
+            if (!ReplaceFileAtomically(file, next_b ? b : a, refusing))
+                std::_Exit(1);
+    };
+    const auto recover = [&] {
+        for (const InterruptedSave& done : CompleteInterruptedSaves())
+            completed += done.outcome == InterruptedSave::Outcome::kCompleted;
+    };
+    ASSERT_NO_FATAL_FAILURE(kills.Run(file, save, recover, [&](int round) {
         ASSERT_EQ(state.JournalCount(), 0) << "round " << round;
         ASSERT_EQ(EntriesIn(dir.path()), 1) << "round " << round;
-    }
+    }));
     // The kills must have landed inside saves for the test to mean anything: a journal left
     // behind is one. How many of them also caught the in-place write half-done (a torn file
     // before the start) depends on the machine's load, so that count is only reported.
     EXPECT_GT(completed, 0);
     std::printf("%d kills: %d files torn at the kill, %d saves completed at start, 0 torn after\n",
-                rounds, torn_before_start, completed);
+                kills.rounds, kills.torn_at_kill, completed);
 }
 
 // Start-up removes the new files of dead writers from the data directory, by their name only.

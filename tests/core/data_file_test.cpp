@@ -3,6 +3,7 @@
 
 #include "core/atomic_file.h"
 #include "core/data_file.h"
+#include "core/save_kills.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 #include "settings/settings.h"
@@ -484,59 +485,44 @@ public:
 // does (finish the journals, remove the dead writer's new files) must leave one whole content
 // or the other and nothing beside it. QUILLANE_KILL_ROUNDS sets the kills per path (200).
 TEST(SaveKills, KillsDuringSavesLeaveTheOldOrTheNewContentOnBothPaths) {
-    const char* rounds_text = std::getenv("QUILLANE_KILL_ROUNDS");
-    const int rounds = rounds_text ? std::atoi(rounds_text) : 200;
-    std::string a(300000, '\0'), b(450000, '\0');
-    for (std::size_t i = 0; i < a.size(); ++i)
-        a[i] = static_cast<char>('A' + i % 7);
-    for (std::size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<char>('a' + i % 11);
     for (const bool in_place : {false, true}) {
         SCOPED_TRACE(in_place ? "in place" : "exchanged");
         TempDir state, dir;
         ScopedEnv state_env("XDG_STATE_HOME", state.path().c_str());
         const std::string path = dir.File("data.dat");
+        SaveKiller kills(in_place ? 777 : 555);
+        const std::string &a = kills.a, &b = kills.b;
         WriteBytes(path, a);
-        std::minstd_rand random(in_place ? 777 : 555);
-        int torn_at_kill = 0, left_behind = 0;
-        for (int round = 0; round < rounds; ++round) {
-            const pid_t saver = ::fork();
-            ASSERT_GE(saver, 0);
-            if (saver == 0) {
-                RacingWriter refusing(RacingWriter::When::kExchange, path, "", in_place);
-                FileWriter plain;
-                DataFile file(path, {1 << 20, true});
-                BytesFormat format;
-                std::string bytes;
-                file.Read(&bytes);
-                format.data = bytes;
-                for (bool next_b = bytes != b;; next_b = !next_b) {
-                    format.data = next_b ? b : a;
-                    if (!file.Save(format, in_place ? static_cast<FileWriter&>(refusing) : plain))
-                        std::_Exit(1);
-                }
+        int left_behind = 0;
+        const auto save = [&] {
+            RacingWriter refusing(RacingWriter::When::kExchange, path, "", in_place);
+            FileWriter plain;
+            DataFile file(path, {1 << 20, true});
+            BytesFormat format;
+            std::string bytes;
+            file.Read(&bytes);
+            format.data = bytes;
+            for (bool next_b = bytes != b;; next_b = !next_b) {
+                format.data = next_b ? b : a;
+                if (!file.Save(format, in_place ? static_cast<FileWriter&>(refusing) : plain))
+                    std::_Exit(1);
             }
-            ::usleep(static_cast<useconds_t>(random() % 20000));
-            ::kill(saver, SIGKILL);
-            int status = 0;
-            ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-            ASSERT_TRUE(WIFSIGNALED(status)) << "the saver failed a save in round " << round;
-            const std::string before = ReadBytes(path);
-            torn_at_kill += before != a && before != b;
+        };
+        const auto recover = [&] {
             left_behind += EntriesIn(dir.path()) - 1;
             CompleteInterruptedSaves();
             RemoveStaleTempFiles(dir.path().string());
-            const std::string after = ReadBytes(path);
-            ASSERT_TRUE(after == a || after == b)
-                << "round " << round << ": " << after.size() << " bytes, neither content";
+        };
+        ASSERT_NO_FATAL_FAILURE(kills.Run(path, save, recover, [&](int round) {
             ASSERT_EQ(EntriesIn(dir.path()), 1) << "round " << round;
             ASSERT_TRUE(!fs::exists(state.path() / "quillane") ||
                         fs::is_empty(state.path() / "quillane"))
                 << "round " << round;
-        }
+        }));
         std::printf("%s: %d kills, %d files torn at the kill, %d new files left by the kill, "
                     "0 torn or left after start-up\n",
-                    in_place ? "in place" : "exchanged", rounds, torn_at_kill, left_behind);
+                    in_place ? "in place" : "exchanged", kills.rounds, kills.torn_at_kill,
+                    left_behind);
     }
 }
 

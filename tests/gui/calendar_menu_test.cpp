@@ -2,6 +2,7 @@
 // and message boxes.
 
 #include "events/events.h"
+#include "gui/file_dialogs.h"
 #include "gui/list_rows.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QListView>
 
 #include <filesystem>
@@ -29,8 +28,6 @@ int Occurrences(const std::string& text, const std::string& what) {
     return count;
 }
 
-void AnswerFileDialog(const std::string& path, bool* was_file_dialog, bool* for_saving);
-
 class CalendarMenuTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -47,12 +44,12 @@ protected:
 
     // Chooses File, Import Calendar... on path and answers the summary's box; what it showed.
     MessageBoxSeen Import(const std::string& path, int answer) {
-        bool file_dialog = false, saving = true;
+        FileDialogSeen file_dialog;
         MessageBoxSeen seen;
-        AnswerFileDialog(path, &file_dialog, &saving);
+        AnswerNextFileDialog(path, &file_dialog);
         AnswerNextMessageBox(answer, &seen);
         ChooseFileMenuItem("Import Calendar...");
-        EXPECT_TRUE(file_dialog);
+        EXPECT_TRUE(file_dialog.shown);
         EXPECT_EQ(seen.caption, "Import Calendar");
         return seen;
     }
@@ -68,49 +65,15 @@ protected:
     }
 };
 
-// Answers the next file dialog with path (or cancels it, for an empty path), after noting
-// whether it was one for saving. The path goes into the dialog's file name box as typing
-// puts it there, not through QFileDialog::selectFile: that leaves the box as it is while the
-// box has the focus, which it takes once the dialog's window is active, and whether that
-// came before this answer depends on the machine's load (the name suggested before was
-// saved to, or the box stayed empty, Open disabled, and the dialog open for ever). A dialog
-// that will not take the answer is closed and the test fails, rather than waiting.
-void AnswerFileDialog(const std::string& path, bool* was_file_dialog, bool* for_saving) {
-    AnswerNextModal([=](QWidget* window) {
-        auto* dialog = qobject_cast<QFileDialog*>(window);
-        *was_file_dialog = dialog != nullptr;
-        if (!dialog) {
-            window->close();
-            return;
-        }
-        *for_saving = dialog->acceptMode() == QFileDialog::AcceptSave;
-        if (path.empty()) {
-            dialog->reject();
-            return;
-        }
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!name) {
-            ADD_FAILURE() << "the file dialog has no file name box";
-            dialog->reject();
-            return;
-        }
-        name->setText(QString::fromStdString(path));
-        if (!ClickButton(dialog, *for_saving ? "Save" : "Open")) {
-            ADD_FAILURE() << "the file dialog does not take " << path;
-            dialog->reject();
-        }
-    });
-}
-
 TEST_F(CalendarMenuTest, ExportWritesTheCalendarToTheChosenFile) {
-    bool file_dialog = false, saving = false;
-    AnswerFileDialog("", &file_dialog, &saving);
+    FileDialogSeen file_dialog;
+    AnswerNextFileDialog("", &file_dialog);
     ChooseFileMenuItem("Export Calendar...");
-    EXPECT_TRUE(file_dialog);
-    EXPECT_TRUE(saving);
+    EXPECT_TRUE(file_dialog.shown);
+    EXPECT_TRUE(file_dialog.saving);
     const std::vector<std::string> before = Names();
 
-    AnswerFileDialog(dir.File("mine.ics"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("mine.ics"), &file_dialog);
     MessageBoxSeen written;
     AnswerNextMessageBox(IDOK, &written);
     ChooseFileMenuItem("Export Calendar...");
@@ -138,7 +101,7 @@ TEST_F(CalendarMenuTest, ExportWritesTheCalendarToTheChosenFile) {
     // A file that cannot be written is said under the command's caption, and nothing is
     // counted: a second box would take the answer left for it.
     MessageBoxSeen refused, counted;
-    AnswerFileDialog(dir.File("events.dat/mine.ics"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("events.dat/mine.ics"), &file_dialog);
     AnswerNextMessageBox(IDOK, &refused);
     AnswerNextMessageBox(IDOK, &counted);
     ChooseFileMenuItem("Export Calendar...");
@@ -152,9 +115,9 @@ TEST_F(CalendarMenuTest, ExportWritesTheCalendarToTheChosenFile) {
 // The program's own export read back: its events are there already and its holidays, the
 // table's own, are one line however many.
 TEST_F(CalendarMenuTest, TheProgramsOwnExportComesBackAsOneLineForItsHolidays) {
-    bool file_dialog = false, saving = false;
+    FileDialogSeen file_dialog;
     MessageBoxSeen written;
-    AnswerFileDialog(dir.File("mine.ics"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("mine.ics"), &file_dialog);
     AnswerNextMessageBox(IDOK, &written);
     ChooseFileMenuItem("Export Calendar...");
     const int holidays = Occurrences(ReadBytes(dir.File("mine.ics")), "-holiday@quillane\r\n");
@@ -259,13 +222,13 @@ TEST_F(CalendarMenuTest, ImportShowsTheSummaryAndAddsOnlyWhenTheUserAgrees) {
                                         "BDAY:1960-03-20\r\nEND:VCARD\r\n"
                                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nobody\r\nEND:VCARD\r\n");
     const std::string before = ReadBytes("events.dat");
-    bool file_dialog = false, saving = true;
+    FileDialogSeen file_dialog;
     MessageBoxSeen seen;
-    AnswerFileDialog(dir.File("friends.vcf"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("friends.vcf"), &file_dialog);
     AnswerNextMessageBox(IDNO, &seen);
     ChooseFileMenuItem("Import Calendar...");
-    EXPECT_TRUE(file_dialog);
-    EXPECT_FALSE(saving);
+    EXPECT_TRUE(file_dialog.shown);
+    EXPECT_FALSE(file_dialog.saving);
     EXPECT_EQ(seen.text, "1 new event, 1 already there, 1 skipped.\n"
                          "New events:\n"
                          "03/18, Carla, yearly\n"
@@ -276,7 +239,7 @@ TEST_F(CalendarMenuTest, ImportShowsTheSummaryAndAddsOnlyWhenTheUserAgrees) {
     EXPECT_EQ(ReadBytes("events.dat"), before);
     EXPECT_FALSE(Lines().join("\n").contains("Carla"));
 
-    AnswerFileDialog(dir.File("friends.vcf"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("friends.vcf"), &file_dialog);
     AnswerNextMessageBox(IDYES);
     ChooseFileMenuItem("Import Calendar...");
     EXPECT_EQ(PendingModalAnswers(), 0);
@@ -290,9 +253,9 @@ TEST_F(CalendarMenuTest, TheSummaryShowsTheStartOfALongLine) {
     const std::string name(100'000, 'a');
     WriteBytes(dir.File("long.vcf"),
                "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name + "\r\nBDAY:--0318\r\nEND:VCARD\r\n");
-    bool file_dialog = false, saving = true;
+    FileDialogSeen file_dialog;
     MessageBoxSeen seen;
-    AnswerFileDialog(dir.File("long.vcf"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("long.vcf"), &file_dialog);
     AnswerNextMessageBox(IDNO, &seen);
     ChooseFileMenuItem("Import Calendar...");
     EXPECT_EQ(seen.text, "1 new event, 0 already there, 0 skipped.\n"
@@ -309,9 +272,9 @@ TEST_F(CalendarMenuTest, TheSummaryShowsTheStartOfALongLine) {
 TEST_F(CalendarMenuTest, ImportOfAFileThatIsNoCalendarSaysSoAndWritesNothing) {
     WriteBytes(dir.File("notes.ics"), "just some notes\n");
     const std::string before = ReadBytes("events.dat");
-    bool file_dialog = false, saving = true;
+    FileDialogSeen file_dialog;
     MessageBoxSeen seen;
-    AnswerFileDialog(dir.File("notes.ics"), &file_dialog, &saving);
+    AnswerNextFileDialog(dir.File("notes.ics"), &file_dialog);
     AnswerNextMessageBox(IDOK, &seen);
     ChooseFileMenuItem("Import Calendar...");
     EXPECT_EQ(seen.text, "The file is not a calendar (iCalendar) or contacts (vCard) file.");

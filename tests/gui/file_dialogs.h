@@ -25,8 +25,9 @@ struct FileDialogSeen {
 // Answers the next modal window, which must be a file dialog: looks at it (also, when given,
 // runs with it open) and answers it with path, or cancels it for an empty path. The path is
 // typed into the file name box, as a user types it: QFileDialog::selectFile leaves a box that
-// has the focus as it is. A window of another kind is closed; a dialog that does not take the
-// answer is cancelled and the test fails, rather than waiting.
+// has the focus as it is, and whether the box has taken it by then depends on the machine's
+// load. A window of another kind is closed; a dialog that does not take the answer is
+// cancelled and the test fails, rather than waiting.
 inline void AnswerNextFileDialog(const std::string& path, FileDialogSeen* seen,
                                  std::function<void(QFileDialog*)> also = {}) {
     AnswerNextModal([=](QWidget* window) {

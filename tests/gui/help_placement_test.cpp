@@ -9,7 +9,7 @@
 #include "gui/dark_palette.h"
 #include "gui/modal_answerer.h"
 #include "gui/program_fixture.h"
-#include "services/help/help.h"
+#include "help/help.h"
 #include "shell/quillane.h"
 #include "test_support.h"
 #include "window/screen_fit.h"

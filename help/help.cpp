@@ -1,7 +1,7 @@
-#include "services/help/help.h"
+#include "help/help.h"
 
 #include "core/regular_file.h"
-#include "services/help/help_file.h"
+#include "help/help_file.h"
 #include "window/accessible_controls.h"
 #include "window/accessible_document.h"
 #include "window/dialog_look.h"

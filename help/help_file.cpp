@@ -1,4 +1,4 @@
-#include "services/help/help_file.h"
+#include "help/help_file.h"
 
 #include "core/regular_file.h"
 
