@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -69,12 +68,14 @@ SpokenTexts::Span SpokenTexts::Store(std::string_view text) {
     text = text.substr(0, kBlockSize);
     if (text.empty())
         return Span{0, 0};
+    // A text read from these texts themselves (a line copied within its list) is copied
+    // before a new block may move the others (a short block's bytes move with it).
+    std::string copy;
     if (blocks_.empty() || blocks_.back().size() + text.size() > kBlockSize) {
         if (blocks_.size() == kMostBlocks)
             return Span{0, 0};
-        // A text read from these texts themselves (a line copied within its list) stays
-        // where it is: a block's bytes do not move when the blocks do, and a block that
-        // grows copies them before it lets them go.
+        copy.assign(text);
+        text = copy;
         blocks_.emplace_back().reserve(kBlockSize);
     }
     std::string& block = blocks_.back();
