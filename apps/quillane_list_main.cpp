@@ -1,6 +1,7 @@
 // quillane-list: prints, from a terminal, the reminder list that the program's window shows.
 
 #include "calendar/calendar_exchange.h"
+#include "calendar/calendar_folder.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/cp1252.h"
@@ -32,7 +33,8 @@ namespace {
 const char kUsage[] =
     "Usage: quillane-list [--all] [--date YYYY-MM-DD] [--dir DIR]\n"
     "       quillane-list --ics [--years N] [--date YYYY-MM-DD] [--dir DIR]\n"
-    "       quillane-list --import FILE [--write] [--dir DIR]\n"
+    "       quillane-list --import FILE [--write] [--folder DIR] [--dir DIR]\n"
+    "       quillane-list --sync-folder [--folder DIR] [--date YYYY-MM-DD] [--dir DIR]\n"
     "Prints the reminder list of the events and holidays in DIR (default: the working\n"
     "directory, or the launcher's $XDG_DATA_HOME/quillane when the working directory\n"
     "holds none of the data files): on a terminal in the window's columns, else\n"
@@ -44,6 +46,8 @@ const char kUsage[] =
     "  --years N          list movable holidays for N years (default 10)\n"
     "  --import FILE      show what an iCalendar (.ics) or vCard (.vcf) file would add\n"
     "  --write            add it to events.dat\n"
+    "  --sync-folder      bring the calendar folder and events.dat in step both ways\n"
+    "  --folder DIR       the calendar folder (default: Setup's, in quillane.conf)\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -113,7 +117,29 @@ struct CalendarRequest {
     bool years_given = false;
     std::string import_path; // absolute: --dir changes the working directory
     bool write = false;
+    bool sync_folder = false;
+    std::string folder; // --folder, absolute
 };
+
+// The calendar folder that a save of events.dat keeps in step: --folder, else Setup's.
+std::string FolderFor(const CalendarRequest& request) {
+    return request.folder.empty() ? ConfiguredCalendarFolder() : request.folder;
+}
+
+// Tells what a step of the calendar folder did; false when something went wrong.
+bool TellFolderStep(const FolderReport& report, bool quiet_when_nothing) {
+    const std::string summary = FolderSummary(report);
+    if (summary.empty()) {
+        if (!quiet_when_nothing)
+            std::fputs("The calendar folder and events.dat are in step.\n", stdout);
+    } else {
+        std::fwrite(summary.data(), 1, summary.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    for (const std::string& error : report.errors)
+        std::fprintf(stderr, "quillane-list: %s\n", error.c_str());
+    return report.errors.empty();
+}
 
 // A data file found but not read (too large, a link another user could have made) is said
 // on stderr: the list goes on without it.
@@ -132,16 +158,23 @@ void TellRefusedFiles(const StartupData& data) {
 int ExportIcs(const CalendarRequest& request) {
     const StartupData data = LoadStartupData();
     TellRefusedFiles(data);
-    const std::string text = ExportCalendar(*data.events, *data.H, TDate(), request.years, nullptr);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    // Written as it is made: the text of 100,000 events is some 30 MB.
+    const bool written =
+        WriteCalendar(*data.events, *data.H, TDate(), request.years, [](std::string_view piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+        });
+    return written && std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 // Prints what the file would add; with --write adds it and saves events.dat once.
 int ImportFile(const CalendarRequest& request) {
     const StartupData data = LoadStartupData();
     TellRefusedFiles(data);
-    ImportResult result = ImportCalendarFile(request.import_path.c_str(), *data.events);
+    // An item whose UID the program wrote into the calendar folder updates its event.
+    const std::string folder = FolderFor(request);
+    const std::vector<KnownUid> known =
+        folder.empty() ? std::vector<KnownUid>() : KnownFolderUids(folder);
+    ImportResult result = ImportCalendarFile(request.import_path.c_str(), *data.events, &known);
     if (!result.error.empty()) {
         std::fprintf(stderr, "quillane-list: %s: %s\n", request.import_path.c_str(),
                      result.error.c_str());
@@ -163,8 +196,15 @@ int ImportFile(const CalendarRequest& request) {
         out += line + Cp1252ToUtf8(TextOf(event->type)) + '\t' + Cp1252ToUtf8(TextOf(event->name)) +
                '\n';
     }
+    for (const ImportUpdate& update : result.updated) {
+        Event before;
+        EventsFile::DecodeRecord(reinterpret_cast<const unsigned char*>(update.record.data()),
+                                 &before);
+        out += "update\t" + Cp1252ToUtf8(TextOf(before.name)) + '\t' +
+               Cp1252ToUtf8(TextOf(update.event->name)) + '\n';
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    if (!request.write || result.added.empty())
+    if (!request.write || (result.added.empty() && result.updated.empty()))
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 
     EventsFile& file = *data.eventsfile;
@@ -174,6 +214,12 @@ int ImportFile(const CalendarRequest& request) {
     if (file.write_refused)
         return Fail(std::string("events.dat ") + DataFileProblemText(file.problem) +
                     ", so it is not changed");
+    std::unique_ptr<CalendarFolder> calendar;
+    if (!folder.empty()) {
+        calendar = std::make_unique<CalendarFolder>(folder);
+        calendar->Imported(result); // the updated events keep their UIDs
+    }
+    const int updated = static_cast<int>(result.updated.size());
     const int added = AddImported(&result, data.events.get());
     if (!file.WriteFile(data.events.get()))
         return Fail(std::string("events.dat was not changed: ") +
@@ -182,7 +228,33 @@ int ImportFile(const CalendarRequest& request) {
                      : file.write_error ? std::strerror(file.write_error)
                                         : "the save failed"));
     std::fprintf(stdout, "%d event%s added to events.dat\n", added, added == 1 ? "" : "s");
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    if (updated > 0)
+        std::fprintf(stdout, "%d event%s updated in events.dat\n", updated,
+                     updated == 1 ? "" : "s");
+    // After every save of events.dat, the calendar folder follows.
+    const bool folder_ok = !calendar || TellFolderStep(calendar->WriteFolder(*data.events), true);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) && folder_ok ? 0 : 1;
+}
+
+// One step of the calendar folder both ways: what other programs did to it goes into
+// events.dat (through its save and merge), then the folder is made to match the events.
+int SyncFolder(const CalendarRequest& request) {
+    const std::string folder = FolderFor(request);
+    if (folder.empty())
+        return Fail("no calendar folder: choose one in Setup, Calendar Folder, or name one "
+                    "with --folder");
+    const StartupData data = LoadStartupData();
+    TellRefusedFiles(data);
+    EventsFile& file = *data.eventsfile;
+    if (SaveWasInterrupted("events.dat"))
+        return Fail("a save of events.dat was cut short; start quillane once to complete it "
+                    "before changing it");
+    if (file.write_refused)
+        return Fail(std::string("events.dat ") + DataFileProblemText(file.problem) +
+                    ", so it is not changed");
+    CalendarFolder calendar(folder);
+    const bool ok = TellFolderStep(calendar.Sync(data.events.get(), &file), false);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) && ok ? 0 : 1;
 }
 
 // The listed lines end to end in one buffer, each found by where it starts: a line's own
@@ -263,14 +335,33 @@ struct Options {
     CalendarRequest calendar;
 };
 
-enum OptionId { kAll = 256, kDate, kDir, kIcs, kYears, kImport, kWrite, kHelp, kVersion };
+enum OptionId {
+    kAll = 256,
+    kDate,
+    kDir,
+    kIcs,
+    kYears,
+    kImport,
+    kWrite,
+    kSyncFolder,
+    kFolder,
+    kHelp,
+    kVersion
+};
 
 constexpr option kOptions[] = {
-    {"all", no_argument, nullptr, kAll},           {"date", required_argument, nullptr, kDate},
-    {"dir", required_argument, nullptr, kDir},     {"ics", no_argument, nullptr, kIcs},
-    {"years", required_argument, nullptr, kYears}, {"import", required_argument, nullptr, kImport},
-    {"write", no_argument, nullptr, kWrite},       {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+    {"all", no_argument, nullptr, kAll},
+    {"date", required_argument, nullptr, kDate},
+    {"dir", required_argument, nullptr, kDir},
+    {"ics", no_argument, nullptr, kIcs},
+    {"years", required_argument, nullptr, kYears},
+    {"import", required_argument, nullptr, kImport},
+    {"write", no_argument, nullptr, kWrite},
+    {"sync-folder", no_argument, nullptr, kSyncFolder},
+    {"folder", required_argument, nullptr, kFolder},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The option as written, without an inline value: "--date" of "--date=1995-03-15".
@@ -348,6 +439,16 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 return Fail("not a number of years (1 to 100): " + std::string(value));
             calendar.years_given = true;
             break;
+        case kSyncFolder:
+            calendar.sync_folder = true;
+            break;
+        case -kFolder:
+            return Fail("--folder needs a directory");
+        case kFolder:
+            if (value.empty())
+                return Fail("--folder needs a directory");
+            calendar.folder = std::filesystem::absolute(std::string(value)).lexically_normal();
+            break;
         case -kImport:
             return Fail("--import needs a file");
         case kImport:
@@ -369,6 +470,10 @@ int CheckCombination(const CalendarRequest& calendar) {
         return Fail("--years goes with --ics");
     if (calendar.write && calendar.import_path.empty())
         return Fail("--write goes with --import");
+    if (calendar.sync_folder && (calendar.ics || !calendar.import_path.empty()))
+        return Fail("--sync-folder goes with neither --ics nor --import");
+    if (!calendar.folder.empty() && !calendar.sync_folder && calendar.import_path.empty())
+        return Fail("--folder goes with --sync-folder or --import");
     return -1;
 }
 
@@ -427,5 +532,7 @@ int main(int argc, char** argv) {
         return ExportIcs(options.calendar);
     if (!options.calendar.import_path.empty())
         return ImportFile(options.calendar);
+    if (options.calendar.sync_folder)
+        return SyncFolder(options.calendar);
     return PrintList(options.showall);
 }

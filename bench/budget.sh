@@ -15,6 +15,9 @@
 #   its time, in under 8 MiB of resident memory; and on 1,000,000 birthdays within 12 times
 #   its time at 100,000 (linear), its memory above an empty directory's growing only with the
 #   lines it lists (reported);
+# - quillane-list --ics on 100,000 birthdays: the time, and at most 64 MiB of resident
+#   memory; and the import of that file (quillane-list --import, into a directory of holidays
+#   alone): its time and most resident memory, reported;
 # - the most resident memory of the program started on 10,000 events: at most 10 MiB above
 #   bare Qt showing a line of text;
 # - at 100,000 events, from another program's replacement of events.dat to the reminder list
@@ -117,8 +120,23 @@ for _ in $(seq 1 "$rounds"); do
         >>"$work/rss-list-none.txt"
 done
 
+echo "quillane-list --ics and the import of its file..." >&2
+# The export is checked once for what it holds, so that a failing command is not timed.
+"$build/quillane-list" --ics --date "$date" >"$work/export.ics"
+grep -c '^BEGIN:VEVENT' "$work/export.ics" >"$work/export-items.txt"
+"$build/quillane-list" --import "$work/export.ics" --dir "$work/none" >"$work/import.txt"
+head -1 "$work/import.txt" >"$work/import-summary.txt"
+"${pin[@]}" hyperfine -N --warmup 1 --runs "$rounds" --export-json "$work/ics.json" \
+    --style none -n ics "$build/quillane-list --ics --date $date" \
+    -n import "$build/quillane-list --import $work/export.ics --dir $work/none" >/dev/null
+for _ in $(seq 1 "$rounds"); do
+    rss "${pin[@]}" "$build/quillane-list" --ics --date "$date" >>"$work/rss-ics.txt"
+    rss "${pin[@]}" "$build/quillane-list" --import "$work/export.ics" --dir "$work/none" \
+        >>"$work/rss-import.txt"
+done
+
 python3 - "$work" "$rounds" "$cpu" "$build" <<'PY'
-import json, math, re, sys
+import json, math, os, re, sys
 
 work, rounds, cpu, build = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 counts = [1000, 10000, 100000]
@@ -227,6 +245,17 @@ rows.append(("  most resident, gcal", {100000: f"{gr / 1024:.1f} MiB"}, "", ""))
 rows.append(("  resident at 1,000,000 / none", {100000: f"{l1m / 1024:.1f} / {lnone / 1024:.1f} MiB"},
              "(reported)", ""))
 
+# The export of 100,000 birthdays and the import of its file.
+ics = {r["command"]: r["times"] for r in json.load(open(f"{work}/ics.json"))["results"]}
+ie, ien = figure([t * 1e3 for t in ics["ics"]])
+ii, iin = figure([t * 1e3 for t in ics["import"]])
+ir, imr = rss_of("rss-ics.txt"), rss_of("rss-import.txt")
+rows.append(("quillane-list --ics", {100000: cell(ie, ien)}, "", ""))
+rows.append(("  most resident, --ics", {100000: f"{ir / 1024:.1f} MiB"}, "64 MiB",
+             "yes" if ir < 64 * 1024 else "NO"))
+rows.append(("  import of that file", {100000: cell(ii, iin)}, "(reported)", ""))
+rows.append(("  most resident, the import", {100000: f"{imr / 1024:.1f} MiB"}, "(reported)", ""))
+
 # Resident memory at 10,000 events.
 q = [int(x) for x in open(f"{work}/rss-quillane.txt")]
 b = [int(x) for x in open(f"{work}/rss-bare.txt")]
@@ -252,4 +281,8 @@ lines, reminders, gcals = (open(f"{work}/{f}").read().strip()
                           for f in ("list-lines.txt", "remind-lines.txt", "gcal-lines.txt"))
 print(f"on the same 100,000 birthdays, quillane-list printed {lines} lines (with the holidays), "
       f"remind {reminders} birthdays, gcal {gcals} (from tomorrow on)")
+items = open(f"{work}/export-items.txt").read().strip()
+summary = open(f"{work}/import-summary.txt").read().strip()
+size = os.path.getsize(f"{work}/export.ics") / (1024 * 1024)
+print(f"quillane-list --ics wrote {items} items ({size:.1f} MiB); their import: {summary}")
 PY

@@ -1,10 +1,11 @@
 // The calendar exchange at the sizes users have: exporting 1,000 and 10,000 events (with the
 // installed holiday table) to iCalendar, and importing as many from an iCalendar file and
 // from a vCard file (each new event checked against the others). Goal: under one second each
-// for 10,000. Then one property line as long as the import's 4 MB allow, whose time should
-// grow with its length.
+// for 10,000. The window's Export of 100,000 events, with the resident memory it adds. Then
+// one property line as long as an item may be (4 MB), whose time should grow with its length.
 
 #include "calendar/calendar_exchange.h"
+#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/crt.h"
 #include "events/events.h"
@@ -12,12 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +108,47 @@ void BM_ExportCalendar(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ExportCalendar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1.
+long StatusKib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ':';
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+// The window's Export after its file dialog: the text of the events made and written to its
+// file at once (ExportCalendar, ReplaceFileAtomically). resident_added_MiB is how far the
+// process's most resident memory rose above where it was, the peak reset before each round.
+void BM_ExportFile(benchmark::State& state) {
+    ProgramClock::SetToday(kToday);
+    const Events events = MakeEvents(static_cast<int>(state.range(0)));
+    char dir[] = "/tmp/calendar_bench.XXXXXX";
+    if (!::mkdtemp(dir)) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string path = std::string(dir) + "/quillane.ics";
+    long grown = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak back to the current
+        const long before = StatusKib("VmRSS");
+        const std::string text = ExportCalendar(events, Holidays(), kToday, kDefaultExportYears);
+        if (!ReplaceFileAtomically(path, text))
+            state.SkipWithError("the file was not written");
+        bytes = text.size();
+        grown = std::max(grown, StatusKib("VmHWM") - before);
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir);
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["resident_added_MiB"] = static_cast<double>(grown) / 1024;
+}
+BENCHMARK(BM_ExportFile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportIcalendar(benchmark::State& state) {
     ProgramClock::SetToday(kToday);

@@ -1,4 +1,4 @@
-// File, Import Calendar... in the window with a file of the import's largest size (4 MB), on
+// File, Import Calendar... in the window with a 4 MB file (as large as one item may be), on
 // a program holding 1,000 events: the time from Open in the file dialog to the summary on the
 // screen, which the window spends in the import, and (close_ms) from No to the command's end.
 // The shapes: one long property line in iCalendar (0) and in vCard (1), and the file full of
@@ -56,9 +56,9 @@ std::string Envelope(int shape, const std::string& items) {
            (shape == 4 ? kBerlin : "") + items + "END:VCALENDAR\r\n";
 }
 
-// A file of the shape, just under the import's size limit.
+// A file of the shape, just under 4 MB.
 std::string FileOfShape(int shape) {
-    const std::size_t limit = 4 * 1024 * 1024 - 64; // the import takes 4 MB
+    const std::size_t limit = 4 * 1024 * 1024 - 64; // an item may be 4 MB
     if (shape < 2) {
         const std::string item = shape == 0 ? "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:"
                                               "20270101\r\nSUMMARY:\r\nEND:VEVENT\r\n"

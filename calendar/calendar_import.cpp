@@ -1,4 +1,5 @@
 #include "calendar/calendar_exchange.h"
+#include "calendar/event_record.h"
 #include "calendar/ical_support.h"
 
 #include "core/cp1252.h"
@@ -9,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -154,21 +157,39 @@ std::string TypeFor(const std::vector<std::string>& categories, Event::Recurrenc
 // Collects what an import finds, item by item.
 class Collector {
 public:
-    Collector(const Events& existing, ImportResult* result) : result_(result) {
+    Collector(const Events& existing, const std::vector<KnownUid>* known, ImportResult* result)
+        : result_(result) {
         for (const auto& event : existing)
             seen_.insert(IdentityOf(*event));
+        if (known)
+            for (const KnownUid& k : *known)
+                known_.emplace(k.uid, &k.record);
     }
 
     void Skip(const std::string& item, std::string reason) {
         result_->skipped.push_back({item.empty() ? "(no name)" : item, std::move(reason), {}});
     }
 
-    // Takes a filled event: names it from utf8_name, and adds it unless it is a duplicate.
-    void Offer(std::unique_ptr<Event> event, const std::string& utf8_name) {
+    // Takes a filled event: names it from utf8_name, and adds it unless it is a duplicate. An
+    // item of a known UID updates its event instead, unless it is the same.
+    void Offer(std::unique_ptr<Event> event, const std::string& utf8_name,
+               const std::string& uid = {}) {
         std::string reason;
         const NameResult named = StoredName(utf8_name, event->name, &reason);
         if (named == NameResult::kRefused) {
             Skip(utf8_name, reason);
+            return;
+        }
+        if (const auto found = uid.empty() ? known_.end() : known_.find(uid);
+            found != known_.end()) {
+            if (RecordKey(*event) == RecordKey(*found->second) || !taken_uids_.insert(uid).second) {
+                ++result_->duplicates;
+                return;
+            }
+            if (named == NameResult::kChanged)
+                result_->changed.push_back({utf8_name, reason, Cp1252ToUtf8(TextOf(event->name))});
+            seen_.insert(IdentityOf(*event));
+            result_->updated.push_back({uid, *found->second, std::move(event)});
             return;
         }
         // A set of the events' identities: an address book of thousands against a list of
@@ -180,10 +201,13 @@ public:
         if (named == NameResult::kChanged)
             result_->changed.push_back({utf8_name, reason, Cp1252ToUtf8(TextOf(event->name))});
         result_->added.push_back(std::move(event));
+        result_->added_uids.push_back(uid);
     }
 
 private:
     std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, const std::string*> known_;
+    std::unordered_set<std::string> taken_uids_; // known UIDs updated once already
     ImportResult* result_;
 };
 
@@ -209,19 +233,31 @@ std::unique_ptr<Event> NewEvent(Event::Recurrence kind, unsigned day, unsigned m
 // looked for once per line, not once per piece, or a long line would cost its length squared
 // (as it does through libical's own reader of a string, behind icalparser_parse_string and
 // icalproperty_new_from_string, which are not used for that reason).
+//
+// A line longer than kMaxImportItemBytes, unfolded, ends the text there (too_long says so):
+// libical would hold it several times over.
 struct TextSource {
     std::string_view text;
     std::size_t pos = 0;
-    std::size_t line_end = 0; // past the '\n' that ends the line at pos, or the text's end
+    std::size_t line_end = 0;      // past the '\n' that ends the line at pos, or the text's end
+    std::size_t unfolded_from = 0; // where the unfolded line that holds pos begins
+    bool too_long = false;
 };
 
 char* NextPiece(char* buffer, std::size_t size, void* data) {
     TextSource& source = *static_cast<TextSource*>(data);
-    if (source.pos >= source.text.size() || size < 2)
+    if (source.pos >= source.text.size() || size < 2 || source.too_long)
         return nullptr;
     if (source.line_end <= source.pos) {
         const std::size_t newline = source.text.find('\n', source.pos);
         source.line_end = newline == std::string_view::npos ? source.text.size() : newline + 1;
+        const char first = source.text[source.pos];
+        if (first != ' ' && first != '\t')
+            source.unfolded_from = source.pos;
+        if (source.line_end - source.unfolded_from > kMaxImportItemBytes) {
+            source.too_long = true;
+            return nullptr;
+        }
     }
     const std::size_t n = std::min(source.line_end - source.pos, size - 1);
     source.text.copy(buffer, n, source.pos);
@@ -249,15 +285,6 @@ struct IcalParserFree {
     void operator()(icalparser* parser) const { icalparser_free(parser); }
 };
 using IcalParser = std::unique_ptr<icalparser, IcalParserFree>;
-
-// The text as icalparser_parse_string reads it: its components, several under an XROOT.
-IcalComponent ParseIcalendar(std::string_view text) {
-    const MalformedDataTolerated tolerated;
-    TextSource source{text};
-    IcalParser parser(icalparser_new());
-    icalparser_set_gen_data(parser.get(), &source);
-    return IcalComponent(icalparser_parse(parser.get(), NextPiece));
-}
 
 // One property from its unfolded line, as icalproperty_new_from_string reads it (inside a
 // calendar of its own), but handed to the parser as the one line it is; null when libical
@@ -607,7 +634,7 @@ void ImportVevent(icalcomponent* vevent, Collector* collect, ZoneTimes* zones) {
             // As the entry dialog keeps a monthly event: the day alone.
             ? NewEvent(kind, day, 0, 0, true, days, type)
             : NewEvent(kind, day, start->Month(), no_year ? 0 : start->Year(), no_year, days, type);
-    collect->Offer(std::move(event), summary);
+    collect->Offer(std::move(event), summary, uid ? uid : "");
 }
 
 // One component of a calendar: an event, or an item of another kind that is named in the
@@ -630,30 +657,206 @@ void ImportItem(icalcomponent* item, Collector* collect, ZoneTimes* zones) {
     collect->Skip(summary ? summary : "", what);
 }
 
+// The unfolded lines of a text, as icalparser_parse reads them, one at a time.
+class IcalLines {
+public:
+    explicit IcalLines(std::string_view text) : source_{text}, parser_(icalparser_new()) {
+        icalparser_set_gen_data(parser_.get(), &source_);
+    }
+    ~IcalLines() { icalmemory_free_buffer(line_); }
+    IcalLines(const IcalLines&) = delete;
+    IcalLines& operator=(const IcalLines&) = delete;
+
+    // Whether the text ended early at a line too long to read.
+    bool TooLong() const { return source_.too_long; }
+
+    // The next line, valid until the next call; null at the end.
+    char* Next() {
+        icalmemory_free_buffer(line_);
+        line_ = icalparser_get_line(parser_.get(), NextPiece);
+        return line_;
+    }
+
+private:
+    TextSource source_;
+    IcalParser parser_;
+    char* line_ = nullptr;
+};
+
+// What a line does to the nesting of components, as libical's parser takes it: a BEGIN or
+// END line, whatever the case of its name, and the kind of component a BEGIN names.
+struct Nesting {
+    int step = 0; // +1 for BEGIN, -1 for END, 0 for a property
+    icalcomponent_kind kind = ICAL_NO_COMPONENT;
+};
+
+Nesting NestingOf(const char* line) {
+    // The name ends at the first ';' or ':' outside quotes; a line without one has none.
+    const std::string_view text(line);
+    std::size_t name_end = 0;
+    for (bool quoted = false; name_end < text.size(); ++name_end) {
+        const char c = text[name_end];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ';' || c == ':'))
+            break;
+    }
+    Nesting out;
+    if (name_end == text.size())
+        return out;
+    const std::string_view name = text.substr(0, name_end);
+    if (EqualIgnoringAsciiCase(name, "BEGIN")) {
+        out.step = 1;
+        out.kind = icalcomponent_string_to_kind(line + name_end + 1);
+    } else if (EqualIgnoringAsciiCase(name, "END")) {
+        out.step = -1;
+    }
+    return out;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view upper) {
+    const auto same = [](char a, char b) { return AsciiUpper(a) == b; };
+    return std::search(text.begin(), text.end(), upper.begin(), upper.end(), same) != text.end();
+}
+
+// Walks the top-level calendars of a text and hands over their items (the components
+// directly inside a VCALENDAR) one at a time, each parsed by libical alone: no tree of every
+// item is built, however long the file. The nesting is counted as libical's parser counts
+// it, so that the items are the ones a parse of the whole text would hold.
+class CalendarItems {
+public:
+    // Which items to parse (ICAL_ANY_COMPONENT: every one); the lines of the others are
+    // passed over.
+    explicit CalendarItems(std::string_view text, icalcomponent_kind wanted)
+        : lines_(text), wanted_(wanted) {}
+
+    struct Item {
+        IcalComponent component; // null at the end of the text
+        int calendar = 0;        // which top-level calendar holds it, from 0
+    };
+
+    // Whether the walk ended early at a line or an item larger than kMaxImportItemBytes.
+    bool TooLarge() const { return too_large_ || lines_.TooLong(); }
+
+    // Calls closed(calendar) as each top-level calendar ends.
+    template <class Closed> Item Next(Closed closed) {
+        const MalformedDataTolerated tolerated;
+        while (char* line = lines_.Next()) {
+            const Nesting nesting = NestingOf(line);
+            // An END with nothing open is passed over, as the parser passes it over.
+            const int outer = depth_;
+            depth_ = std::max(depth_ + nesting.step, 0);
+            if (nesting.step > 0 && depth_ == 1) {
+                in_calendar_ = nesting.kind == ICAL_VCALENDAR_COMPONENT;
+                if (in_calendar_)
+                    ++calendar_;
+                continue;
+            }
+            if (nesting.step < 0 && outer == 1) {
+                if (in_calendar_)
+                    closed(calendar_);
+                in_calendar_ = false;
+                continue;
+            }
+            if (!in_calendar_ || depth_ != 2 || nesting.step <= 0 ||
+                (wanted_ != ICAL_ANY_COMPONENT && nesting.kind != wanted_))
+                continue;
+            // An item begins: its lines to its END go to a parser of its own.
+            const IcalParser parser(icalparser_new());
+            std::size_t bytes = std::strlen(line);
+            icalparser_add_line(parser.get(), line);
+            while (char* inner = lines_.Next()) {
+                bytes += std::strlen(inner);
+                if (bytes > kMaxImportItemBytes) {
+                    too_large_ = true;
+                    return {};
+                }
+                depth_ += NestingOf(inner).step;
+                icalcomponent* done = icalparser_add_line(parser.get(), inner);
+                if (depth_ == 1) {
+                    if (done)
+                        return {IcalComponent(done), calendar_};
+                    break;
+                }
+                if (done) // not reached: the parser ends the item where the count does
+                    icalcomponent_free(done);
+            }
+        }
+        return {};
+    }
+
+private:
+    IcalLines lines_;
+    icalcomponent_kind wanted_;
+    int depth_ = 0;
+    bool in_calendar_ = false;
+    int calendar_ = -1;
+    bool too_large_ = false;
+};
+
+constexpr char kItemTooLarge[] = "The file holds an item larger than 4 MB, which no calendar "
+                                 "or contacts item is.";
+
 void ImportIcalendar(std::string_view text, Collector* collect, ImportResult* result) {
-    const IcalComponent root = ParseIcalendar(text);
-    if (!root) {
-        result->error = "The file is not a calendar (iCalendar) file.";
+    // The time zones each calendar defines, for the times of its items: gathered first, since
+    // a calendar may define them after the items that use them. A text that never names one
+    // is not read twice.
+    std::vector<IcalComponent> zones;
+    const auto holder = [&](int calendar) -> icalcomponent* {
+        while (static_cast<int>(zones.size()) <= calendar)
+            zones.emplace_back(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+        return zones[static_cast<std::size_t>(calendar)].get();
+    };
+    if (ContainsIgnoringCase(text, "VTIMEZONE")) {
+        CalendarItems walk(text, ICAL_VTIMEZONE_COMPONENT);
+        for (CalendarItems::Item item = walk.Next([](int) {}); item.component;
+             item = walk.Next([](int) {}))
+            icalcomponent_add_component(holder(item.calendar), item.component.release());
+        if (walk.TooLarge()) {
+            result->error = kItemTooLarge;
+            return;
+        }
+    }
+
+    // What the items of a calendar added, taken back when the calendar never ends: a parse
+    // of the whole text drops a calendar cut short.
+    struct Mark {
+        std::size_t added, skipped, changed, updated;
+        int duplicates;
+    };
+    const auto mark = [&] {
+        return Mark{result->added.size(), result->skipped.size(), result->changed.size(),
+                    result->updated.size(), result->duplicates};
+    };
+    Mark ended = mark();
+    int calendars = 0;
+    const auto closed = [&](int) {
+        ++calendars;
+        ended = mark();
+    };
+    ZoneTimes zone_times;
+    CalendarItems walk(text, ICAL_ANY_COMPONENT);
+    for (CalendarItems::Item item = walk.Next(closed); item.component; item = walk.Next(closed)) {
+        icalcomponent* it = item.component.get();
+        if (icalcomponent_isa(it) == ICAL_VTIMEZONE_COMPONENT)
+            continue; // gathered above
+        icalcomponent* calendar = holder(item.calendar);
+        icalcomponent_add_component(calendar, it);
+        ImportItem(it, collect, &zone_times);
+        icalcomponent_remove_component(calendar, it);
+    }
+    if (walk.TooLarge()) {
+        result->error = kItemTooLarge;
         return;
     }
-    std::vector<icalcomponent*> calendars;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
-        calendars.push_back(root.get());
-    } else {
-        for (icalcomponent* c =
-                 icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-             c; c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
-            calendars.push_back(c);
-    }
-    if (calendars.empty()) {
+    result->added.resize(ended.added);
+    result->added_uids.resize(ended.added);
+    result->updated.resize(ended.updated);
+    result->skipped.resize(ended.skipped);
+    result->changed.resize(ended.changed);
+    result->duplicates = ended.duplicates;
+    if (calendars == 0)
         result->error = "The file is not a calendar (iCalendar) file.";
-        return;
-    }
-    ZoneTimes zones;
-    for (icalcomponent* calendar : calendars)
-        for (icalcomponent* item = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
-             item; item = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
-            ImportItem(item, collect, &zones);
 }
 
 // ---- vCard
@@ -903,6 +1106,11 @@ private:
                std::string::npos;
     }
 
+public:
+    // Whether the text ended early at a line too long to read.
+    bool TooLong() const { return source_.too_long; }
+
+private:
     TextSource source_;
     IcalParser parser_;
     std::optional<std::string> held_;
@@ -976,7 +1184,9 @@ void ImportVcard(std::string_view text, Collector* collect, ImportResult* result
                 {name == "BDAY", CardText(property.Value(), property), omit_year, {}});
         }
     }
-    if (damaged || card) {
+    if (lines.TooLong()) {
+        result->error = kItemTooLarge;
+    } else if (damaged || card) {
         result->error = "The contacts (vCard) file is damaged: its cards do not begin and end "
                         "in turn.";
     }
@@ -1019,7 +1229,8 @@ bool EndsWhole(std::string_view text, std::string_view end_line) {
 
 } // namespace
 
-ImportResult ImportCalendar(std::string_view text, const Events& existing) {
+ImportResult ImportCalendar(std::string_view text, const Events& existing,
+                            const std::vector<KnownUid>* known) {
     ImportResult result;
     // A byte-order mark, which some programs put before UTF-8 text, is no part of the text.
     if (text.starts_with("\xEF\xBB\xBF"))
@@ -1028,7 +1239,7 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
         result.error = "The file is not a calendar or contacts file: it holds binary data.";
         return result;
     }
-    Collector collect(existing, &result);
+    Collector collect(existing, known, &result);
     switch (FormatOf(text)) {
     case Format::kNone:
         result.error = "The file is not a calendar (iCalendar) or contacts (vCard) file.";
@@ -1048,6 +1259,8 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
     }
     if (!result.error.empty()) {
         result.added.clear();
+        result.added_uids.clear();
+        result.updated.clear();
         result.skipped.clear();
         result.changed.clear();
         result.duplicates = 0;
@@ -1055,8 +1268,42 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing) {
     return result;
 }
 
-ImportResult ImportCalendarFile(const char* path, const Events& existing) {
-    const FileBytes file = ReadRegularFile(path, kMaxImportBytes);
+namespace {
+
+// The file as ReadRegularFile reads it, but with room for its size rather than for the bound:
+// the bound is far above the files met.
+FileBytes ReadImportFile(const char* path) {
+    FileBytes file;
+    RegularFileReader reader(path);
+    file.result = reader.Result();
+    if (!reader.IsOpen())
+        return file;
+    file.identity = reader.Identity();
+    // One byte past the size, or the bound, tells a file that grew (or is longer) from one
+    // that did not.
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), kMaxImportBytes)) + 1;
+    std::string bytes;
+    std::size_t got = 0;
+    while (true) {
+        bytes.resize(want);
+        got += reader.Read(bytes.data() + got, want - got);
+        if (got < want || reader.Failed() || want > kMaxImportBytes)
+            break;
+        want = std::min(want + (1u << 20), kMaxImportBytes + 1);
+    }
+    file.failed = reader.Failed();
+    file.longer = got > kMaxImportBytes;
+    bytes.resize(std::min(got, kMaxImportBytes));
+    file.bytes = std::move(bytes);
+    return file;
+}
+
+} // namespace
+
+ImportResult ImportCalendarFile(const char* path, const Events& existing,
+                                const std::vector<KnownUid>* known) {
+    const FileBytes file = ReadImportFile(path);
     ImportResult result;
     switch (file.result) {
     case FileOpenResult::kOpened:
@@ -1076,10 +1323,14 @@ ImportResult ImportCalendarFile(const char* path, const Events& existing) {
         return result;
     }
     if (file.longer) {
-        result.error = "The file is too large for a calendar or contacts file (more than 4 MB).";
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "The file is too large for a calendar or contacts file (more than %zu MB).",
+                      kMaxImportBytes / (1024 * 1024));
+        result.error = text;
         return result;
     }
-    return ImportCalendar(file.bytes, existing);
+    return ImportCalendar(file.bytes, existing, known);
 }
 
 namespace {
@@ -1137,9 +1388,16 @@ std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
     if (!result.error.empty())
         return result.error;
     char line[160];
-    std::snprintf(line, sizeof line, "%zu new event%s, %d already there, %zu skipped.",
-                  result.added.size(), result.added.size() == 1 ? "" : "s", result.duplicates,
-                  result.skipped.size());
+    if (result.updated.empty())
+        std::snprintf(line, sizeof line, "%zu new event%s, %d already there, %zu skipped.",
+                      result.added.size(), result.added.size() == 1 ? "" : "s", result.duplicates,
+                      result.skipped.size());
+    else
+        std::snprintf(line, sizeof line,
+                      "%zu new event%s, %zu updated, %d already there, %zu "
+                      "skipped.",
+                      result.added.size(), result.added.size() == 1 ? "" : "s",
+                      result.updated.size(), result.duplicates, result.skipped.size());
     std::string out = line;
     if (listed_adds > 0 && !result.added.empty()) {
         out += "\nNew events:";
@@ -1148,6 +1406,14 @@ std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
             out += '\n' + AddedLine(*result.added[i]);
         if (listed < result.added.size())
             out += "\n... and " + std::to_string(result.added.size() - listed) + " more.";
+    }
+    if (listed_adds > 0 && !result.updated.empty()) {
+        out += "\nUpdated events:";
+        const std::size_t listed = std::min(listed_adds, result.updated.size());
+        for (std::size_t i = 0; i < listed; ++i)
+            out += '\n' + AddedLine(*result.updated[i].event);
+        if (listed < result.updated.size())
+            out += "\n... and " + std::to_string(result.updated.size() - listed) + " more.";
     }
     for (const NoteGroup& group : ByReason(result.changed)) {
         if (group.count == 1) {
@@ -1170,10 +1436,29 @@ std::string ImportSummary(const ImportResult& result, std::size_t listed_adds) {
 }
 
 int AddImported(ImportResult* result, Events* events) {
-    const int count = static_cast<int>(result->added.size());
+    int count = static_cast<int>(result->added.size());
     events->Reserve(static_cast<std::size_t>(events->GetItemsInContainer() + count));
     for (auto& event : result->added)
         events->Add(std::move(event));
     result->added.clear();
+    result->added_uids.clear();
+    if (!result->updated.empty()) {
+        // Each update changes one event that its record still stands for, the enabled flag
+        // as the user left it.
+        std::unordered_multimap<std::string, Event*> by_record;
+        for (const auto& event : *events)
+            by_record.emplace(RecordKey(*event), event.get());
+        for (ImportUpdate& update : result->updated) {
+            const auto found = by_record.find(RecordKey(update.record));
+            if (found == by_record.end()) {
+                events->Add(std::move(update.event));
+                ++count;
+                continue;
+            }
+            TakeStoredFields(*update.event, found->second);
+            by_record.erase(found);
+        }
+        result->updated.clear();
+    }
     return count;
 }

@@ -1,6 +1,7 @@
 #include "dialogs/calendar_commands.h"
 
 #include "calendar/calendar_exchange.h"
+#include "calendar/calendar_folder.h"
 #include "core/atomic_file.h"
 #include "core/cp1252.h"
 #include "dialogs/common_commands.h"
@@ -105,21 +106,24 @@ void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* h
     owner->MessageBox(message.c_str(), "Quillane", MB_OK);
 }
 
-bool ImportCalendarCommand(TWindow* owner, Events* events) {
+bool ImportCalendarCommand(TWindow* owner, Events* events, CalendarFolder* folder) {
     const std::string path = AskFileName(
         owner, "Import Calendar",
         "Calendars and contacts (*.ics *.vcf);;Calendars (*.ics);;Contacts (*.vcf);;All files (*)",
         false);
     if (path.empty())
         return false;
-    ImportResult result = ImportCalendarFile(path.c_str(), *events);
+    const std::vector<KnownUid> known = folder ? folder->KnownUids() : std::vector<KnownUid>();
+    ImportResult result = ImportCalendarFile(path.c_str(), *events, &known);
     std::string summary =
         CutLongLines(ForMessageBox(FirstLines(ImportSummary(result, kSummaryListedAdds))));
-    if (!result.error.empty() || result.added.empty()) {
+    if (!result.error.empty() || (result.added.empty() && result.updated.empty())) {
         owner->MessageBox(summary.c_str(), "Import Calendar", MB_OK);
         return false;
     }
-    summary += "\n\nAdd the new events?";
+    summary += result.updated.empty() ? "\n\nAdd the new events?"
+               : result.added.empty() ? "\n\nUpdate the changed events?"
+                                      : "\n\nAdd the new events and update the changed ones?";
     if (owner->MessageBox(summary.c_str(), "Import Calendar", MB_YESNO) != IDYES)
         return false;
     if (events->eventsfile && events->eventsfile->write_refused) {
@@ -128,6 +132,8 @@ bool ImportCalendarCommand(TWindow* owner, Events* events) {
                           "Import Calendar", MB_OK);
         return false;
     }
+    if (folder)
+        folder->Imported(result); // the updated events keep their UIDs
     AddImported(&result, events);
     SaveEvents(owner, events);
     return true;

@@ -2,6 +2,7 @@
 
 // File, Export Calendar and File, Import Calendar of the reminder window.
 
+class CalendarFolder;
 class Events;
 class HolidayClass;
 class TWindow;
@@ -12,5 +13,7 @@ void ExportCalendarCommand(TWindow* owner, const Events& events, HolidayClass* h
 
 // Asks for an iCalendar or vCard file, shows what it would add and what it leaves out, and
 // after the user agrees adds the new events and saves events.dat once. True when events were
-// added (the caller refreshes its list).
-bool ImportCalendarCommand(TWindow* owner, Events* events);
+// added (the caller refreshes its list). With the calendar folder, an item whose UID it holds
+// updates its event (keeping the UID) instead of adding a copy; the caller writes the folder
+// after the save as after any other.
+bool ImportCalendarCommand(TWindow* owner, Events* events, CalendarFolder* folder = nullptr);

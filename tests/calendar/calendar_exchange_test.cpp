@@ -163,20 +163,20 @@ TEST_F(CalendarExchange, EachRecordBecomesAnAllDayEventWithItsRule) {
         const char* trigger;
     };
     const Expected table[] = {
-        {"Jane", "19800315", "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3", "Birthday", "-P14D"},
-        {"Leap Baby", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P10D"},
-        {"No Year", "20261231", "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12", "Aniversary", "-P3D"},
-        {"Leap No Year", "20240229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P3D"},
-        {"Rent", "20261231", "FREQ=MONTHLY;BYMONTHDAY=31", "Bill", "-P5D"},
-        {"Phone", "20261215", "FREQ=MONTHLY;BYMONTHDAY=15", "Bill", "-P5D"},
-        {"Dentist", "20270601", "", "Meeting", "-P5D"},
-        {"Christmas", "20261225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P7D"},
-        {"Leap Day", "20280229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P7D"},
-        {"Labor Day", "20260907", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P7D"},
-        {"Memorial Day", "20260525", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P7D"},
-        {"Thanksgiving", "20261126", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P7D"},
-        {"Good Friday", "20260403", "", "Holiday", "-P7D"},
-        {"Victoria Day", "20260518", "", "Holiday", "-P7D"},
+        {"Jane", "19800315", "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3", "Birthday", "-P13DT15H"},
+        {"Leap Baby", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P9DT15H"},
+        {"No Year", "20001231", "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12", "Aniversary", "-P2DT15H"},
+        {"Leap No Year", "20000229", "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2", "Birthday", "-P2DT15H"},
+        {"Rent", "20000131", "FREQ=MONTHLY;BYMONTHDAY=31", "Bill", "-P4DT15H"},
+        {"Phone", "20000115", "FREQ=MONTHLY;BYMONTHDAY=15", "Bill", "-P4DT15H"},
+        {"Dentist", "20270601", "", "Meeting", "-P4DT15H"},
+        {"Christmas", "20001225", "FREQ=YEARLY;BYMONTHDAY=25;BYMONTH=12", "Holiday", "-P6DT15H"},
+        {"Leap Day", "20000229", "FREQ=YEARLY;BYMONTHDAY=29;BYMONTH=2", "Holiday", "-P6DT15H"},
+        {"Labor Day", "20000904", "FREQ=YEARLY;BYDAY=1MO;BYMONTH=9", "Holiday", "-P6DT15H"},
+        {"Memorial Day", "20000529", "FREQ=YEARLY;BYDAY=-1MO;BYMONTH=5", "Holiday", "-P6DT15H"},
+        {"Thanksgiving", "20001123", "FREQ=YEARLY;BYDAY=4TH;BYMONTH=11", "Holiday", "-P6DT15H"},
+        {"Good Friday", "20260403", "", "Holiday", "-P6DT15H"},
+        {"Victoria Day", "20260518", "", "Holiday", "-P6DT15H"},
     };
     for (const Expected& want : table) {
         SCOPED_TRACE(want.summary);
@@ -1056,6 +1056,136 @@ TEST_F(CalendarExchange, OwnExportOfADayPastTheMonthsEndIsKnownAgain) {
     EXPECT_EQ(other_years.duplicates, 3);
 }
 
+// One event as a calendar of its own, for a calendar folder: the UID and DTSTAMP the caller
+// gives, a start and rule of the record's own, alarms at the notice days and on the day; read
+// back, it is the same record.
+TEST(CalendarItem, EachEventIsItsOwnCalendarAndReadsBackAsTheSameRecord) {
+    struct Case {
+        Want record;
+        const char* start;
+        const char* rule;
+        std::vector<std::string> triggers;
+    };
+    const Case cases[] = {
+        {{Kind::kOnce, 1, 6, 2027, 0, "Meeting", "Dentist"}, "20270601", "", {"PT9H"}},
+        {{Kind::kOnce, 29, 2, 2028, 5, "Meeting", "Leap meeting"},
+         "20280229",
+         "",
+         {"-P4DT15H", "PT9H"}},
+        {{Kind::kYearly, 15, 3, 1980, 14, "Birthday", "Jane"},
+         "19800315",
+         "FREQ=YEARLY;BYMONTHDAY=15;BYMONTH=3",
+         {"-P13DT15H", "PT9H"}},
+        {{Kind::kYearly, 29, 2, 1996, 1, "Birthday", "Leap Baby"},
+         "19960229",
+         "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2",
+         {"-PT15H", "PT9H"}},
+        {{Kind::kYearly, 31, 12, 0, 3, "Aniversary", "No Year"},
+         "20001231",
+         "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12",
+         {"-P2DT15H", "PT9H"}},
+        {{Kind::kYearly, 29, 2, 0, 0, "Birthday", "Leap No Year"},
+         "20000229",
+         "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2",
+         {"PT9H"}},
+        {{Kind::kMonthly, 31, 0, 0, 5, "Bill", "Rent"},
+         "20000131",
+         "FREQ=MONTHLY;BYMONTHDAY=31",
+         {"-P4DT15H", "PT9H"}},
+        {{Kind::kMonthly, 1, 0, 0, 99, "Bill", "Phone"},
+         "20000101",
+         "FREQ=MONTHLY;BYMONTHDAY=1",
+         {"-P98DT15H", "PT9H"}},
+    };
+    const Events none;
+    for (const Case& c : cases) {
+        const Want& w = c.record;
+        SCOPED_TRACE(w.name);
+        const auto event = MakeEvent(w.kind, w.day, w.month, w.year, w.days, w.name, w.type);
+        std::string text;
+        {
+            FixedToday today(TDate(26, 12, 2026));
+            text = EventItemText(*event, "item-7@example.org", 1767225600); // 2026-01-01
+            FixedToday later(TDate(3, 7, 2031));
+            // Nothing of it moves with the date.
+            EXPECT_EQ(EventItemText(*event, "item-7@example.org", 1767225600), text);
+        }
+        const Parsed calendar(icalparser_parse_string(text.c_str()));
+        ASSERT_TRUE(calendar);
+        ASSERT_EQ(icalcomponent_isa(calendar.get()), ICAL_VCALENDAR_COMPONENT);
+        EXPECT_TRUE(icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY));
+        EXPECT_TRUE(icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY));
+        ASSERT_EQ(icalcomponent_count_components(calendar.get(), ICAL_ANY_COMPONENT), 1);
+        icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+        ASSERT_TRUE(e);
+        EXPECT_STREQ(icalcomponent_get_uid(e), "item-7@example.org");
+        EXPECT_EQ(text.find("DTSTAMP:20260101T000000Z\r\n") != std::string::npos, true);
+        const icaltimetype start = icalcomponent_get_dtstart(e);
+        EXPECT_TRUE(start.is_date);
+        EXPECT_EQ(Ymd(start), c.start);
+        EXPECT_EQ(RuleText(e), c.rule);
+        std::vector<std::string> triggers;
+        for (icalcomponent* alarm = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT);
+             alarm; alarm = icalcomponent_get_next_component(e, ICAL_VALARM_COMPONENT)) {
+            EXPECT_EQ(icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY) != nullptr,
+                      true);
+            triggers.emplace_back(icaldurationtype_as_ical_string(
+                icalproperty_get_trigger(
+                    icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY))
+                    .duration));
+        }
+        EXPECT_EQ(triggers, c.triggers);
+
+        const ImportResult back = ImportCalendar(text, none);
+        ASSERT_EQ(back.error, "");
+        ExpectEvents(back.added, {w});
+    }
+    // Without a stamp of its own, a fixed one.
+    const auto event = MakeEvent(Kind::kOnce, 1, 6, 2027, 0, "Dentist", "Meeting");
+    EXPECT_NE(EventItemText(*event, "u").find("DTSTAMP:20000101T000000Z\r\n"), std::string::npos);
+    // A record with no date in any year has no item.
+    EXPECT_EQ(EventItemText(*MakeEvent(Kind::kYearly, 31, 13, 1980, 0, "Nowhen", "Birthday"), "u"),
+              "");
+}
+
+// The export's events do not move with the day it is made, and each is the item's own VEVENT.
+TEST_F(CalendarExchange, ExportedEventsAreTheSameWhateverTheDay) {
+    holidays.num_holidays = 0;
+    const std::string text = ExportCalendar(events, holidays, TDate(26, 12, 2026), 10);
+    EXPECT_EQ(ExportCalendar(events, holidays, TDate(3, 7, 2031), 10), text);
+    const Parsed calendar(icalparser_parse_string(text.c_str()));
+    ASSERT_TRUE(calendar);
+    auto items = EventsBySummary(calendar.get());
+    for (const auto& e : events) {
+        if (e->disable)
+            continue;
+        SCOPED_TRACE(TextOf(e->name));
+        ASSERT_EQ(items.count(std::string(TextOf(e->name))), 1u);
+        const char* uid = icalcomponent_get_uid(items[std::string(TextOf(e->name))]);
+        const std::string item = EventItemText(*e, uid);
+        const std::size_t begin = item.find("BEGIN:VEVENT\r\n");
+        const std::size_t end = item.find("END:VEVENT\r\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(text.find(item.substr(begin, end - begin)), std::string::npos);
+    }
+}
+
+// A writer that fails ends the export there.
+TEST_F(CalendarExchange, AFailedWriteEndsTheExport) {
+    for (int i = 0; i < 2000; ++i)
+        events.Add(MakeEvent(Kind::kYearly, 1 + i % 28, 1 + i % 12, 1950 + i % 50, 14, "Friend",
+                             "Birthday"));
+    int calls = 0;
+    std::size_t written = 0;
+    EXPECT_FALSE(
+        WriteCalendar(events, holidays, TDate(26, 12, 2026), 10, [&](std::string_view piece) {
+            written += piece.size();
+            return ++calls < 2;
+        }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_LT(written, ExportCalendar(events, holidays, TDate(26, 12, 2026), 10).size());
+}
+
 // The summary counts the skipped and the changed by reason and names the first new events: an
 // address book of hundreds, or a calendar of the program's own with its holidays, stays a few
 // lines.
@@ -1195,6 +1325,79 @@ TEST(CalendarImport, BadInputIsRefusedWithAMessage) {
     EXPECT_TRUE(damaged.added.empty());
 }
 
+// The program's own export of many events reads back from its file, each item parsed alone;
+// an item too large to read small refuses the file.
+TEST(CalendarImport, LargeFilesAreReadItemByItem) {
+    TempDir dir;
+    Events events;
+    for (int i = 0; i < 15000; ++i) {
+        char name[21];
+        std::snprintf(name, sizeof name, "Person %d", i);
+        events.Add(
+            MakeEvent(Kind::kYearly, 1 + i % 28, 1 + i % 12, 1930 + i % 90, 14, name, "Birthday"));
+    }
+    HolidayClass no_holidays;
+    no_holidays.num_holidays = 0;
+    const std::string text = ExportCalendar(events, no_holidays, TDate(26, 12, 2026), 10);
+    ASSERT_GT(text.size(), 4u * 1024 * 1024);
+    WriteBytes(dir.File("many.ics"), text);
+    const Events none;
+    const ImportResult result = ImportCalendarFile(dir.File("many.ics").c_str(), none);
+    ASSERT_EQ(result.error, "");
+    ASSERT_EQ(result.added.size(), events.GetItemsInContainer() + 0u);
+    EXPECT_EQ(TextOf(result.added.back()->name), "Person 14999");
+    EXPECT_EQ(result.added.back()->Year, 1930u + 14999 % 90);
+
+    const std::string big(kMaxImportItemBytes + 1000, 'a');
+    std::string many_lines;
+    while (many_lines.size() <= kMaxImportItemBytes + kMaxImportItemBytes / 10)
+        many_lines += "X-NOTE:" + std::string(70, 'b') + "\r\n";
+    std::string folded;
+    for (std::size_t pos = 0; pos < big.size(); pos += 74)
+        folded += (pos == 0 ? "" : "\r\n ") + big.substr(pos, 74);
+    const std::string calendar = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                 "DTSTART;VALUE=DATE:20270101\r\n";
+    const std::string end = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string cases[] = {
+        calendar + "SUMMARY:" + big + "\r\n" + end,
+        calendar + "SUMMARY:" + folded + "\r\n" + end,
+        calendar + "SUMMARY:Many\r\n" + many_lines + end,
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + folded + "\r\nBDAY:19600320\r\nEND:VCARD\r\n",
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c.substr(0, 60));
+        const ImportResult refused = ImportCalendar(c, none);
+        EXPECT_EQ(
+            refused.error,
+            "The file holds an item larger than 4 MB, which no calendar or contacts item is.");
+        EXPECT_TRUE(refused.added.empty());
+    }
+}
+
+// A calendar may define its time zones after the items that use them.
+TEST(CalendarImport, TimeZonesCountWhereverTheCalendarDefinesThem) {
+    const std::string item = "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Call\r\n"
+                             "DTSTART;TZID=Custom/East:20270115T000000\r\n"
+                             "DTEND:20270115T230000Z\r\nEND:VEVENT\r\n";
+    const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Custom/East\r\nBEGIN:STANDARD\r\n"
+                             "DTSTART:19700101T000000\r\nTZOFFSETFROM:+1400\r\n"
+                             "TZOFFSETTO:+1400\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const Events none;
+    // 14 hours east of UTC, the call starts the day before and lasts 37 hours.
+    for (const std::string& text : {"BEGIN:VCALENDAR\r\n" + zone + item + "END:VCALENDAR\r\n",
+                                    "BEGIN:VCALENDAR\r\n" + item + zone + "END:VCALENDAR\r\n"}) {
+        const ImportResult result = ImportCalendar(text, none);
+        ASSERT_EQ(result.skipped.size(), 1u);
+        EXPECT_EQ(result.skipped[0].reason, "it lasts more than one day");
+    }
+    // A zone of another calendar in the file is not this one's: the times are floating.
+    const ImportResult other =
+        ImportCalendar("BEGIN:VCALENDAR\r\n" + zone + "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\n" +
+                           item + "END:VCALENDAR\r\n",
+                       none);
+    EXPECT_EQ(other.added.size(), 1u);
+}
+
 TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
     TempDir dir;
     const Events existing;
@@ -1206,7 +1409,7 @@ TEST(CalendarImport, FilesAreReadAsTheDataFilesAre) {
     huge += std::string(kMaxImportBytes, 'x');
     WriteBytes(dir.File("huge.ics"), huge);
     EXPECT_EQ(ImportCalendarFile(dir.File("huge.ics").c_str(), existing).error,
-              "The file is too large for a calendar or contacts file (more than 4 MB).");
+              "The file is too large for a calendar or contacts file (more than 64 MB).");
     for (const SpecialFile kind : kSpecialFiles) {
         SCOPED_TRACE(NameOf(kind));
         const std::string path = dir.File("special.ics");

@@ -63,9 +63,10 @@ TEST_F(QuillaneListCalendarTest, IcsPrintsTheCalendarAndWritesNothing) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("BEGIN:VCALENDAR\r\n"));
     EXPECT_TRUE(run.out.ends_with("END:VCALENDAR\r\n"));
-    EXPECT_NE(run.out.find("DTSTAMP:19950315T000000Z\r\n"), std::string::npos);
+    // A stamp and a start that do not move with the day.
+    EXPECT_NE(run.out.find("DTSTAMP:20000101T000000Z\r\n"), std::string::npos);
     EXPECT_NE(run.out.find("SUMMARY:Anna\r\nCATEGORIES:Birthday\r\n"), std::string::npos);
-    EXPECT_NE(run.out.find("DTSTART;VALUE=DATE:19950329\r\n"), std::string::npos); // rent
+    EXPECT_NE(run.out.find("DTSTART;VALUE=DATE:20000129\r\n"), std::string::npos); // rent
     EXPECT_NE(run.out.find("RRULE:FREQ=MONTHLY;BYMONTHDAY=29\r\n"), std::string::npos);
     // The same data on the same day give the same file.
     EXPECT_EQ(List({"--ics", "--date", "1995-03-15", "--years", "3"}).out, run.out);
