@@ -412,9 +412,46 @@ public:
 
 } // namespace
 
+namespace {
+
+// Keys come to the window twice over: each press is first offered to the shortcuts as the
+// display reports it, and then delivered. When a busy program takes Alt, a letter and their
+// releases in one go, Alt's delivery comes after the letter's mnemonic was taken, and Qt's menu
+// bar took that late Alt for a new one pressed alone, and its release for the way into the
+// menus: the focus left the button the mnemonic had just chosen for the File menu. An Alt
+// older than a key already offered is not offered to the menu bar again.
+class LateAltIsNoNewPress : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool alt = key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+            if (!alt) {
+                if (key->timestamp() > latest_)
+                    latest_ = key->timestamp();
+            } else if (latest_ != 0 && key->timestamp() <= latest_) {
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    quint64 latest_ = 0;
+};
+
+} // namespace
+
 void CheckBeforeFocusOnMnemonic(QAbstractButton* button) {
-    if (button->isCheckable())
-        button->installEventFilter(new MnemonicChecksFirst(button));
+    if (!button->isCheckable())
+        return;
+    button->installEventFilter(new MnemonicChecksFirst(button));
+    static QPointer<LateAltIsNoNewPress> late;
+    if (!late && qApp) {
+        late = new LateAltIsNoNewPress(qApp);
+        qApp->installEventFilter(late);
+    }
 }
 
 void TabEntersAtTheCheckedButton(QAbstractButton* radio) {
