@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     // notifications off: they have tests of their own on a private bus (notify_tests).
     TempDir config;
     qputenv("XDG_CONFIG_HOME", config.path().string().c_str());
+    // The journals of saves and the calendar folder's maps, and the launcher's data, too.
+    TempDir state, data;
+    qputenv("XDG_STATE_HOME", state.path().string().c_str());
+    qputenv("XDG_DATA_HOME", data.path().string().c_str());
     QApplication app(argc, argv);
     if (!SetNotifyWhenDue(false))
         return 1;
