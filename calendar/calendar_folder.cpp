@@ -415,6 +415,8 @@ bool ReadItem(const std::string& folder, const std::string& name, CurrentFile* o
         return true;
     if (out->result != FileOpenResult::kOpened || out->failed) {
         *error = name + " in the calendar folder cannot be read.";
+        if (out->error != 0)
+            errno = out->error; // (a caller short of descriptors tries again)
         return false;
     }
     return true;
@@ -1338,10 +1340,12 @@ public:
             Failed(*e, w.error);
             return;
         }
-        items_.push_back({e, std::move(key), std::move(w)});
+        items_.push_back({e, std::move(key), std::move(w), false});
         if (items_.size() >= kMaxItems)
             Flush();
     }
+
+    bool Pending() const { return !items_.empty(); }
 
     // The queued items flushed and put in place.
     void Flush() {
@@ -1352,6 +1356,12 @@ public:
         for (Item& item : items_)
             writes.push_back(&item.write);
         FlushTemps(writes);
+        // Every descriptor of the batch closed before the first exchange, which needs some to
+        // read what came out.
+        for (Item& item : items_) {
+            item.flushed = item.write.fd.IsOpen();
+            item.write.fd = UniqueFd();
+        }
         for (Item& item : items_)
             Install(&item);
         items_.clear();
@@ -1376,6 +1386,7 @@ private:
         FolderEntry* entry;
         std::string key;
         ItemWrite write;
+        bool flushed = false;
     };
 
     void Failed(const FolderEntry& e, int why) {
@@ -1386,8 +1397,8 @@ private:
     void Install(Item* item) {
         FolderEntry* e = item->entry;
         ItemWrite& w = item->write;
-        if (!w.fd.IsOpen()) {
-            Failed(*e, w.error); // it could not be flushed
+        if (!item->flushed) {
+            Failed(*e, w.error);
             return;
         }
         FolderFile seen;
@@ -1432,12 +1443,33 @@ void PutEntry(const std::string& folder, FolderEntry* e, const std::string& key,
               FolderReport* report, ItemBatch* batch, int new_in = -1) {
     ItemWrite w;
     std::string error;
+    // The batch holds two descriptors an item: run short of them, it is flushed first.
+    const auto short_of_descriptors = [&] {
+        return (errno == EMFILE || errno == ENFILE) && batch->Pending();
+    };
     if (new_in >= 0) {
         w.target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
+        if (!w.target.dir.IsOpen() && short_of_descriptors()) {
+            batch->Flush();
+            w.target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
+        }
+        if (!w.target.dir.IsOpen()) {
+            report->errors.push_back(e->file + " could not be written to the calendar folder: " +
+                                     std::strerror(errno) + ".");
+            return;
+        }
         w.target.name = e->file;
-    } else if (!ReadItem(folder, e->file, &w.expected, &w.target, &error)) {
-        report->errors.push_back(error);
-        return;
+    } else {
+        bool read = ReadItem(folder, e->file, &w.expected, &w.target, &error);
+        if (!read && short_of_descriptors()) {
+            batch->Flush();
+            w = ItemWrite();
+            read = ReadItem(folder, e->file, &w.expected, &w.target, &error);
+        }
+        if (!read) {
+            report->errors.push_back(error);
+            return;
+        }
     }
     const CurrentFile& cur = w.expected;
     const bool there = cur.result == FileOpenResult::kOpened;
