@@ -40,7 +40,7 @@ benches=(
     import_window_bench
 )
 cmake --build "$build" --target "${benches[@]}" program bare_qt time_to_shown make_birthdays \
-    day_change_bench data_dir_bench
+    day_change_bench data_dir_bench folder_bench
 
 # One core, so that the figures are those of a single-threaded start on a quiet CPU.
 pin=()
@@ -63,6 +63,9 @@ if [ $# -eq 0 ]; then
     # A data file replaced or rewritten by another program: the delay to the list refilled,
     # and an idle half minute's wake-ups with the data directory watched.
     QT_QPA_PLATFORM=offscreen "$build/bench/data_dir_bench" 20 30
+    # An item another program put into the calendar folder, or changed there: the delay to
+    # the list refilled, at 100 and 10,000 events.
+    QT_QPA_PLATFORM=offscreen "${pin[@]}" "$build/bench/folder_bench" 20
     # The first help window of a fresh process, from the request to its topic painted.
     printf 'help, first topic in a fresh process (ms):'
     for _ in 1 2 3 4 5; do

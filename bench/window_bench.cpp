@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace {
 
 // A program on count yearly birthdays and no holidays.
@@ -33,7 +35,13 @@ void BM_FillInitListBoxShowAll(benchmark::State& state) {
         window->FillInitListBox();
         QApplication::processEvents(); // the view lays out and paints what shows
     }
-    state.counters["lines"] = window->initlistbox->GetCount();
+    const TListBox& list = *window->initlistbox;
+    state.counters["lines"] = list.GetCount();
+    // What the lines' words hold, beside the 8 bytes a line that place them.
+    double words = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        words += static_cast<double>(list.GetSpoken(i).size());
+    state.counters["words_per_line"] = words / std::max(1, list.GetCount());
 }
 
 BENCHMARK(BM_FillInitListBoxShowAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

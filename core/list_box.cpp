@@ -52,6 +52,84 @@ int CompareListText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+std::string_view SpokenTexts::Get(std::size_t i) const {
+    if (i >= spans_.size() || spans_[i].size == 0)
+        return {};
+    const Span span = spans_[i];
+    const std::string& block = blocks_[span.start >> kBlockBits];
+    return std::string_view(block).substr(span.start & (kBlockSize - 1), span.size);
+}
+
+void SpokenTexts::Reserve(std::size_t lines) {
+    spans_.reserve(lines);
+}
+
+SpokenTexts::Span SpokenTexts::Store(std::string_view text) {
+    text = text.substr(0, kBlockSize);
+    if (text.empty())
+        return Span{0, 0};
+    // A text read from these texts themselves (a line copied within its list) is copied
+    // before a new block may move the others (a short block's bytes move with it).
+    std::string copy;
+    if (blocks_.empty() || blocks_.back().size() + text.size() > kBlockSize) {
+        if (blocks_.size() == kMostBlocks)
+            return Span{0, 0};
+        copy.assign(text);
+        text = copy;
+        blocks_.emplace_back().reserve(kBlockSize);
+    }
+    std::string& block = blocks_.back();
+    const Span span{static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | block.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    block.append(text);
+    stored_ += text.size();
+    return span;
+}
+
+void SpokenTexts::Append(std::string_view text) {
+    spans_.push_back(Store(text));
+}
+
+void SpokenTexts::Insert(std::size_t i, std::string_view text) {
+    const Span span = Store(text);
+    spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(std::min(i, spans_.size())), span);
+}
+
+void SpokenTexts::Erase(std::size_t i) {
+    if (i >= spans_.size())
+        return;
+    unused_ += spans_[i].size;
+    spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(i));
+    // A list whose lines are changed one at a time (a setup dialog's) does not grow for ever.
+    if (unused_ > kBlockSize && unused_ > stored_ / 2)
+        Compact();
+}
+
+void SpokenTexts::Clear() {
+    blocks_.clear();
+    spans_.clear();
+    stored_ = 0;
+    unused_ = 0;
+}
+
+void SpokenTexts::Reorder(const std::vector<int>& from) {
+    std::vector<Span> spans;
+    spans.reserve(from.size());
+    for (const int i : from)
+        spans.push_back(i >= 0 && static_cast<std::size_t>(i) < spans_.size()
+                            ? spans_[static_cast<std::size_t>(i)]
+                            : Span{0, 0});
+    spans_ = std::move(spans);
+}
+
+void SpokenTexts::Compact() {
+    SpokenTexts kept;
+    kept.Reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        kept.Append(Get(i));
+    *this = std::move(kept);
+}
+
 void TListBox::Inserted(int index, int count) {
     if (selection_ >= index)
         selection_ += count;
@@ -59,12 +137,13 @@ void TListBox::Inserted(int index, int count) {
         observer_->LinesInserted(index, count);
 }
 
-int TListBox::AddString(std::string_view line) {
+int TListBox::AddString(std::string_view line, std::string_view spoken) {
     const auto at =
         sorted_ ? std::upper_bound(lines_.begin(), lines_.end(), line, LessText) : lines_.end();
     const auto index = static_cast<int>(at - lines_.begin());
     // The new line is made before the insert, which may move a line that it was read from.
     lines_.insert(at, std::string(line));
+    spoken_.Insert(static_cast<std::size_t>(index), spoken);
     Inserted(index, 1);
     return index;
 }
@@ -78,7 +157,7 @@ void TListBox::AddStrings(std::vector<std::string> lines) {
         AddString(line);
 }
 
-std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
+std::vector<int> TListBox::Fill(std::vector<std::string> lines, SpokenTexts spoken) {
     ClearList();
     // Each line's number beside its text and the first folded bytes of it. A comparison
     // that the first bytes settle reads nothing else; the texts lie all over the heap, and
@@ -109,18 +188,22 @@ std::vector<int> TListBox::Fill(std::vector<std::string> lines) {
     std::vector<std::string> placed;
     placed.reserve(lines.size());
     std::vector<int> places(lines.size());
+    std::vector<int> from(lines.size());
     for (const Entry& entry : order) {
         places[static_cast<std::size_t>(entry.given)] = static_cast<int>(placed.size());
+        from[placed.size()] = entry.given;
         placed.push_back(std::move(lines[static_cast<std::size_t>(entry.given)]));
     }
     lines_ = std::move(placed);
+    spoken.Reorder(from);
+    spoken_ = std::move(spoken);
     if (observer_ && !lines_.empty())
         observer_->LinesInserted(0, GetCount());
     return places;
 }
 
 int TListBox::Assign(const TListBoxData& data) {
-    const std::vector<int> places = Fill(data.Strings);
+    const std::vector<int> places = Fill(data.Strings, data.Spoken);
     int selected = -1;
     for (const int index : data.SelIndices)
         if (index >= 0 && index < GetCount()) {
@@ -131,12 +214,13 @@ int TListBox::Assign(const TListBoxData& data) {
     return selected;
 }
 
-int TListBox::InsertString(std::string_view line, int index) {
+int TListBox::InsertString(std::string_view line, int index, std::string_view spoken) {
     if (index < -1 || index > GetCount())
         return kError;
     if (index == -1)
         index = GetCount();
     lines_.insert(lines_.begin() + index, std::string(line));
+    spoken_.Insert(static_cast<std::size_t>(index), spoken);
     Inserted(index, 1);
     return index;
 }
@@ -145,6 +229,7 @@ int TListBox::DeleteString(int index) {
     if (index < 0 || index >= GetCount())
         return kError;
     lines_.erase(lines_.begin() + index);
+    spoken_.Erase(static_cast<std::size_t>(index));
     if (selection_ == index)
         selection_ = -1;
     else if (selection_ > index)
@@ -159,6 +244,7 @@ int TListBox::DeleteString(int index) {
 void TListBox::ClearList() {
     const int count = GetCount();
     lines_.clear();
+    spoken_.Clear();
     selection_ = -1;
     top_ = 0;
     if (observer_ && count > 0)
@@ -170,6 +256,12 @@ const std::string& TListBox::GetString(int index) const {
     if (index < 0 || index >= GetCount())
         return kNone;
     return lines_[static_cast<std::size_t>(index)];
+}
+
+std::string_view TListBox::GetSpoken(int index) const {
+    if (index < 0 || index >= GetCount())
+        return {};
+    return spoken_.Get(static_cast<std::size_t>(index));
 }
 
 int TListBox::FindString(std::string_view prefix, int start) const {

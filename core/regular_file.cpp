@@ -1,5 +1,6 @@
 #include "core/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,9 +61,17 @@ FileBytes ReadRegularFile(const char* path, std::size_t max_bytes) {
     if (!reader.IsOpen())
         return file;
     file.identity = reader.Identity();
-    // One byte past the bound tells a file of exactly max_bytes from a longer one.
-    std::string bytes(max_bytes + 1, '\0');
-    const std::size_t got = reader.Read(bytes.data(), bytes.size());
+    // One byte past the bound tells a file of exactly max_bytes from a longer one. Room for
+    // the size the file had when opened and that byte, more only as it turns out longer: a
+    // bound of gigabytes costs a small file nothing.
+    const std::size_t bound = max_bytes + 1;
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size() + 1, bound)),
+                      '\0');
+    std::size_t got = reader.Read(bytes.data(), bytes.size());
+    while (got == bytes.size() && got < bound && !reader.Failed()) {
+        bytes.resize(std::min(bound, got * 2));
+        got += reader.Read(bytes.data() + got, bytes.size() - got);
+    }
     file.failed = reader.Failed();
     file.longer = got > max_bytes;
     bytes.resize(got > max_bytes ? max_bytes : got);

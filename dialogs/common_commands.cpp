@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 void ShowHelp(TWindow* window, unsigned command, unsigned long data) {
     WinHelp(window, "quillane.hlp", command, data);
@@ -57,6 +58,46 @@ void TellMergedChanges(TWindow* owner, const char* file) {
     owner->MessageBox(text, "Quillane", MB_OK);
 }
 
+namespace {
+
+std::function<void(TWindow*, Events*)>& EventsSavedHook() {
+    static std::function<void(TWindow*, Events*)> hook;
+    return hook;
+}
+
+std::function<void(const Event&, const Event&)>& EventModifiedHook() {
+    static std::function<void(const Event&, const Event&)> hook;
+    return hook;
+}
+
+CalendarFolder*& FolderInUse() {
+    static CalendarFolder* folder = nullptr;
+    return folder;
+}
+
+} // namespace
+
+void SetCalendarFolderInUse(CalendarFolder* folder) {
+    FolderInUse() = folder;
+}
+
+CalendarFolder* CalendarFolderInUse() {
+    return FolderInUse();
+}
+
+void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook) {
+    EventModifiedHook() = std::move(hook);
+}
+
+void NoteEventModified(const Event& before, const Event& after) {
+    if (EventModifiedHook())
+        EventModifiedHook()(before, after);
+}
+
+void SetEventsSavedHook(std::function<void(TWindow* owner, Events* events)> hook) {
+    EventsSavedHook() = std::move(hook);
+}
+
 bool SaveEvents(TWindow* owner, Events* events) {
     if (!events->eventsfile) {
         owner->MessageBox("Problem writing to file : events.dat  Disk may be full.", "Error",
@@ -70,5 +111,7 @@ bool SaveEvents(TWindow* owner, Events* events) {
     if (!written)
         owner->MessageBox(WriteFailureText("events.dat", *events->eventsfile).c_str(), "Error",
                           MB_OK);
+    else if (EventsSavedHook())
+        EventsSavedHook()(owner, events);
     return merged;
 }

@@ -2,9 +2,12 @@
 
 // What more than one of the program's dialogs does alike.
 
+#include <functional>
 #include <string>
 
+class CalendarFolder;
 class DataFile;
+class Event;
 class Events;
 class TWindow;
 
@@ -21,6 +24,17 @@ bool ConfirmDeleteOld(TWindow* owner, Events* events);
 // made to the file by another program (the user is told): the list then holds other events,
 // and the caller shows them.
 bool SaveEvents(TWindow* owner, Events* events);
+// What runs after each save by SaveEvents that wrote events.dat (the calendar folder follows
+// the file), over owner; nothing until set, and an empty hook clears it.
+void SetEventsSavedHook(std::function<void(TWindow* owner, Events* events)> hook);
+// What runs when Modify in the event setup has changed the event before into after, ahead
+// of the save (the calendar folder keeps the event's item); nothing until set.
+void SetEventModifiedHook(std::function<void(const Event& before, const Event& after)> hook);
+void NoteEventModified(const Event& before, const Event& after);
+// The calendar folder in use (null: off), set by the program: the reminder window's Import
+// gives it to ImportCalendarCommand.
+void SetCalendarFolderInUse(CalendarFolder* folder);
+CalendarFolder* CalendarFolderInUse();
 // What to tell the user of a data file (name's) that was found but is not read, where it
 // is more than a file that cannot be read: empty when there is nothing to tell.
 std::string RefusedFileText(const char* name, const DataFile& file);

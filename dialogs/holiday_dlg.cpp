@@ -4,11 +4,9 @@
 #include "dialogs/common_commands.h"
 #include "help/help.h"
 #include "holidays/holidays.h"
-#include "reminders/spoken_lines.h"
 #include "window/controls.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -36,7 +34,6 @@ constexpr unsigned kTabUnits[2] = {52, 64};
 THolidayDlg::THolidayDlg(TWindow* Wparent, const char* title, HolidayClass* H)
     : TDialog(Wparent, title), H_Holidays(H) {
     holiday_listbox = MakeListBox(kHolidayList);
-    holiday_listbox->SetLineReader(&SpokenHolidaySetupLine);
     Transfer(holiday_listbox, &holidaytransfer.lboxdata);
     enabled_checkbox = MakeCheckBox(kEnabledCheck);
     Transfer(enabled_checkbox, &holidaytransfer.enabled);
@@ -64,21 +61,20 @@ char* THolidayDlg::strconcat(char* tempstr) {
     return tempstr;
 }
 
-std::string THolidayDlg::ListLine(int i) {
-    Holiday& h = H_Holidays->Holidays[i];
-    // A name of 40 characters, a tab, at most six for the days, a tab and the x.
-    char line[64];
-    std::snprintf(line, sizeof line, "%s\t%d%s", strconcat(h.name), h.notify_days,
-                  h.enabled ? "\tx" : "");
-    return line;
+std::string THolidayDlg::ListLine(int i, std::string* spoken) {
+    strconcat(H_Holidays->Holidays[i].name);
+    return H_Holidays->MakeSetupLine(i, spoken);
 }
 
 void THolidayDlg::FillHolidayTransfer() {
     THolidayTransfer& t = holidaytransfer;
     t.lboxdata.Clear();
     const int count = std::clamp(H_Holidays->num_holidays, 0, HolidayClass::kCapacity);
-    for (int i = 0; i < count; ++i)
-        t.lboxdata.AddString(ListLine(i), i == 0);
+    for (int i = 0; i < count; ++i) {
+        std::string spoken;
+        const std::string line = ListLine(i, &spoken);
+        t.lboxdata.AddLine(line, spoken, i == 0);
+    }
     if (count == 0)
         return;
     const Holiday& first = H_Holidays->Holidays[0];
@@ -101,9 +97,10 @@ int THolidayDlg::Selected() const {
 }
 
 void THolidayDlg::UpdateListItem(int selected_item) {
-    const std::string line = ListLine(selected_item);
+    std::string spoken;
+    const std::string line = ListLine(selected_item, &spoken);
     holiday_listbox->DeleteString(selected_item);
-    holiday_listbox->InsertString(line, selected_item);
+    holiday_listbox->InsertString(line, selected_item, spoken);
     holiday_listbox->SetSelIndex(selected_item);
 }
 

@@ -58,8 +58,9 @@ public:
     unsigned DlgWidthUnits = 0;
 
 private:
-    // The list line of record i; trims the record's name as it goes.
-    std::string ListLine(int i);
+    // The list line of record i, and into spoken what a screen reader says for it; trims
+    // the record's name as it goes.
+    std::string ListLine(int i, std::string* spoken);
     // The index of the selected line (and record); -1 when none is selected.
     int Selected() const;
     // Record i switched on or off as the check box now stands, and its line rebuilt.

@@ -10,7 +10,6 @@
 #include "help/help.h"
 #include "holidays/holidays.h"
 #include "reminders/reminder_list.h"
-#include "reminders/spoken_lines.h"
 #include "services/autostart.h"
 #include "settings/settings.h"
 #include "window/controls.h"
@@ -66,7 +65,6 @@ TInitDlg::TInitDlg(const char* name, Events* event_list, TInitTransfer* transfer
       ConfigData(config) {
     SetResizable("MainWindow", kReminderList, kRightOfButtons);
     initlistbox = MakeListBox(kReminderList);
-    initlistbox->SetLineReader(&SpokenReminderLine);
     Transfer(initlistbox, &inittransfer->lboxdata);
     curdateedit = MakeEdit(kDateEdit, 60);
     Transfer(curdateedit, inittransfer->cur_date_text);
@@ -202,7 +200,8 @@ void TInitDlg::CmMainHolidays() {
 }
 
 void TInitDlg::CmImportCalendar() {
-    if (!ImportCalendarCommand(this, events))
+    // With the calendar folder on, an item the program wrote there updates its event.
+    if (!ImportCalendarCommand(this, events, CalendarFolderInUse()))
         return;
     Recompute();
     FillInitListBox();

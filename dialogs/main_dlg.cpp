@@ -4,7 +4,6 @@
 #include "dialogs/event_dlg.h"
 #include "events/events.h"
 #include "help/help.h"
-#include "reminders/spoken_lines.h"
 #include "settings/settings.h"
 #include "window/controls.h"
 
@@ -58,7 +57,6 @@ TMainDlg::TMainDlg(TWindow* parent, const char* name, Events* event_list, Config
     MakeButton(kExitButton);
     MakeButton(kModifyButton);
     MainListBox = MakeListBox(kEventList);
-    MainListBox->SetLineReader(&SpokenSetupLine);
 
     for (const auto& type : Type_Names)
         eventtransfer.type_combo.AddString(type);
@@ -226,7 +224,9 @@ void TMainDlg::CmEditModify_Event() {
         const int deleted_event_num = FindEventItemNum(selected_list_item);
         std::unique_ptr<Event> moved = events->Detach(deleted_event_num);
         Check_Event_List_Delete(selected_list_item);
+        const Event before = *selected_event;
         selected_event->CopyBuffer();
+        NoteEventModified(before, *selected_event);
         events->Add(std::move(moved));
         ListAndSave(selected_event);
     }

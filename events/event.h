@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class EventsFile;
@@ -51,13 +52,18 @@ public:
     int CheckDateValid() const;
 
     // The line of the reminder list, into buffer of size bytes (200 is plenty); returns its
-    // length.
-    std::size_t MakeString(char* buffer, std::size_t size) const;
-    // Adds the line of the event setup list to mainlist; returns its index.
+    // length. With spoken, what a screen reader says for the line is made from the same
+    // fields and appended to it: "03/16/1960, Thursday, Ann, age 35, Birthday, 1 day left".
+    std::size_t MakeString(char* buffer, std::size_t size, std::string* spoken = nullptr) const;
+    // Adds the line of the event setup list to mainlist, with its words; returns its index.
     int AddListRecord(TListBox* mainlist, int sortby);
     // That line (sortby 1: date first, else name first), into buffer of size bytes (80 is
     // plenty), with today deciding whether a one-time event is old; returns its length.
-    std::size_t MakeSetupLine(char* buffer, std::size_t size, int sortby, const TDate& today) const;
+    // With spoken, the line's words from the same fields are appended to it: "03/20/1960,
+    // Ann, Yearly, Birthday", "old" after a one-time event past, a monthly event's date as
+    // "day 20".
+    std::size_t MakeSetupLine(char* buffer, std::size_t size, int sortby, const TDate& today,
+                              std::string* spoken = nullptr) const;
     static constexpr std::size_t kSetupLineSize = 80;
 
     TEventTransfer* edata = nullptr;

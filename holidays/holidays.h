@@ -100,8 +100,14 @@ public:
     // The weeknum-th (1 to 5, -1: last) weekday daynum (1 = Monday) of month in year. A 5th
     // that the month lacks lies in the next month. The invalid date for any other arguments.
     void WeekDayCalc(int weeknum, int daynum, int month, int year, TDate* tempdate);
-    // The reminder line of record curH into buffer of size bytes.
-    void MakeString(char* buffer, std::size_t size, int curH) const;
+    // The reminder line of record curH into buffer of size bytes. With spoken, what a screen
+    // reader says for it is made from the same fields and appended to it: "03/17/1995,
+    // Friday, St. Patrick's Day, holiday, 2 days left".
+    void MakeString(char* buffer, std::size_t size, int curH, std::string* spoken = nullptr) const;
+    // The line of record curH in the holiday setup: its name, a tab, its notice days and,
+    // when it is switched on, a tab and "x". With spoken, its words are appended to it:
+    // "Epiphany, 3 days, enabled".
+    std::string MakeSetupLine(int curH, std::string* spoken = nullptr) const;
 
     int num_holidays = 0;
     std::unique_ptr<Holiday[]> Holidays;

@@ -1,11 +1,13 @@
 #include "reminders/reminder_list.h"
 
 #include "core/crt.h"
+#include "core/spoken_words.h"
 #include "events/events.h"
 #include "holidays/holidays.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -15,12 +17,20 @@ namespace {
 constexpr std::size_t kLineSize = 200;
 } // namespace
 
-void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size) {
+void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size, std::string* spoken) {
     const char* name = TDate::DayName(day.WeekDay());
+    const std::string_view weekday = std::string_view(name ? name : "").substr(0, 3);
+    char year[24];
+    LineWriter(year, sizeof year).Int(day.Year(), 0);
     LineWriter line(buffer, size);
     line.Int(day.Month(), 2, true).Char('/').Int(day.DayOfMonth(), 2, true).Char('/');
-    line.Int(day.Year(), 0).Char('\t').Column(name ? name : "", 0, 3, true);
+    line.Text(year).Char('\t').Text(weekday);
     line.Text(".\t-- Current Date --");
+    if (spoken)
+        SpokenWords(*spoken)
+            .Date(day.Month(), day.DayOfMonth(), year)
+            .Weekday(weekday)
+            .Add("current date");
 }
 
 void MakeLongDate(TDate day, char* buffer, std::size_t size) {
@@ -34,33 +44,51 @@ void MakeLongDate(TDate day, char* buffer, std::size_t size) {
 }
 
 std::vector<std::string> MakeReminderLines(const Events& events, const HolidayClass& holidays,
-                                           TDate today) {
+                                           TDate today, SpokenTexts* spoken) {
     std::vector<std::string> lines;
     char buffer[kLineSize];
+    // make(words) makes a line in buffer and its words (when wanted) into words, and returns
+    // the line's length.
+    std::string line_words; // each line's in turn, in a text that keeps its room
+    const auto add = [&](auto make) {
+        line_words.clear();
+        lines.emplace_back(buffer, make(spoken ? &line_words : nullptr));
+        if (spoken)
+            spoken->Append(line_words);
+    };
     for (const auto& event : events)
         if (event->show_event)
-            lines.emplace_back(buffer, event->MakeString(buffer, sizeof buffer));
+            add([&](std::string* words) {
+                return event->MakeString(buffer, sizeof buffer, words);
+            });
     for (int curH = 0; curH < holidays.num_holidays; ++curH)
-        if (holidays.Holidays[curH].show_holiday) {
-            holidays.MakeString(buffer, sizeof buffer, curH);
-            lines.emplace_back(buffer);
-        }
-    MakeCurrentDateLine(today, buffer, sizeof buffer);
-    lines.emplace_back(buffer);
+        if (holidays.Holidays[curH].show_holiday)
+            add([&](std::string* words) {
+                holidays.MakeString(buffer, sizeof buffer, curH, words);
+                return std::strlen(buffer);
+            });
+    add([&](std::string* words) {
+        MakeCurrentDateLine(today, buffer, sizeof buffer, words);
+        return std::strlen(buffer);
+    });
     return lines;
 }
 
 void FillInitTransfer(const Events& events, const HolidayClass& holidays, TInitTransfer* initdata) {
     const TDate today;
     MakeLongDate(today, initdata->cur_date_text, sizeof initdata->cur_date_text);
-    initdata->lboxdata.Strings = MakeReminderLines(events, holidays, today);
+    initdata->lboxdata.Spoken.Clear();
+    initdata->lboxdata.Strings =
+        MakeReminderLines(events, holidays, today, &initdata->lboxdata.Spoken);
     initdata->lboxdata.SelIndices = {static_cast<int>(initdata->lboxdata.Strings.size()) - 1};
     initdata->showall = 0;
     initdata->showsome = 1;
 }
 
 int FillReminderList(const Events& events, const HolidayClass& holidays, TListBox* list) {
-    const int current = list->Fill(MakeReminderLines(events, holidays, TDate())).back();
+    SpokenTexts spoken;
+    std::vector<std::string> lines = MakeReminderLines(events, holidays, TDate(), &spoken);
+    const int current = list->Fill(std::move(lines), std::move(spoken)).back();
     list->SetSelIndex(current);
     list->SetTopIndex(current);
     return current;

@@ -27,14 +27,15 @@ struct TInitTransfer {
 // "%s %s %d, %d   (%2d/%02d/%4d)": "Monday December 21, 2026   (12/21/2026)".
 void MakeLongDate(TDate day, char* buffer, std::size_t size);
 
-// "%02d/%02d/%d\t%-3.3s.\t-- Current Date --" of a day.
-void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size);
+// "%02d/%02d/%d\t%-3.3s.\t-- Current Date --" of a day; with spoken, its words from the
+// same fields are appended to it: "03/15/1995, Wednesday, current date".
+void MakeCurrentDateLine(TDate day, char* buffer, std::size_t size, std::string* spoken = nullptr);
 
 // The lines of the reminder list, unsorted: the line of every due event, of every shown
 // holiday, and last the current-date line of today, so that a sorted list puts it after any
-// equal line.
+// equal line. With spoken, each line's words are appended to it, made with the line.
 std::vector<std::string> MakeReminderLines(const Events& events, const HolidayClass& holidays,
-                                           TDate today);
+                                           TDate today, SpokenTexts* spoken = nullptr);
 
 // Fills list with the reminder lines of today. Selects the current-date line, makes it the
 // top line and returns its index.

@@ -14,10 +14,12 @@ build=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libsdl2-dev libsdl2-mixer-
 # accessibility tests drive the program on an X server of their own through the
 # accessibility bus (at-spi2-core) with Debian's AT-SPI client for Python (python3-pyatspi);
 # the GUI tests lay the windows out in DejaVu Sans, a fresh Debian desktop's font;
-# python3-icalendar reads the exported calendar back as another program would.
+# python3-icalendar reads the exported calendar back as another program would; the calendar
+# folder is synced with a CalDAV server (radicale) by vdirsyncer, and python3-caldav is the
+# phone on that server.
 test=("${build[@]}" libgtest-dev clang libclang-rt-14-dev clang-format flac vorbis-tools lame
     desktop-file-utils libglib2.0-dev pkg-config dbus dunst xvfb xauth at-spi2-core
-    python3-pyatspi fonts-dejavu-core python3-icalendar)
+    python3-pyatspi fonts-dejavu-core python3-icalendar radicale vdirsyncer python3-caldav)
 bench=("${build[@]}" libbenchmark-dev remind gcal hyperfine)
 # dpkg-shlibdeps (dpkg-dev, with file) finds the package's Depends; the check of the package
 # validates its desktop entry.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ struct DataDirWatch::Impl {
     }
 };
 
-DataDirWatch::DataDirWatch(const std::string& dir, Changed changed, int settle_ms)
+DataDirWatch::DataDirWatch(const std::string& dir, Changed changed, int settle_ms, Seen seen)
     : impl_(std::make_unique<Impl>()) {
     impl_->changed = std::move(changed);
     impl_->settle.setSingleShot(true);
@@ -58,8 +59,10 @@ DataDirWatch::DataDirWatch(const std::string& dir, Changed changed, int settle_m
     impl_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (impl_->fd < 0)
         return;
-    if (::inotify_add_watch(impl_->fd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR) <
-        0) {
+    std::uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR;
+    if (seen == Seen::kPutOrRemoved)
+        mask |= IN_DELETE | IN_MOVED_FROM;
+    if (::inotify_add_watch(impl_->fd, dir.c_str(), mask) < 0) {
         ::close(impl_->fd);
         impl_->fd = -1;
         return;

@@ -17,7 +17,12 @@ class DataDirWatch {
 public:
     using Changed = std::function<void(const std::vector<std::string>& names)>;
 
-    DataDirWatch(const std::string& dir, Changed changed, int settle_ms = kSettleMs);
+    // What is reported: the files put there (the data directory's watch), or those removed
+    // or moved away as well (a calendar folder, whose files another program deletes).
+    enum class Seen { kPut, kPutOrRemoved };
+
+    DataDirWatch(const std::string& dir, Changed changed, int settle_ms = kSettleMs,
+                 Seen seen = Seen::kPut);
     ~DataDirWatch();
     DataDirWatch(const DataDirWatch&) = delete;
     DataDirWatch& operator=(const DataDirWatch&) = delete;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CalendarFolder;
 class DataDirWatch;
 class DayWatch;
 class DesktopNotifier;
@@ -81,6 +82,27 @@ public:
     std::set<long> announced_days;
     std::unique_ptr<DesktopNotifier> notifier;
     void CmNotifyWhenDue();
+
+    // Setup, Calendar Folder: the folder of one iCalendar file per event (null: off), as
+    // read at start-up and chosen since, and its watch. A change seen there sets
+    // folder_pending, which the idle work, waiting while a modal window is open, takes in.
+    std::unique_ptr<CalendarFolder> folder;
+    std::unique_ptr<DataDirWatch> folder_watch;
+    bool folder_pending = false;
+    // What the folder's steps did, to show once the window is up (empty: nothing to tell).
+    std::string folder_summary;
+    void CmCalendarFolder();
+    // Takes up folder_path (empty: off) and watches it.
+    void UseCalendarFolder(const std::string& folder_path);
+    // A step with the folder: at start (or when chosen) Start, else Sync: takes in what
+    // another program changed there (saving events.dat when the events changed) and writes
+    // the folder to match the events; notes in folder_summary what there is to tell (the
+    // files written only when tell_writes). True when the events changed.
+    bool SyncCalendarFolder(bool at_start, bool tell_writes = false);
+    // After a save of events.dat: the folder follows it; a failure is told.
+    void WriteCalendarFolder();
+    // Shows folder_summary, if any, without waiting for an answer.
+    void TellFolderSummary();
 
     // The day key of a date: years since 1900 times 1000 plus the day of the year from 0.
     static long DayKey(TDate day);

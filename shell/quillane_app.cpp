@@ -1,7 +1,9 @@
 #include "shell/quillane.h"
 
+#include "calendar/calendar_folder.h"
 #include "core/atomic_file.h"
 #include "core/sound_file.h"
+#include "dialogs/calendar_folder_dlg.h"
 #include "dialogs/common_commands.h"
 #include "dialogs/init_dlg.h"
 #include "events/events.h"
@@ -9,6 +11,7 @@
 #include "holidays/holidays.h"
 #include "reminders/due_summary.h"
 #include "reminders/startup_load.h"
+#include "services/calendar_folder_setting.h"
 #include "services/data_dir_watch.h"
 #include "services/day_watch.h"
 #include "services/notify/desktop_notifier.h"
@@ -31,11 +34,17 @@
 
 namespace {
 constexpr int kNotifyWhenDueMenu = 112;
+constexpr int kCalendarFolderMenu = 113;
 } // namespace
 
 TquillaneApp::TquillaneApp() : TApplication("Quillane") {}
 
-TquillaneApp::~TquillaneApp() = default;
+TquillaneApp::~TquillaneApp() {
+    // The hooks reach this object's folder.
+    SetEventsSavedHook({});
+    SetEventModifiedHook({});
+    SetCalendarFolderInUse(nullptr);
+}
 
 long TquillaneApp::DayKey(TDate day) {
     const long year = static_cast<long>(day.Year());
@@ -50,6 +59,12 @@ void TquillaneApp::InitApplication() {
     ConfigData = data.ConfigData;
     old_date_check = DayKey(TDate());
     notify_when_due = NotifyWhenDue();
+    // Before the list is first filled: what another program changed in the folder while the
+    // window was closed is in it from the start.
+    if (const std::string chosen = CalendarFolderSetting(); !chosen.empty()) {
+        folder = std::make_unique<CalendarFolder>(chosen);
+        SyncCalendarFolder(true);
+    }
     if (ConfigData.SoundEnabled) {
         SoundPlayed = 0;
         GetTime(&lcltime);
@@ -81,6 +96,87 @@ void TquillaneApp::InitMainWindow() {
     day_watch = std::make_unique<DayWatch>(nullptr);
     frame->OnCommand(kNotifyWhenDueMenu, [this] { CmNotifyWhenDue(); });
     frame->OnCheckState(kNotifyWhenDueMenu, [this] { return notify_when_due; });
+    if (folder)
+        UseCalendarFolder(folder->Folder());
+    frame->OnCommand(kCalendarFolderMenu, [this] { CmCalendarFolder(); });
+    SetEventsSavedHook([this](TWindow*, Events*) { WriteCalendarFolder(); });
+    SetEventModifiedHook([this](const Event& before, const Event& after) {
+        if (folder)
+            folder->Modified(before, after);
+    });
+}
+
+void TquillaneApp::UseCalendarFolder(const std::string& folder_path) {
+    folder_watch.reset();
+    folder_pending = false;
+    if (folder_path.empty()) {
+        SetCalendarFolderInUse(nullptr);
+        folder.reset();
+        return;
+    }
+    if (!folder || folder->Folder() != folder_path)
+        folder = std::make_unique<CalendarFolder>(folder_path);
+    SetCalendarFolderInUse(folder.get());
+    folder_watch = std::make_unique<DataDirWatch>(
+        folder_path, [this](const std::vector<std::string>&) { folder_pending = true; },
+        DataDirWatch::kSettleMs, DataDirWatch::Seen::kPutOrRemoved);
+}
+
+void TquillaneApp::CmCalendarFolder() {
+    const std::string was = folder ? folder->Folder() : std::string();
+    TCalendarFolderDlg dialog(mainwin, was);
+    dialog.Execute();
+    if (dialog.Folder() == was)
+        return;
+    UseCalendarFolder(dialog.Folder());
+    if (folder && SyncCalendarFolder(true, true) && mainwin)
+        mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
+    TellFolderSummary();
+}
+
+namespace {
+
+// Adds what report has to tell to summary, a line apart from what it holds. A step that only
+// wrote the folder to match the events tells nothing, unless asked to (the first step in a
+// folder the user has just chosen).
+void NoteReport(const FolderReport& report, bool tell_writes, std::string* summary) {
+    const bool taken = report.added || report.changed || report.removed || report.conflicts ||
+                       !report.unholdable.empty() || !report.errors.empty();
+    if (!taken && !(tell_writes && !report.Nothing()))
+        return;
+    const std::string text = FolderSummary(report);
+    if (text.empty())
+        return;
+    if (!summary->empty())
+        *summary += '\n';
+    *summary += text;
+}
+
+} // namespace
+
+bool TquillaneApp::SyncCalendarFolder(bool at_start, bool tell_writes) {
+    if (!folder || !events || !eventsfile)
+        return false;
+    const FolderReport report = at_start ? folder->Start(events.get(), eventsfile.get())
+                                         : folder->Sync(events.get(), eventsfile.get());
+    NoteReport(report, tell_writes, &folder_summary);
+    return report.events_changed;
+}
+
+void TquillaneApp::WriteCalendarFolder() {
+    if (!folder || !events)
+        return;
+    NoteReport(folder->WriteFolder(*events), false, &folder_summary);
+    // Told at once when the window is up: this follows a save the user made.
+    if (MainWindowShown())
+        TellFolderSummary();
+}
+
+void TquillaneApp::TellFolderSummary() {
+    if (folder_summary.empty() || !mainwin)
+        return;
+    ShowCalendarFolderNotice(mainwin, folder_summary);
+    folder_summary.clear();
 }
 
 void TquillaneApp::DataDirChanged(const std::vector<std::string>& names) {
@@ -95,7 +191,11 @@ void TquillaneApp::DataDirChanged(const std::vector<std::string>& names) {
 void TquillaneApp::ReloadChangedFiles() {
     // Each compares the file with what it last read or wrote, so the program's own saves
     // change nothing here.
-    bool changed = eventsfile->Reload(events.get());
+    const bool events_changed = eventsfile->Reload(events.get());
+    // Another computer's events.dat reaches the calendar folder as the window's saves do.
+    if (events_changed)
+        WriteCalendarFolder();
+    bool changed = events_changed;
     changed = H->Reload() || changed;
     changed = ::ReloadSettings(&ConfigData) || changed;
     if (changed && mainwin)
@@ -196,6 +296,11 @@ bool TquillaneApp::IdleAction(long idleCount) {
         reload_pending = false;
         ReloadChangedFiles();
     }
+    if (folder_pending) {
+        folder_pending = false;
+        if (SyncCalendarFolder(false) && mainwin)
+            mainwin->SendMessage(TInitDlg::kDateChangedMessage, 0, 0);
+    }
     if (conflicts_pending) {
         conflicts_pending = false;
         // At start too: a data file found but not read is told before anything is offered.
@@ -211,8 +316,10 @@ bool TquillaneApp::IdleAction(long idleCount) {
     // At start-up once the window is on the screen, so that its first frame never waits for
     // the notification's work; then after each refill for a new date. The day the refill
     // above was for: the clock is read once.
-    if (MainWindowShown())
+    if (MainWindowShown()) {
         AnnounceDue(cur_date_check);
+        TellFolderSummary();
+    }
     if (SoundPlayed == 0 && ConfigData.SoundEnabled) {
         GetTime(&lcltime);
         if (SoundDue(initTimeLow, initTimeHigh, lcltime.ti_hund)) {

@@ -85,8 +85,15 @@ private:
 } // namespace
 
 void TStatic::SetText(const std::string& cp1252) {
+    Show(ToQt(Limited(cp1252, limit_)));
+}
+
+void TStatic::SetTextUtf8(const std::string& utf8) {
+    Show(QString::fromUtf8(utf8));
+}
+
+void TStatic::Show(const QString& text) {
     ProgramChange program;
-    QString text = ToQt(Limited(cp1252, limit_));
     if (auto* edit = As<QLineEdit>()) {
         if (const auto* bound = dynamic_cast<const TypingBound*>(edit->validator()))
             bound->Expect(text);

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QString;
 class QWidget;
 
 // The widget a control stands for, by what it is (a text control may be an edit or a label):
@@ -47,10 +48,14 @@ public:
     TStatic(TWindow* parent, int id, int text_limit = 0)
         : TControl(parent, id), limit_(text_limit) {}
     void SetText(const std::string& cp1252);
+    // Shows a text that need not fit cp1252 or the limit (a folder's path, which the
+    // program shows and never reads back); GetText gives it back only as far as cp1252 can.
+    void SetTextUtf8(const std::string& utf8);
     std::string GetText() const;
     int TextLimit() const { return limit_; }
 
 private:
+    void Show(const QString& text);
     int limit_;
 };
 

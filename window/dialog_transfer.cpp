@@ -39,7 +39,8 @@ struct Copy {
         }
         b.field->Clear();
         for (int i = 0; i < b.control->GetCount(); ++i)
-            b.field->AddString(b.control->GetString(i), i == b.control->GetSelIndex());
+            b.field->AddLine(b.control->GetString(i), b.control->GetSpoken(i),
+                             i == b.control->GetSelIndex());
     }
     void operator()(const ComboBinding& b) const {
         if (in)

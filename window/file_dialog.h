@@ -1,6 +1,6 @@
 #pragma once
 
-// The desktop's standard file dialog for one file to open or to save.
+// The desktop's standard file dialog for one file to open or to save, or for a folder.
 
 #include <string>
 
@@ -14,3 +14,8 @@ class TWindow;
 // The chosen path in the file system's encoding, or empty when the user cancelled.
 std::string AskFileName(TWindow* owner, const char* caption, const char* filter, bool for_saving,
                         const char* suggested_name = "");
+
+// Asks, over owner, for an existing folder (the dialog lists folders only), opening in
+// start_folder while that is a folder, else as AskFileName opens. The chosen folder's absolute
+// path in the file system's encoding, or empty when the user cancelled.
+std::string AskFolderName(TWindow* owner, const char* caption, const std::string& start_folder);

@@ -97,9 +97,10 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     const std::string& line = list_->GetString(index.row());
     if (role == Qt::DisplayRole)
         return ToQt(line);
-    // Read as its columns, not as the tabs and padding that place them.
-    if (TListBox::LineReader reader = list_->GetLineReader())
-        return ToQt(reader(line));
+    // Read as its columns, not as the tabs and padding that place them: in the words made
+    // with the line, or else its fields.
+    if (const std::string_view spoken = list_->GetSpoken(index.row()); !spoken.empty())
+        return ToQt(spoken);
     QStringList words;
     for (const QString& field : ToQt(line).split(QLatin1Char('\t')))
         if (const QString word = field.trimmed(); !word.isEmpty())

@@ -145,6 +145,62 @@ class BusTest(unittest.TestCase):
         self.press(p, "Cancel", options)
         wait_for(lambda: p.gone(options), "the options to close")
 
+    def test_the_calendar_folder_is_chosen_through_the_bus_and_switched_off_by_keyboard(self):
+        p = self.start(events=event_record(3, 20, 1960, "Ann", "Birthday", yearly=True))
+        folder = os.path.join(p.home, "My Calendar, Zo\u00eb")
+        os.makedirs(folder)
+        main = p.window(MAIN)
+        p.do(p.find("menu item", "Calendar Folder...", p.find("menu bar", root=main)), "Press")
+        dialog = p.window("Calendar Folder")
+        shown = p.find("text", "Folder", dialog)
+        states = shown.getState()
+        self.assertTrue(states.contains(p.pyatspi.STATE_FOCUSABLE))
+        self.assertTrue(states.contains(p.pyatspi.STATE_READ_ONLY))
+        self.assertEqual(shown.queryText().getText(0, -1), "None")
+        none = p.find("push button", "None", dialog)
+        self.assertFalse(none.getState().contains(p.pyatspi.STATE_SENSITIVE))
+        self.assertEqual(p.find("push button", "Choose...", dialog).description,
+                         "Chooses the calendar folder")
+        self.press(p, "Choose...", dialog)
+        chooser = p.window("Choose Calendar Folder")
+        p.find("text", lambda n: n.startswith("Directory"), chooser).queryEditableText(
+        ).setTextContents(folder)
+        self.press(p, "Choose", chooser)
+        wait_for(lambda: p.gone(chooser), "the folder dialog to close")
+        wait_for(lambda: shown.queryText().getText(0, -1) == folder, "the folder shown")
+        wait_for(lambda: none.getState().contains(p.pyatspi.STATE_SENSITIVE), "None offered")
+        self.assertEqual(dialog.description, "Each event is kept there as an iCalendar file.")
+        self.press(p, "Close", dialog)
+        wait_for(lambda: p.gone(dialog), "the dialog to close")
+        # Taken up: Ann's item is written there, and a phone's item reaches the list.
+        wait_for(lambda: [n for n in os.listdir(folder) if n.endswith(".ics")], "Ann's item")
+        today = datetime.date.today()
+        with open(os.path.join(folder, ".phone-bob.tmp"), "w") as f:
+            f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:phone-bob\r\nDTSTAMP:20200101T000000Z\r\n"
+                    "DTSTART;VALUE=DATE:1960%02d%02d\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Bob\r\n"
+                    "END:VEVENT\r\nEND:VCALENDAR\r\n" % (today.month, min(today.day, 28)))
+        os.rename(os.path.join(folder, ".phone-bob.tmp"), os.path.join(folder, "phone-bob.ics"))
+        lst = p.find("list", "Date, Name, Age, Type, Days Left", main)
+        p.find("list item", lambda n: "Bob" in n, lst, what="Bob's line")
+        notice = p.find("alert", "Calendar Folder", p.app, what="the folder's notice")
+        self.press(p, "OK", notice)
+        wait_for(lambda: p.gone(notice), "the notice to close")
+
+        # By keyboard: Alt+N switches off, Escape closes.
+        p.do(p.find("menu item", "Calendar Folder...", p.find("menu bar", root=main)), "Press")
+        dialog = p.window("Calendar Folder")
+        self.session.activate("Calendar Folder")
+        shown = p.find("text", "Folder", dialog)
+        wait_for(lambda: p.focused(shown), "the folder to have the focus")
+        self.session.key("n", ("Alt_L",))
+        wait_for(lambda: shown.queryText().getText(0, -1) == "None", "switched off")
+        self.session.key("Escape")
+        wait_for(lambda: p.gone(dialog), "the dialog to close")
+        with open(os.path.join(p.dir, "config", "quillane", "quillane.conf")) as f:
+            conf = f.read()
+        self.assertIn("[Calendar]\nFolder=\n", conf)
+
     def test_list_lines_are_read_as_their_columns(self):
         p = self.start()
         main = p.window(MAIN)

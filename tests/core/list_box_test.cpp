@@ -313,6 +313,61 @@ TEST(ListBox, BlankRunsAndControlBytesReadBackExactlyAndInOrder) {
     EXPECT_EQ(Lines(filled), sorted);
 }
 
+// Each line's words are those given with it, wherever sorting, inserting and deleting put
+// the line, in a list of more words than one block holds and after many changes.
+TEST(ListBoxWords, EachLineKeepsTheWordsGivenWithIt) {
+    const auto words_of = [](std::string_view line) {
+        return "said " + std::string(line) + std::string(40, '.');
+    };
+    std::mt19937 rng(5);
+    std::vector<std::string> lines;
+    SpokenTexts words;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back((rng() % 2 ? "L" : "l") + std::to_string(rng() % 1000));
+        words.Append(words_of(lines.back()));
+    }
+    lines.emplace_back("unsaid"); // given no words
+    TListBox list;
+    list.Fill(lines, words);
+    const auto expect_words = [&](const char* when) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const std::string& line = list.GetString(i);
+            ASSERT_EQ(list.GetSpoken(i), line == "unsaid" ? "" : words_of(line))
+                << when << " " << i;
+        }
+    };
+    expect_words("filled");
+    EXPECT_EQ(list.GetSpoken(-1), "");
+    EXPECT_EQ(list.GetSpoken(list.GetCount()), "");
+
+    // A line and its words copied from the list itself, at its sorted place and at the end.
+    list.AddString(list.GetString(10), list.GetSpoken(10));
+    list.InsertString(list.GetString(20), -1, list.GetSpoken(20));
+    expect_words("copied");
+
+    // Lines replaced one at a time, as a setup dialog updates its lines, many times over.
+    for (int round = 0; round < 20000; ++round) {
+        const auto i = static_cast<int>(rng() % static_cast<unsigned>(list.GetCount()));
+        const std::string line = "x" + std::to_string(round);
+        list.DeleteString(i);
+        list.InsertString(line, i, words_of(line));
+    }
+    expect_words("replaced");
+
+    // A transfer's lines with and without words.
+    TListBoxData data;
+    data.AddString("b");
+    data.AddLine("a", words_of("a"));
+    data.AddLine("c", words_of("c"), true);
+    EXPECT_EQ(list.Assign(data), 2);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(list.GetSpoken(0), words_of("a"));
+    EXPECT_EQ(list.GetSpoken(1), "");
+    EXPECT_EQ(list.GetSpoken(2), words_of("c"));
+    list.ClearList();
+    EXPECT_EQ(list.GetSpoken(0), "");
+}
+
 TEST(ComboBoxData, SelectsOnlyAnExactEntry) {
     TComboBoxData combo;
     combo.AddString("Birthday");

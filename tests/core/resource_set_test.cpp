@@ -192,6 +192,24 @@ const DialogCase kDialogs[] = {
          {998, K::kHelpButton, "", 104, 90, 37, 25, kCustomButton},
          {103, K::kPushButton, "Test", 96, 50, 38, 14, kTabStop},
      }},
+    {"CALENDAR_FOLDER_DIALOG",
+     "Calendar Folder",
+     60,
+     30,
+     232,
+     86,
+     kPopupWindow | kCaption | kSystemMenu | kModalFrame | kGreyDialog,
+     {
+         // The folder first, shown whole (a read-only text without a border wraps).
+         {101, K::kEdit, "", 36, 8, 188, 20, kTabStop | kReadOnly},
+         {103, K::kPushButton, "Choose...", 8, 64, 50, 14, kTabStop},
+         {104, K::kPushButton, "None", 64, 64, 50, 14, kTabStop},
+         {2, K::kPushButton, "Close", 174, 64, 50, 14, kTabStop | kDefaultButton},
+         {-1, K::kStatic, "Folder", 8, 8, 26, 8, 0},
+         {105, K::kStatic, "", 8, 32, 216, 8, 0},
+         {-1, K::kStatic, "A sync program (vdirsyncer) pairs it with a server.", 8, 42, 216, 8, 0},
+         {-1, K::kHorizontalLine, "", 0, 56, 232, 1, kCustom},
+     }},
     {"ABOUT_DIALOG",
      "About Quillane",
      89,
@@ -242,7 +260,7 @@ TEST_P(DialogTemplateTest, MatchesItsTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSix, DialogTemplateTest, ::testing::ValuesIn(kDialogs),
+INSTANTIATE_TEST_SUITE_P(Each, DialogTemplateTest, ::testing::ValuesIn(kDialogs),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ResourceScript, HoldsExactlyTheProgramsResources) {
@@ -281,7 +299,7 @@ TEST(ResourceScript, MainMenu) {
 
     const MenuItem& setup = menu->items[1];
     EXPECT_EQ(setup.text, "Setup");
-    ASSERT_EQ(setup.items.size(), 5u);
+    ASSERT_EQ(setup.items.size(), 6u);
     EXPECT_EQ(setup.items[0].text, "Events");
     EXPECT_EQ(setup.items[0].command, 104);
     EXPECT_EQ(setup.items[1].text, "Holidays");
@@ -298,6 +316,10 @@ TEST(ResourceScript, MainMenu) {
     EXPECT_EQ(setup.items[4].command, 112);
     EXPECT_TRUE(setup.items[4].checkable);
     EXPECT_FALSE(setup.items[4].disabled);
+    EXPECT_EQ(setup.items[5].text, "Calendar Folder...");
+    EXPECT_EQ(setup.items[5].mnemonic, 9); // the F of Folder
+    EXPECT_EQ(setup.items[5].command, 113);
+    EXPECT_FALSE(setup.items[5].checkable || setup.items[5].disabled);
 
     const MenuItem& options = menu->items[2];
     EXPECT_EQ(options.text, "Options");

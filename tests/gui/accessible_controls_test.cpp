@@ -205,9 +205,11 @@ TEST_F(AccessibleControlsTest, ALineSelectedThroughTheBusIsTheListsSelection) {
     EXPECT_EQ(dialog.notified, "sel sel ");
     EXPECT_EQ(Widget<QListView>(107)->selectionModel()->selectedRows().size(), 1);
 
-    dialog.list->SetLineReader(
-        [](std::string_view line) { return "read " + std::string(line.substr(0, 2)); });
-    EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name), "read An");
+    // A field's padding says nothing; a line given its own words is read in them.
+    const int odd = dialog.list->AddString("odd\t line ");
+    EXPECT_EQ(table->cellAt(odd, 0)->text(QAccessible::Name), "odd, line");
+    const int said = dialog.list->AddString("Dee\t4", "Dee, in four days");
+    EXPECT_EQ(table->cellAt(said, 0)->text(QAccessible::Name), "Dee, in four days");
 }
 
 TEST_F(AccessibleControlsTest, TheComboIsNamedByItsLabelAndALabelOutsideIsNotShowing) {

@@ -456,7 +456,8 @@ TEST_F(DesktopTest, EveryControlOfEveryTemplateHasItsRoleAndAName) {
         {{"HOLIDAY_DIALOG", 105}, "Holiday Name, Days, Enabled"},
         {{"HOLIDAY_DIALOG", 104}, "Days to Notify"},
         {{"HOLIDAY_DIALOG", 106}, "Description"},
-        {{"OPTIONS_DIALOG", 101}, "Filename (.wav)"},      // the label's spacing is one blank
+        {{"OPTIONS_DIALOG", 101}, "Filename (.wav)"}, // the label's spacing is one blank
+        {{"CALENDAR_FOLDER_DIALOG", 101}, "Folder"},
         {{"INIT_DIALOG", 105}, "Show Upcoming, Show All"}, // a frame named by what it holds
         {{"EVENT_DIALOG", 400}, "Notify"},
         {{"MAINDIALOG", -10}, "Sort By"}, // without an id: by its place, the tenth
@@ -523,7 +524,8 @@ TEST_F(DesktopTest, TheMenusAndTheirItemsAreOnTheAccessibilityTree) {
     }
     const std::map<QString, QStringList> expected = {
         {"File", {"Import Calendar...", "Export Calendar...", "", "Exit"}},
-        {"Setup", {"Events", "Holidays", "", "Start at Login", "Notify When Due"}},
+        {"Setup",
+         {"Events", "Holidays", "", "Start at Login", "Notify When Due", "Calendar Folder..."}},
         {"Options", {}},
         {"Help", {"Index", "Using help", "", "About..."}},
     };
