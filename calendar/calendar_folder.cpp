@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,14 @@ namespace {
 // A name or UID in a line of the map: bytes that would break the line as %XX.
 void AppendEscaped(std::string* out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const auto needs_escape = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || byte == '%';
+    };
+    if (std::none_of(text.begin(), text.end(), needs_escape)) {
+        out->append(text); // as nearly every name and UID is
+        return;
+    }
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7F || byte == '%') {
@@ -213,7 +222,14 @@ std::string MapText(const CalendarFolder::Map& map, const std::string& data_dir,
     out += "\nfolder\t";
     AppendEscaped(&out, folder);
     out += '\n';
-    char numbers[128];
+    // A line of an item is some 250 bytes; the map of 10,000 is made at every step that
+    // changes one.
+    out.reserve(out.size() + map.entries.size() * 272 + 32);
+    const auto append_number = [&out](auto value, int base) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+        out.append(digits, end);
+    };
     for (const FolderEntry& e : map.entries) {
         out += "item\t";
         out += static_cast<char>(e.state);
@@ -226,12 +242,17 @@ std::string MapText(const CalendarFolder::Map& map, const std::string& data_dir,
             out += '-';
         else
             AppendHex(&out, CompactKey(e.key));
-        std::snprintf(numbers, sizeof numbers, "\t%016llx\t%llu\t%llu\t%llu\t%lld\n",
-                      static_cast<unsigned long long>(e.hash),
-                      static_cast<unsigned long long>(e.size),
-                      static_cast<unsigned long long>(e.device),
-                      static_cast<unsigned long long>(e.inode), static_cast<long long>(e.mtime_ns));
-        out += numbers;
+        // The hash as 16 hexadecimal digits, the rest in decimal.
+        out += '\t';
+        for (int shift = 60; shift >= 0; shift -= 4)
+            out += "0123456789abcdef"[(e.hash >> shift) & 15];
+        for (const std::uint64_t n : {e.size, e.device, e.inode}) {
+            out += '\t';
+            append_number(n, 10);
+        }
+        out += '\t';
+        append_number(e.mtime_ns, 10);
+        out += '\n';
     }
     out += "end\t" + std::to_string(map.entries.size()) + '\n';
     return out;
