@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -96,6 +98,14 @@ namespace {
 // A name or UID in a line of the map: bytes that would break the line as %XX.
 void AppendEscaped(std::string* out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const auto needs_escape = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || byte == '%';
+    };
+    if (std::none_of(text.begin(), text.end(), needs_escape)) {
+        out->append(text); // as nearly every name and UID is
+        return;
+    }
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7F || byte == '%') {
@@ -212,7 +222,14 @@ std::string MapText(const CalendarFolder::Map& map, const std::string& data_dir,
     out += "\nfolder\t";
     AppendEscaped(&out, folder);
     out += '\n';
-    char numbers[128];
+    // A line of an item is some 250 bytes; the map of 10,000 is made at every step that
+    // changes one.
+    out.reserve(out.size() + map.entries.size() * 272 + 32);
+    const auto append_number = [&out](auto value, int base) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+        out.append(digits, end);
+    };
     for (const FolderEntry& e : map.entries) {
         out += "item\t";
         out += static_cast<char>(e.state);
@@ -225,12 +242,17 @@ std::string MapText(const CalendarFolder::Map& map, const std::string& data_dir,
             out += '-';
         else
             AppendHex(&out, CompactKey(e.key));
-        std::snprintf(numbers, sizeof numbers, "\t%016llx\t%llu\t%llu\t%llu\t%lld\n",
-                      static_cast<unsigned long long>(e.hash),
-                      static_cast<unsigned long long>(e.size),
-                      static_cast<unsigned long long>(e.device),
-                      static_cast<unsigned long long>(e.inode), static_cast<long long>(e.mtime_ns));
-        out += numbers;
+        // The hash as 16 hexadecimal digits, the rest in decimal.
+        out += '\t';
+        for (int shift = 60; shift >= 0; shift -= 4)
+            out += "0123456789abcdef"[(e.hash >> shift) & 15];
+        for (const std::uint64_t n : {e.size, e.device, e.inode}) {
+            out += '\t';
+            append_number(n, 10);
+        }
+        out += '\t';
+        append_number(e.mtime_ns, 10);
+        out += '\n';
     }
     out += "end\t" + std::to_string(map.entries.size()) + '\n';
     return out;
@@ -414,6 +436,8 @@ bool ReadItem(const std::string& folder, const std::string& name, CurrentFile* o
         return true;
     if (out->result != FileOpenResult::kOpened || out->failed) {
         *error = name + " in the calendar folder cannot be read.";
+        if (out->error != 0)
+            errno = out->error; // (a caller short of descriptors tries again)
         return false;
     }
     return true;
@@ -433,74 +457,143 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 
 enum class Put { kWritten, kChanged, kFailed };
 
-// Puts bytes in the item's file at target atomically: a new dot file in the folder, flushed,
-// then exchanged with what was there (made anew where there was nothing). expected is what
-// the caller read: another program's file landing since is put back under a name of its own
-// (came_out), so that neither is lost. seen gets the new file.
-Put PutItem(const SaveTarget& target, std::string_view bytes, const CurrentFile& expected,
-            FolderFile* seen, std::string* came_out, int* error) {
+// One item's new bytes on their way into the folder: a new dot file beside the item, written,
+// flushed (with the others of its batch), then exchanged with what was there (made anew where
+// there was nothing). expected is what the caller read: another program's file landing since
+// is put back under a name of its own (came_out), so that neither is lost.
+struct ItemWrite {
+    SaveTarget target;
+    CurrentFile expected;
+    std::string bytes;
+    std::string temp; // the dot file's name, while it is there
+    UniqueFd fd;
+    struct stat made {};
+    int error = 0;
+
+    // The dot file goes (after a failure, or once what came out of the exchange is read).
+    void Drop() {
+        fd = UniqueFd();
+        if (!temp.empty())
+            ::unlinkat(target.dir.Get(), temp.c_str(), 0);
+        temp.clear();
+    }
+};
+
+// The dot file made and its bytes written, not yet flushed. False (error set, nothing left)
+// when it cannot be.
+bool WriteTemp(ItemWrite* w) {
     static unsigned counter = 0;
-    const int dir = target.dir.Get();
+    const int dir = w->target.dir.Get();
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".quillane-%ld-%06u", static_cast<long>(::getpid()),
                   ++counter % 1000000u);
-    const std::string temp = "." + target.name + suffix;
+    const std::string temp = "." + w->target.name + suffix;
     // A new item gets the umask's bits, as the sync program's own would.
-    const UniqueFd fd(
+    w->fd = UniqueFd(
         ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.IsOpen()) {
-        *error = errno;
-        return Put::kFailed;
+    if (!w->fd.IsOpen()) {
+        w->error = errno;
+        return false;
     }
-    struct stat made {};
-    if (expected.result == FileOpenResult::kOpened) {
+    w->temp = temp;
+    if (w->expected.result == FileOpenResult::kOpened) {
         // The file keeps its mode, as another program (or the user) set it.
         struct stat old {};
-        if (::fstatat(dir, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
-            ::fchmod(fd.Get(), old.st_mode & 0777);
+        if (::fstatat(dir, w->target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
+            ::fchmod(w->fd.Get(), old.st_mode & 0777);
     }
-    if (!WriteAllTo(fd.Get(), bytes) || ::fsync(fd.Get()) != 0 || ::fstat(fd.Get(), &made) != 0) {
-        *error = errno;
-        ::unlinkat(dir, temp.c_str(), 0);
-        return Put::kFailed;
+    if (!WriteAllTo(w->fd.Get(), w->bytes) || ::fstat(w->fd.Get(), &w->made) != 0) {
+        w->error = errno;
+        w->Drop();
+        return false;
     }
-    const bool existed = expected.result == FileOpenResult::kOpened;
-    if (::renameat2(dir, temp.c_str(), dir, target.name.c_str(),
-                    existed ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
+    return true;
+}
+
+// The written dot files made durable, before any of them takes an item's name. More than one
+// are flushed by one sync of each file system they are on (one flush of the journal instead
+// of one per file; the kernel tells a writeback error of any in its result); a file system
+// whose sync fails has each of its files flushed on its own, and a file that cannot be is
+// dropped.
+void FlushTemps(const std::vector<ItemWrite*>& writes) {
+    std::vector<dev_t> synced;
+    if (writes.size() > 1) {
+        std::vector<dev_t> tried;
+        for (const ItemWrite* w : writes) {
+            const dev_t device = w->made.st_dev;
+            if (!w->fd.IsOpen() || std::find(tried.begin(), tried.end(), device) != tried.end())
+                continue;
+            tried.push_back(device);
+            if (::syncfs(w->fd.Get()) == 0)
+                synced.push_back(device);
+        }
+    }
+    for (ItemWrite* w : writes) {
+        if (!w->fd.IsOpen() ||
+            std::find(synced.begin(), synced.end(), w->made.st_dev) != synced.end())
+            continue;
+        if (::fsync(w->fd.Get()) != 0) {
+            w->error = errno;
+            w->Drop();
+        }
+    }
+}
+
+// The flushed dot file put in the item's place; seen gets the new file.
+Put InstallTemp(ItemWrite* w, FolderFile* seen, std::string* came_out) {
+    const int dir = w->target.dir.Get();
+    const char* temp = w->temp.c_str();
+    const char* name = w->target.name.c_str();
+    const bool existed = w->expected.result == FileOpenResult::kOpened;
+    w->fd = UniqueFd();
+    if (::renameat2(dir, temp, dir, name, existed ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
         const int why = errno;
         if (why == EINVAL || why == ENOSYS || why == EOPNOTSUPP) {
             // A file system that cannot exchange: the check as late as it can be.
-            const CurrentFile now = ReadSaveTarget(target, kItemBound);
+            const CurrentFile now = ReadSaveTarget(w->target, kItemBound);
             if ((now.result == FileOpenResult::kOpened) != existed ||
-                (existed && now.bytes != expected.bytes)) {
-                ::unlinkat(dir, temp.c_str(), 0);
+                (existed && now.bytes != w->expected.bytes)) {
+                w->Drop();
                 return Put::kChanged;
             }
-            if (::renameat(dir, temp.c_str(), dir, target.name.c_str()) != 0) {
-                *error = errno;
-                ::unlinkat(dir, temp.c_str(), 0);
+            if (::renameat(dir, temp, dir, name) != 0) {
+                w->error = errno;
+                w->Drop();
                 return Put::kFailed;
             }
+            w->temp.clear();
         } else {
-            ::unlinkat(dir, temp.c_str(), 0);
+            w->Drop();
             if (why == ENOENT || why == EEXIST)
                 return Put::kChanged;
-            *error = why;
+            w->error = why;
             return Put::kFailed;
         }
     } else if (existed) {
         // What came out is under the temporary name now.
         SaveTarget at;
         at.dir = UniqueFd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
-        at.name = temp;
+        at.name = w->temp;
         const CurrentFile out = ReadSaveTarget(at, kItemBound);
-        if (out.result == FileOpenResult::kOpened && out.bytes != expected.bytes)
+        if (out.result == FileOpenResult::kOpened && out.bytes != w->expected.bytes)
             *came_out = out.bytes;
-        ::unlinkat(dir, temp.c_str(), 0);
+        w->Drop();
+    } else {
+        w->temp.clear();
     }
-    *seen = SeenOf(made);
+    *seen = SeenOf(w->made);
     seen->link = false;
     return Put::kWritten;
+}
+
+// One item put on its own: written, flushed and installed.
+Put PutItem(ItemWrite* w, FolderFile* seen, std::string* came_out) {
+    if (!WriteTemp(w))
+        return Put::kFailed;
+    FlushTemps({w});
+    if (!w->fd.IsOpen())
+        return Put::kFailed;
+    return InstallTemp(w, seen, came_out);
 }
 
 } // namespace
@@ -1241,70 +1334,183 @@ void ApplyStep(const std::string& folder, FolderStep* step, Events* events, Even
 
 // ---- program to folder
 
+// The items a step writes, put in the folder a batch at a time: the dot files of a batch all
+// written first, then flushed together, then each exchanged with its item. A batch is bounded,
+// so that a step of many items does not hold a descriptor per item at once.
+class ItemBatch {
+public:
+    ItemBatch(const std::string& folder, FolderReport* report, bool* map_changed)
+        : folder_(folder), report_(report), map_changed_(map_changed) {}
+    // Whatever was not flushed leaves nothing behind.
+    ~ItemBatch() {
+        for (Item& item : items_)
+            item.write.Drop();
+    }
+    ItemBatch(const ItemBatch&) = delete;
+    ItemBatch& operator=(const ItemBatch&) = delete;
+
+    // e made to hold w's bytes as the record key, once the batch is flushed. e stays where it
+    // is until then.
+    void Add(FolderEntry* e, std::string key, ItemWrite w) {
+        bool written = WriteTemp(&w);
+        if (!written && (w.error == EMFILE || w.error == ENFILE) && !items_.empty()) {
+            Flush(); // out of descriptors: the batch so far first
+            written = WriteTemp(&w);
+        }
+        if (!written) {
+            Failed(*e, w.error);
+            return;
+        }
+        items_.push_back({e, std::move(key), std::move(w), false});
+        if (items_.size() >= kMaxItems)
+            Flush();
+    }
+
+    bool Pending() const { return !items_.empty(); }
+
+    // The queued items flushed and put in place.
+    void Flush() {
+        if (items_.empty())
+            return;
+        std::vector<ItemWrite*> writes;
+        writes.reserve(items_.size());
+        for (Item& item : items_)
+            writes.push_back(&item.write);
+        FlushTemps(writes);
+        // Every descriptor of the batch closed before the first exchange, which needs some to
+        // read what came out.
+        for (Item& item : items_) {
+            item.flushed = item.write.fd.IsOpen();
+            item.write.fd = UniqueFd();
+        }
+        for (Item& item : items_)
+            Install(&item);
+        items_.clear();
+    }
+
+    // e now holds bytes (written, or found so): the map says so.
+    void Done(FolderEntry* e, const std::string& key, std::string_view bytes, FolderFile seen,
+              bool link) {
+        if (link || seen.inode == 0)
+            seen.link = true; // a link: read at every look
+        e->state = State::kWritten;
+        e->key = key;
+        e->pending.clear();
+        Remember(e, bytes, seen);
+        *map_changed_ = true;
+    }
+
+private:
+    static constexpr std::size_t kMaxItems = 512;
+
+    struct Item {
+        FolderEntry* entry;
+        std::string key;
+        ItemWrite write;
+        bool flushed = false;
+    };
+
+    void Failed(const FolderEntry& e, int why) {
+        report_->errors.push_back(
+            e.file + " could not be written to the calendar folder: " + std::strerror(why) + ".");
+    }
+
+    void Install(Item* item) {
+        FolderEntry* e = item->entry;
+        ItemWrite& w = item->write;
+        if (!item->flushed) {
+            Failed(*e, w.error);
+            return;
+        }
+        FolderFile seen;
+        std::string came_out;
+        switch (InstallTemp(&w, &seen, &came_out)) {
+        case Put::kWritten:
+            break;
+        case Put::kChanged:
+            return;
+        case Put::kFailed:
+            Failed(*e, w.error);
+            return;
+        }
+        ++report_->written;
+        if (!came_out.empty()) {
+            // Another program's file landed in the moment before the exchange: it is kept as an
+            // item of its own, which the next step takes in.
+            ItemWrite other;
+            FolderFile other_seen;
+            std::string ignored;
+            other.bytes = std::move(came_out);
+            if (!FindSaveTarget(folder_ + "/" + FileNameOf(NewUid()), &other.target) ||
+                PutItem(&other, &other_seen, &ignored) != Put::kWritten)
+                report_->errors.push_back("Another program's change of " + e->file +
+                                          " could not be kept in the calendar folder.");
+        }
+        Done(e, item->key, w.bytes, seen, w.target.name != e->file);
+    }
+
+    const std::string& folder_;
+    FolderReport* report_;
+    bool* map_changed_;
+    std::vector<Item> items_;
+};
+
 // The item's file made to hold bytes: only when it still holds what the map says (or, for a
-// new item, nothing). False when another program changed it since (the next step takes that
-// in first).
+// new item, nothing); left when another program changed it since (the next step takes that
+// in first). The write itself is made with the batch's.
 // new_in (an open folder) for an item of a UID just made: no file can have its name, and
 // the file is made beside the others without a look (a name made since is not replaced).
-bool PutEntry(const std::string& folder, FolderEntry* e, const std::string& key,
-              std::string_view bytes, FolderReport* report, int new_in = -1) {
-    CurrentFile cur;
-    SaveTarget target;
+void PutEntry(const std::string& folder, FolderEntry* e, const std::string& key, std::string bytes,
+              FolderReport* report, ItemBatch* batch, int new_in = -1) {
+    ItemWrite w;
     std::string error;
+    // The batch holds two descriptors an item: run short of them, it is flushed first.
+    const auto short_of_descriptors = [&] {
+        return (errno == EMFILE || errno == ENFILE) && batch->Pending();
+    };
     if (new_in >= 0) {
-        target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
-        target.name = e->file;
-    } else if (!ReadItem(folder, e->file, &cur, &target, &error)) {
-        report->errors.push_back(error);
-        return false;
+        w.target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
+        if (!w.target.dir.IsOpen() && short_of_descriptors()) {
+            batch->Flush();
+            w.target.dir = UniqueFd(::fcntl(new_in, F_DUPFD_CLOEXEC, 0));
+        }
+        if (!w.target.dir.IsOpen()) {
+            report->errors.push_back(e->file + " could not be written to the calendar folder: " +
+                                     std::strerror(errno) + ".");
+            return;
+        }
+        w.target.name = e->file;
+    } else {
+        bool read = ReadItem(folder, e->file, &w.expected, &w.target, &error);
+        if (!read && short_of_descriptors()) {
+            batch->Flush();
+            w = ItemWrite();
+            read = ReadItem(folder, e->file, &w.expected, &w.target, &error);
+        }
+        if (!read) {
+            report->errors.push_back(error);
+            return;
+        }
     }
+    const CurrentFile& cur = w.expected;
     const bool there = cur.result == FileOpenResult::kOpened;
     if (e->HasFile()) {
         if (!there || cur.too_large || Fnv1a(cur.bytes) != e->hash || cur.bytes.size() != e->size)
-            return false;
+            return;
     } else if (there && cur.bytes != bytes) {
-        return false; // a file of that name that is not ours
+        return; // a file of that name that is not ours
     }
-    FolderFile seen;
     if (there && cur.bytes == bytes) {
+        FolderFile seen;
         seen.device = cur.identity.device;
         seen.inode = cur.identity.inode;
         seen.size = cur.identity.size;
         seen.mtime_ns = cur.identity.mtime_ns;
-    } else {
-        std::string came_out;
-        int why = 0;
-        switch (PutItem(target, bytes, cur, &seen, &came_out, &why)) {
-        case Put::kWritten:
-            break;
-        case Put::kChanged:
-            return false;
-        case Put::kFailed:
-            report->errors.push_back(e->file + " could not be written to the calendar folder: " +
-                                     std::strerror(why) + ".");
-            return false;
-        }
-        ++report->written;
-        if (!came_out.empty()) {
-            // Another program's file landed in the moment before the exchange: it is kept as an
-            // item of its own, which the next step takes in.
-            SaveTarget other;
-            CurrentFile none;
-            FolderFile other_seen;
-            std::string ignored;
-            if (!FindSaveTarget(folder + "/" + FileNameOf(NewUid()), &other) ||
-                PutItem(other, came_out, none, &other_seen, &ignored, &why) != Put::kWritten)
-                report->errors.push_back("Another program's change of " + e->file +
-                                         " could not be kept in the calendar folder.");
-        }
+        batch->Done(e, key, bytes, seen, w.target.name != e->file);
+        return;
     }
-    if (target.name != e->file || seen.inode == 0)
-        seen.link = true; // a link: read at every look
-    e->state = State::kWritten;
-    e->key = key;
-    e->pending.clear();
-    Remember(e, bytes, seen);
-    return true;
+    w.bytes = std::move(bytes);
+    batch->Add(e, key, std::move(w));
 }
 
 // Removes the item's file while it still holds what the map says. False when another
@@ -1349,7 +1555,9 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
             by_key[entries[i].Want()].push_back(i);
     std::vector<bool> matched(entries.size(), false);
     const int before_written = report->written, before_removed = report->files_removed;
-    std::vector<FolderEntry> made;
+    // New items, where the batch can point at them until it is flushed.
+    std::deque<FolderEntry> made;
+    ItemBatch batch(folder, report, &step->map_changed);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const Event& event = *events[static_cast<int>(i)];
         const std::string& key = keys[i];
@@ -1361,13 +1569,13 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
         if (at == entries.size()) {
             if (event.disable)
                 continue;
-            FolderEntry e;
+            FolderEntry& e = made.emplace_back();
             e.uid = NewUid();
             e.file = FileNameOf(e.uid);
             e.state = State::kNoFile;
-            const std::string bytes = ItemText(event, e.uid);
-            if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report, dir.Get()))
-                made.push_back(std::move(e));
+            std::string bytes = ItemText(event, e.uid);
+            if (!bytes.empty())
+                PutEntry(folder, &e, key, std::move(bytes), report, &batch, dir.Get());
             continue;
         }
         matched[at] = true;
@@ -1388,10 +1596,12 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
         }
         if (e.HasFile() && e.pending.empty() && e.key == key)
             continue;
-        const std::string bytes = ItemText(event, e.uid);
-        if (!bytes.empty() && PutEntry(folder, &e, key, bytes, report))
-            step->map_changed = true;
+        std::string bytes = ItemText(event, e.uid);
+        if (!bytes.empty())
+            PutEntry(folder, &e, key, std::move(bytes), report, &batch);
     }
+    // Before any item of the map moves.
+    batch.Flush();
     for (std::size_t i = entries.size(); i-- > 0;) {
         if (matched[i])
             continue;
@@ -1410,9 +1620,8 @@ void WriteStep(const std::string& folder, FolderStep* step, const Events& events
         step->map_changed = true;
     }
     for (FolderEntry& e : made)
-        entries.push_back(std::move(e));
-    if (!made.empty())
-        step->map_changed = true;
+        if (e.HasFile())
+            entries.push_back(std::move(e)); // (the batch marked the map changed)
     // The renames and removals durable before the map says they were made.
     if (report->written != before_written || report->files_removed != before_removed)
         ::fsync(dir.Get());

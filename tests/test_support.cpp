@@ -27,6 +27,22 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+OwnXdgDirs::OwnXdgDirs() {
+    const struct {
+        const char* variable;
+        const char* name;
+    } dirs[] = {{"XDG_CONFIG_HOME", "config"},
+                {"XDG_STATE_HOME", "state"},
+                {"XDG_DATA_HOME", "data"},
+                {"XDG_CACHE_HOME", "cache"},
+                {"HOME", "home"}};
+    for (const auto& dir : dirs) {
+        const std::string path = root_.File(dir.name);
+        std::filesystem::create_directory(path);
+        env_.push_back(std::make_unique<ScopedEnv>(dir.variable, path.c_str()));
+    }
+}
+
 WorkingDir::WorkingDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Fixes the program's today for the life of the object.
 class FixedToday {
@@ -54,6 +55,27 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// A test's own configuration, state, data and cache directories and home, made fresh and set
+// for the life of the object (the programs the test runs inherit them), so that nothing it
+// runs reads or writes the developer's: quillane.conf there names the calendar folder that
+// quillane-list --import --write also writes, and the state directory holds the folder's
+// map and the journals of saves.
+class OwnXdgDirs {
+public:
+    OwnXdgDirs();
+    OwnXdgDirs(const OwnXdgDirs&) = delete;
+    OwnXdgDirs& operator=(const OwnXdgDirs&) = delete;
+
+    std::string Config() const { return root_.File("config"); }
+    std::string State() const { return root_.File("state"); }
+    std::string Data() const { return root_.File("data"); }
+    std::string Home() const { return root_.File("home"); }
+
+private:
+    TempDir root_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 // Makes every later write of this process fail past bytes, as on a full disk (for a child

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -159,6 +160,77 @@ TEST_F(CalendarFolderTest, FirstFillWritesAnItemPerEnabledEventEachCopyWithAUidO
     const std::string text = ReadBytes(map);
     EXPECT_TRUE(text.starts_with("quillane calendar folder map 1\ndata\t"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 3 + 1);
+}
+
+// Few descriptors to spare, as a process that holds many open: a step's batch of items, which
+// holds two for each until it is flushed, is flushed early instead of failing its items.
+TEST_F(CalendarFolderTest, AStepShortOfDescriptorsStillWritesEveryItemAndLeavesNothingBehind) {
+    constexpr int kEvents = 40;
+    std::vector<std::unique_ptr<Event>> list;
+    for (int i = 0; i < kEvents; ++i)
+        list.push_back(
+            MakeEvent(R::kYearly, 1 + i % 28, 1 + i % 12, 1980, 7, "P" + std::to_string(i), "B"));
+    SaveEvents(std::move(list));
+    const auto p = Load();
+    CalendarFolder calendar(folder, data);
+    const auto no_dot_files = [&] {
+        for (const auto& [name, bytes] : Files())
+            if (name[0] == '.')
+                return false;
+        return true;
+    };
+    // What the map names is there, holding that item, and nothing else is.
+    const auto map_matches_files = [&] {
+        const auto files = Files();
+        const std::vector<KnownUid> known = calendar.KnownUids();
+        if (known.size() != files.size())
+            return false;
+        for (const KnownUid& k : known) {
+            const auto file = files.find(k.uid + ".ics");
+            if (file == files.end() ||
+                file->second.find("\r\nUID:" + k.uid + "\r\n") == std::string::npos)
+                return false;
+        }
+        return true;
+    };
+    const auto short_step = [&](auto step) {
+        int open = 0;
+        for ([[maybe_unused]] const auto& fd : fs::directory_iterator("/proc/self/fd"))
+            ++open;
+        rlimit old{};
+        ::getrlimit(RLIMIT_NOFILE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = static_cast<rlim_t>(open + 12);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const FolderReport report = step();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        return report;
+    };
+
+    // The first fill: every item new.
+    const FolderReport fill = short_step([&] { return calendar.Sync(&p->events, p->file.get()); });
+    EXPECT_TRUE(fill.errors.empty()) << FolderSummary(fill);
+    EXPECT_EQ(fill.written, kEvents);
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(kEvents));
+    EXPECT_TRUE(no_dot_files());
+    EXPECT_TRUE(map_matches_files());
+
+    // Every event modified: every item rewritten in its place.
+    for (int i = 0; i < kEvents; ++i) {
+        Event* e = p->events[i];
+        const Event before = *e;
+        CopyText(e->name, ("Q" + std::to_string(i)).c_str());
+        calendar.Modified(before, *e);
+    }
+    ASSERT_EQ(p->file->WriteFile(&p->events), 1);
+    const FolderReport modify = short_step([&] { return calendar.WriteFolder(p->events); });
+    EXPECT_TRUE(modify.errors.empty()) << FolderSummary(modify);
+    EXPECT_EQ(modify.written, kEvents);
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(kEvents));
+    EXPECT_FALSE(FileOf("Q39").empty());
+    EXPECT_TRUE(FileOf("P39").empty());
+    EXPECT_TRUE(no_dot_files());
+    EXPECT_TRUE(map_matches_files());
 }
 
 TEST_F(CalendarFolderTest, AFileIsWrittenOnlyWhenItsEventChanges) {

@@ -18,9 +18,11 @@ int main(int argc, char** argv) {
     // notifications off: they have tests of their own on a private bus (notify_tests).
     TempDir config;
     qputenv("XDG_CONFIG_HOME", config.path().string().c_str());
-    // And what the program keeps of its own state (the calendar folder's map of UIDs).
-    TempDir state;
+    // And what the program keeps of its own state (the journals of saves, the calendar
+    // folder's map of UIDs), and the launcher's data.
+    TempDir state, data;
     qputenv("XDG_STATE_HOME", state.path().string().c_str());
+    qputenv("XDG_DATA_HOME", data.path().string().c_str());
     QApplication app(argc, argv);
     if (!SetNotifyWhenDue(false))
         return 1;

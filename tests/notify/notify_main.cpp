@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", runtime.path().string().c_str());
     TempDir config;
     qputenv("XDG_CONFIG_HOME", config.path().string().c_str());
+    // The journals of saves and the calendar folder's maps, and the launcher's data, too.
+    TempDir state, data;
+    qputenv("XDG_STATE_HOME", state.path().string().c_str());
+    qputenv("XDG_DATA_HOME", data.path().string().c_str());
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -29,6 +29,7 @@ constexpr char kCards[] = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Carla\r\nBDAY:--0318
 
 class QuillaneListCalendarTest : public ::testing::Test {
 protected:
+    OwnXdgDirs own_dirs; // --import --write also writes the calendar folder quillane.conf names
     TempDir dir;
 
     void SetUp() override {

@@ -39,15 +39,14 @@ protected:
     TempDir dir;
     std::string data = dir.File("data");
     std::string folder = dir.File("Calendar, phone"); // a name QSettings quotes
-    ScopedEnv config_env{"XDG_CONFIG_HOME", dir.File("config").c_str()};
-    ScopedEnv state_env{"XDG_STATE_HOME", dir.File("state").c_str()};
-    ScopedEnv home_env{"HOME", dir.File("home").c_str()};
+    OwnXdgDirs xdg;
+    std::string conf = xdg.Config() + "/quillane/quillane.conf";
 
     void SetUp() override {
         fs::create_directories(data);
         fs::create_directories(folder);
-        fs::create_directories(dir.File("config/quillane"));
-        WriteBytes(dir.File("config/quillane/quillane.conf"),
+        fs::create_directories(xdg.Config() + "/quillane");
+        WriteBytes(conf,
                    "[General]\nNotifyWhenDue=true\n\n[Calendar]\nFolder=\"" + folder + "\"\n");
         Events list;
         list.Add(MakeEvent(R::kYearly, 20, 3, 1960, 14, "Anna", "Birthday"));
@@ -113,7 +112,7 @@ TEST_F(QuillaneListFolderTest, FolderNamesAnotherFolderAndOnlyGoesWithTheFolderM
     const ProgramResult alone = List({"--folder", other});
     EXPECT_EQ(alone.status, 2);
     EXPECT_EQ(alone.err, "quillane-list: --folder goes with --sync-folder or --import\n");
-    WriteBytes(dir.File("config/quillane/quillane.conf"), "[Calendar]\nFolder=\n");
+    WriteBytes(conf, "[Calendar]\nFolder=\n");
     const ProgramResult none = List({"--sync-folder"});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("no calendar folder"), std::string::npos);

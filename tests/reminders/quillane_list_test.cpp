@@ -23,6 +23,7 @@ using Result = ProgramResult;
 
 class QuillaneListTest : public ::testing::Test {
 protected:
+    OwnXdgDirs own_dirs;
     TempDir dir;
 
     // The arguments are separated by blanks.
