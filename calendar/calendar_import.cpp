@@ -1268,42 +1268,9 @@ ImportResult ImportCalendar(std::string_view text, const Events& existing,
     return result;
 }
 
-namespace {
-
-// The file as ReadRegularFile reads it, but with room for its size rather than for the bound:
-// the bound is far above the files met.
-FileBytes ReadImportFile(const char* path) {
-    FileBytes file;
-    RegularFileReader reader(path);
-    file.result = reader.Result();
-    if (!reader.IsOpen())
-        return file;
-    file.identity = reader.Identity();
-    // One byte past the size, or the bound, tells a file that grew (or is longer) from one
-    // that did not.
-    std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), kMaxImportBytes)) + 1;
-    std::string bytes;
-    std::size_t got = 0;
-    while (true) {
-        bytes.resize(want);
-        got += reader.Read(bytes.data() + got, want - got);
-        if (got < want || reader.Failed() || want > kMaxImportBytes)
-            break;
-        want = std::min(want + (1u << 20), kMaxImportBytes + 1);
-    }
-    file.failed = reader.Failed();
-    file.longer = got > kMaxImportBytes;
-    bytes.resize(std::min(got, kMaxImportBytes));
-    file.bytes = std::move(bytes);
-    return file;
-}
-
-} // namespace
-
 ImportResult ImportCalendarFile(const char* path, const Events& existing,
                                 const std::vector<KnownUid>* known) {
-    const FileBytes file = ReadImportFile(path);
+    const FileBytes file = ReadRegularFile(path, kMaxImportBytes);
     ImportResult result;
     switch (file.result) {
     case FileOpenResult::kOpened:
