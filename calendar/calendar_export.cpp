@@ -26,15 +26,6 @@ icaltimetype DateOf(TDate day) {
     return t;
 }
 
-// FNV-1a: a stable hash of a record's fields, so that the UID does not change between exports.
-std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 14695981039346656037ull) {
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 // How many items of each identity an export has numbered so far, by the identity's hash: the
 // texts themselves would take some 12 MB at 100,000 events. Two identities of one hash share
 // the numbers, so that their UIDs still differ.

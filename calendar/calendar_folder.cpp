@@ -42,17 +42,6 @@ constexpr std::uint64_t kMaxMapBytes = 2 * EventsFile::kMaxRecords * 1024;
 
 constexpr char kMapHeader[] = "quillane calendar folder map 1";
 
-// FNV-1a, 64 bits: what the map remembers of an item's bytes, to see another program's
-// change.
-std::uint64_t Fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 // What an item of the map is.
 enum class State : char {
     kWritten = 'w', // the file holds what the program wrote

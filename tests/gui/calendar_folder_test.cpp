@@ -41,18 +41,6 @@ namespace {
 
 using R = Event::Recurrence;
 
-// Runs the loop until done() holds or ms pass; the time it took, or -1.
-qint64 WaitFor(const std::function<bool()>& done, int ms = 2000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return -1;
-        Spin(5);
-    }
-    return clock.elapsed();
-}
-
 // A yearly birthday as a phone's calendar writes it.
 std::string PhoneItem(const std::string& uid, const std::string& name, const char* date) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//Calendar//EN\r\nBEGIN:VEVENT\r\n"

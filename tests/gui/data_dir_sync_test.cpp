@@ -63,19 +63,6 @@ std::string HolidayTable(int enabled) {
     return r;
 }
 
-// Runs the loop for ms, letting it sleep as the program's does (so its idle work runs).
-// Runs the loop until done() holds or ms pass; the time it took, or -1.
-qint64 WaitFor(const std::function<bool()>& done, int ms = 2000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return -1;
-        Spin(5);
-    }
-    return clock.elapsed();
-}
-
 class DataDirSyncTest : public ProgramTest {
 protected:
     void SetUp() override {
